@@ -1,0 +1,1872 @@
+#include "search.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "bitboard.h"
+#include "book.h"
+#include "evaluate.h"
+#include "history.h"
+#include "misc.h"
+#include "movegen.h"
+#include "movepick.h"
+#include "san.h"
+#include "tt.h"
+#include "ucioption.h"
+
+namespace {
+
+// Tunables and fixed margins of the search, grouped by feature.
+
+// Root move list and iterative deepening
+constexpr int   MAX_ROOT_MOVES     = 500;
+constexpr int   MAX_ITERATION      = 100;
+constexpr int   EasyMoveMargin     = 512;   // the easy move leads every other move by this much
+constexpr Value ProblemMargin      = Value(40);
+constexpr Value NoProblemMargin    = Value(20);
+constexpr int   MateScoreThreshold = 29900; // VALUE_MATE - PLY_MAX: scores beyond are mates
+
+// Null move, verification, internal iterative deepening, futility
+constexpr Depth NullMoveReduction     = 4 * OnePly;
+constexpr Depth VerificationReduction = 5 * OnePly;
+constexpr Depth VerificationDepth     = 6 * OnePly;  // below it a null-move fail high is trusted
+constexpr int   NullMoveMargin        = 768;
+constexpr Depth IIDDepth              = 5 * OnePly;
+constexpr Depth IIDReduction          = 2 * OnePly;
+constexpr Depth FutilityDepth         = 6 * OnePly;
+constexpr int   FutilityMarginPerDepth = 32;
+constexpr int   QSearchFutilityMaterial = 1285;  // more than a rook of non-pawn material
+
+// Input polling and strength limit
+constexpr int DefaultNodesBetweenPolls = 30000;
+constexpr int MinNodesBetweenPolls     = 1000;
+constexpr int FullStrength             = 128;
+
+// Repetitions of the slowdown work per node, by strength deficit (capped at 27).
+constexpr int SlowdownTable[28] = {
+     0,    7,   16,   35,   46,   59,   73,   90,  110,  133,  159,  187,  217,  250,
+   290,  335,  386,  442,  508,  578,  658,  752,  852,  960, 1080, 1220, 1400, 1590
+};
+
+// Search state. Flags that another thread or the input poll changes during a
+// search are atomic; the rest is written by the main thread in think() while
+// the helpers sleep, and reaches them through the wake-up and the split-point
+// hand-over.
+
+std::atomic<bool> Idle{true};
+std::atomic<bool> InfiniteSearch{false};
+std::atomic<bool> PonderSearch{false};
+std::atomic<bool> StopOnPonderhit{false};
+std::atomic<bool> AbortSearch{false};
+std::atomic<bool> Quit{false};
+std::atomic<bool> FailHigh{false};
+std::atomic<bool> Problem{false};
+std::atomic<bool> AllThreadsShouldExit{false};
+std::atomic<int>  ActiveThreads{1};
+std::atomic<int>  Iteration{1};
+std::atomic<int>  RootMoveNumber{1};
+
+bool PonderingEnabled = false;
+bool LimitStrength    = false;
+bool ShowCurrentLine  = false;
+bool UseLogFile       = false;
+
+int64_t SearchStartTime       = 0;
+int64_t MaxSearchTime         = 0;
+int64_t AbsoluteMaxSearchTime = 0;
+int64_t ExtraSearchTime       = 0;
+int64_t ExactMaxTime          = 0;
+int     MaxDepth              = 0;
+int64_t MaxNodes              = 0;
+int     NodesBetweenPolls     = DefaultNodesBetweenPolls;
+int     NodesSincePoll        = 0;
+Move    EasyMove              = MOVE_NONE;
+int     Strength              = FullStrength;
+int     MultiPV               = 1;
+
+// Search parameters from the options; index 0 non-PV nodes, 1 PV nodes. The
+// extension pairs have no options in the registry and keep these values.
+Depth CheckExtension[2]         = {Depth(2), Depth(2)};
+Depth SingleReplyExtension[2]   = {Depth(1), Depth(1)};
+Depth PawnPushTo7thExtension[2] = {Depth(1), Depth(1)};
+Depth PassedPawnExtension[2]    = {Depth(0), Depth(0)};
+Depth PawnEndgameExtension[2]   = {Depth(2), Depth(2)};
+Depth MateThreatExtension[2]    = {Depth(0), Depth(0)};
+int   PVFullDepthMoves          = 15;
+int   NonPVFullDepthMoves       = 4;
+Depth ThreatDepth               = 5 * OnePly;
+Depth SelectiveDepth            = 7 * OnePly;
+bool  UseQSearchFutilityPruning = true;
+bool  UseFutilityPruning        = true;
+Value FutilityMargin0           = Value(128);
+Value FutilityMargin1           = Value(256);
+Value FutilityMargin2           = Value(768);
+Depth RazorDepth                = 4 * OnePly;
+Value RazorMargin               = Value(768);
+bool  UseLMR                    = true;
+bool  UseNullMove               = true;
+bool  UseSuperQsearch           = true;
+Depth MinimumSplitDepth         = 4 * OnePly;
+int   MaxThreadsPerSplitPoint   = 5;
+
+// Iterative deepening's record of the search, indexed by iteration.
+int ValueByIteration[PLY_MAX_PLUS_2];
+int BestMoveChangesByIteration[PLY_MAX_PLUS_2];
+
+// Threads, split points and their locks.
+Thread      Threads[THREAD_MAX];
+SplitPoint  SplitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
+std::thread HelperThreads[THREAD_MAX];
+std::mutex  MPLock;
+std::mutex  IOLock;
+std::mutex  WaitLock;               // guards the helpers' sleep between searches
+std::condition_variable WaitCond;
+
+// Search log: appended to a regular file (or a new one), never through a
+// symbolic link or into a device or pipe; a failed open only loses the log.
+class SearchLog {
+public:
+  ~SearchLog() { close(); }
+  void open(const std::string& name) {
+    close();
+    if (name.empty())
+      return;
+    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+      return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return;
+    }
+    file = fdopen(fd, "a");
+    if (!file)
+      ::close(fd);
+  }
+  void write_line(const std::string& line) {
+    if (file) {
+      std::fputs(line.c_str(), file);
+      std::fputc('\n', file);
+    }
+  }
+  void close() {
+    if (file)
+      std::fclose(file);
+    file = nullptr;
+  }
+private:
+  std::FILE* file = nullptr;
+};
+
+SearchLog LogFile;
+
+// Big objects of the main thread's search live here, not on its stack.
+SearchStack RootSearchStack[PLY_MAX_PLUS_2];
+SearchStack RootListSearchStack[PLY_MAX_PLUS_2];
+
+inline void cpu_relax() { __builtin_ia32_pause(); }
+
+void clear_stack(SearchStack ss[]) {
+  std::fill(ss, ss + PLY_MAX_PLUS_2, SearchStack{});
+}
+
+// The root move list: the legal moves of the root with what the search
+// learnt about each.
+
+struct RootMove {
+  Move     move = MOVE_NONE;
+  Value    score = VALUE_DRAW;
+  uint64_t nodes = 0;
+  uint64_t cumulativeNodes = 0;
+  Move     pv[PLY_MAX_PLUS_2] = {};
+};
+
+class RootMoveList {
+public:
+  RootMoveList(Position& pos, Move searchMoves[]);
+
+  int      move_count() const                 { return count; }
+  Move     get_move(int i) const              { return moves[i].move; }
+  Value    get_move_score(int i) const        { return moves[i].score; }
+  uint64_t get_move_cumulative_nodes(int i) const { return moves[i].cumulativeNodes; }
+  Move     get_move_pv(int i, int j) const    { return moves[i].pv[j]; }
+  void     set_move_score(int i, Value v)     { moves[i].score = v; }
+  void     set_move_nodes(int i, uint64_t n)  { moves[i].nodes = n; moves[i].cumulativeNodes += n; }
+  void     set_move_pv(int i, const Move pv[]);
+  Move     scan_for_easy_move() const;
+  void     sort();
+  void     sort_multipv(int n);
+
+private:
+  RootMove moves[MAX_ROOT_MOVES];
+  int      count = 0;
+};
+
+// Forward declarations of the node searches and their helpers.
+Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID);
+Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, bool allowNullmove, int threadID);
+Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID);
+void  sp_search(SplitPoint* sp, int threadID);
+void  sp_search_pv(SplitPoint* sp, int threadID);
+void  init_node(const Position& pos, SearchStack ss[], int ply, int threadID);
+void  update_pv(SearchStack ss[], int ply);
+void  sp_update_pv(SearchStack* pss, SearchStack ss[], int ply);
+Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singleReply, bool mateThreat);
+bool  connected_moves(const Position& pos, Move m1, Move m2);
+bool  ok_to_do_nullmove(const Position& pos);
+bool  ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d);
+Value approximate_eval(const Position& pos);
+Value value_to_tt(Value v, int ply);
+Value value_from_tt(Value v, int ply);
+bool  ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, Value beta, int ply);
+void  slowdown(const Position& pos);
+void  poll();
+void  ponderhit();
+void  wait_for_stop_or_ponderhit();
+void  print_current_line(SearchStack ss[], int ply, int threadID);
+int64_t current_search_time();
+int64_t nps();
+bool  thread_should_stop(int threadID);
+bool  fail_high_ply_1();
+bool  thread_is_available(int slave, int master);
+bool  idle_thread_exists(int master);
+bool  split(const Position& pos, SearchStack* ss, int ply, Value* alpha, Value* beta, Value* bestValue,
+            Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode);
+void  idle_loop(int threadID, SplitPoint* waitSp);
+void  wake_sleeping_threads();
+void  wait_for_helpers();
+void  init_split_point_stack();
+void  destroy_split_point_stack();
+void  id_loop(const Position& pos, Move searchMoves[]);
+Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml);
+[[noreturn]] void quit_process();
+
+bool move_is_quiet(const Position& pos, Move m) {
+  return pos.piece_on(move_to(m)) == EMPTY && !move_promotion(m) && !move_is_ep(m);
+}
+
+bool move_is_passed_pawn_push(const Position& pos, Move m) {
+  Color us = pos.side_to_move();
+  return pos.piece_on(move_from(m)) == pawn_of_color(us) && pos.pawn_is_passed(us, move_to(m));
+}
+
+std::string pv_text(const Move pv[]) {
+  std::string s;
+  for (int i = 0; i < PLY_MAX && pv[i] != MOVE_NONE; i++)
+    s += move_to_string(pv[i]) + " ";
+  return s;
+}
+
+
+// ---------------------------------------------------------------------------
+// Search entry: preparation, time budget, end of the search
+// ---------------------------------------------------------------------------
+
+// Planned and hard time for this move from the side to move's clock; 64-bit so
+// that no clock or increment can overflow.
+void set_time_budget(int64_t time, int64_t increment, int64_t movesToGo) {
+  if (movesToGo == 0 && increment == 0) {
+    MaxSearchTime = time / 40;
+    AbsoluteMaxSearchTime = time / 8;
+  } else if (movesToGo == 0) {
+    MaxSearchTime = time / 30 + increment;
+    AbsoluteMaxSearchTime = std::max(time / 4, increment - 100);
+  } else if (movesToGo == 1) {
+    MaxSearchTime = time / 2;
+    AbsoluteMaxSearchTime = std::min(time / 2, time - 500);
+  } else {
+    MaxSearchTime = time / std::min<int64_t>(movesToGo, 20);
+    AbsoluteMaxSearchTime = std::min(4 * time / movesToGo, time / 3);
+  }
+  if (PonderingEnabled)
+    MaxSearchTime = std::min(MaxSearchTime + MaxSearchTime / 4, AbsoluteMaxSearchTime);
+}
+
+// "quit" while a search runs or waits: the process ends with the helpers joined.
+void quit_process() {
+  LogFile.close();
+  OpeningBook.close();
+  stop_threads();
+  quit_eval();
+  std::exit(0);
+}
+
+int64_t current_search_time() {
+  return get_system_time() - SearchStartTime;
+}
+
+int64_t nps() {
+  int64_t t = current_search_time();
+  return t > 0 ? int64_t(nodes_searched() * 1000 / uint64_t(t)) : 0;
+}
+
+} // namespace
+
+void think(const Position& pos, bool infinite, bool ponder, int time, int increment,
+           int movesToGo, int maxDepth, int maxNodes, int maxTime, Move searchMoves[]) {
+
+  // Step 1. Book: only a timed search that is not pondering asks the book.
+  if (!infinite && !ponder && get_option_value_bool("OwnBook")) {
+    std::string bookFile = get_option_value_string("Book File");
+    if (OpeningBook.file_name() != bookFile) {
+      OpeningBook.close();
+      OpeningBook.open(bookFile);
+    }
+    Move bookMove = OpeningBook.get_move(pos);
+    if (bookMove != MOVE_NONE) {
+      print_line("bestmove " + move_to_string(bookMove));
+      return;
+    }
+  }
+
+  // Step 2. Reset the search-wide flags and counters, on all eight records.
+  Idle = false;
+  SearchStartTime = get_system_time();
+  EasyMove = MOVE_NONE;
+  for (Thread& t : Threads) {
+    t.nodes.store(0, std::memory_order_relaxed);
+    t.failHighPly1 = false;
+  }
+  InfiniteSearch = infinite;
+  NodesSincePoll = 0;
+  PonderSearch = ponder;
+  StopOnPonderhit = false;
+  AbortSearch = false;
+  Quit = false;
+  FailHigh = false;
+  Problem = false;
+  ExactMaxTime = maxTime;
+
+  // Step 3. Transposition table.
+  TT.set_size(unsigned(get_option_value_int("Hash")));
+  if (button_was_pressed("Clear Hash"))
+    TT.clear();
+
+  // Steps 4 to 9. Search parameters from the options. The twelve extension
+  // settings have no options and keep their values.
+  PonderingEnabled = get_option_value_bool("Ponder");
+  MultiPV = std::max(1, get_option_value_int("MultiPV"));
+  PVFullDepthMoves = get_option_value_int("Full Depth Moves (PV nodes)") + 1;
+  NonPVFullDepthMoves = get_option_value_int("Full Depth Moves (non-PV nodes)") + 1;
+  ThreatDepth = get_option_value_int("Threat Depth") * OnePly;
+  SelectiveDepth = get_option_value_int("Selective Plies") * OnePly;
+
+  LimitStrength = get_option_value_bool("UCI_LimitStrength");
+  if (LimitStrength)
+    Strength = std::clamp((128 * get_option_value_int("UCI_Elo") - 128000) / 1500, 0, FullStrength);
+  else
+    Strength = FullStrength;
+
+  Chess960 = get_option_value_bool("UCI_Chess960");
+  ShowCurrentLine = get_option_value_bool("UCI_ShowCurrLine");
+  UseLogFile = get_option_value_bool("Use Search Log");
+  if (UseLogFile)
+    LogFile.open(get_option_value_string("Search Log Filename"));
+  UseQSearchFutilityPruning = get_option_value_bool("Futility Pruning (Quiescence Search)");
+  UseFutilityPruning = get_option_value_bool("Futility Pruning (Main Search)");
+  FutilityMargin0 = Value(get_option_value_int("Futility Margin 0") * 256 / 100);
+  FutilityMargin1 = Value(get_option_value_int("Futility Margin 1") * 256 / 100);
+  FutilityMargin2 = Value(get_option_value_int("Futility Margin 2") * 256 / 100);
+  RazorDepth = (get_option_value_int("Maximum Razoring Depth") + 1) * OnePly;
+  RazorMargin = Value(get_option_value_int("Razoring Margin") * 256 / 100);
+  UseLMR = get_option_value_bool("Late Move Reductions");
+  UseNullMove = get_option_value_bool("Null Move Pruning");
+  UseSuperQsearch = get_option_value_bool("Super Qsearch");
+  MinimumSplitDepth = get_option_value_int("Minimum Split Depth") * OnePly;
+  MaxThreadsPerSplitPoint = get_option_value_int("Maximum Number of Threads per Split Point");
+
+  // Step 10. Evaluation weights, and the per-thread evaluation tables when the
+  // thread count changed. The records exist for THREAD_MAX threads only.
+  read_weights(pos.side_to_move());
+  int n = std::clamp(get_option_value_int("Threads"), 1, THREAD_MAX);
+  if (n != ActiveThreads) {
+    ActiveThreads = n;
+    init_eval(n);
+  }
+
+  // Step 11. Search-log header.
+  if (UseLogFile) {
+    LogFile.write_line("Searching: " + pos.to_fen());
+    LogFile.write_line("infinite: " + std::to_string(int(infinite)) + " ponder: " + std::to_string(int(ponder))
+                       + " time: " + std::to_string(time) + " increment: " + std::to_string(increment)
+                       + " moves to go: " + std::to_string(movesToGo));
+  }
+
+  // Step 12. The helpers in use leave their sleep and look for split points.
+  wake_sleeping_threads();
+
+  // Steps 13 to 15. Time budget, depth and node limits, poll interval.
+  set_time_budget(time, increment, movesToGo);
+  MaxDepth = maxDepth;
+  if (maxDepth != 0)
+    InfiniteSearch = true;
+  MaxNodes = maxNodes;
+  if (maxNodes != 0) {
+    InfiniteSearch = true;
+    NodesBetweenPolls = std::min(maxNodes, DefaultNodesBetweenPolls);
+  } else {
+    int k = (FullStrength - Strength) / 6;
+    NodesBetweenPolls = std::max(DefaultNodesBetweenPolls >> std::min(k, 30), MinNodesBetweenPolls);
+  }
+  NodesBetweenPolls = std::max(NodesBetweenPolls, 1);
+
+  // Step 16. The search itself, down to "bestmove".
+  id_loop(pos, searchMoves);
+
+  // Steps 17 to 19. Close the log; every helper is idle again before the next
+  // search can hand out work; "quit" during the search ends the process.
+  LogFile.close();
+  wait_for_helpers();
+  if (Quit)
+    quit_process();
+  Idle = true;
+}
+
+
+// ---------------------------------------------------------------------------
+// Iterative deepening and the root
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void init_search_stack(SearchStack ss[]) {
+  for (int i = 0; i < 3; i++) {
+    ss[i].pv[i] = ss[i].pv[i + 1] = MOVE_NONE;
+    ss[i].currentMove = ss[i].mateKiller = ss[i].killer1 = ss[i].killer2 = ss[i].threatMove = MOVE_NONE;
+    ss[i].reduction = DEPTH_ZERO;
+  }
+}
+
+void id_loop(const Position& pos, Move searchMoves[]) {
+
+  Position p(pos);
+  SearchStack* ss = RootSearchStack;
+  clear_stack(ss);
+
+  // The root move list's quiescence searches poll: the iteration globals must
+  // not be those of the previous search, or its stop rules would apply here.
+  Iteration = 1;
+  RootMoveNumber = 1;
+  ExtraSearchTime = 0;
+
+  auto rml = std::make_unique<RootMoveList>(p, searchMoves);
+
+  TT.new_search();
+  H.clear();
+  init_search_stack(ss);
+
+  ValueByIteration[0] = 0;
+  ValueByIteration[1] = rml->move_count() > 0 ? int(rml->get_move_score(0)) : 0;
+  EasyMove = rml->scan_for_easy_move();
+
+  while (!AbortSearch && Iteration < MAX_ITERATION) {
+
+    if (rml->move_count() > 1)
+      rml->sort();
+
+    Iteration = Iteration + 1;
+    int iteration = Iteration;
+    BestMoveChangesByIteration[iteration] = 0;
+    if (iteration <= 5)
+      ExtraSearchTime = 0;
+
+    print_line("info depth " + std::to_string(iteration));
+
+    Value value = root_search(p, ss, *rml);
+    ValueByIteration[iteration] = value;
+
+    if (ss[0].pv[0] != EasyMove)
+      EasyMove = MOVE_NONE;
+
+    Problem = false;
+
+    bool stop = false;
+    if (!InfiniteSearch) {
+      // Stop rule 1: a single legal move, or a mate score in two iterations in a row.
+      if (iteration >= 6 && (rml->move_count() == 1
+          || (std::abs(int(value)) >= MateScoreThreshold
+              && std::abs(ValueByIteration[iteration - 1]) >= MateScoreThreshold)))
+        stop = true;
+
+      // Stop rule 2: the easy move took nearly all of the nodes.
+      uint64_t nodes = nodes_searched();
+      if (iteration >= 8 && rml->move_count() > 0 && EasyMove == ss[0].pv[0]
+          && ((rml->get_move_cumulative_nodes(0) > nodes * 85 / 100 && current_search_time() > MaxSearchTime / 16)
+              || (rml->get_move_cumulative_nodes(0) > nodes * 98 / 100 && current_search_time() > MaxSearchTime / 32)))
+        stop = true;
+
+      // Stop rule 3: more time after changes of the best move.
+      if (iteration >= 6 && iteration <= 50)
+        ExtraSearchTime = BestMoveChangesByIteration[iteration] * (MaxSearchTime / 2)
+                        + BestMoveChangesByIteration[iteration - 1] * (MaxSearchTime / 3);
+
+      // Stop rule 4: no new iteration would finish in time.
+      if (current_search_time() > (MaxSearchTime + ExtraSearchTime) * 80 / 128)
+        stop = true;
+    }
+
+    if (stop) {
+      if (!PonderSearch)
+        break;
+      StopOnPonderhit = true;
+    }
+
+    TT.insert_pv(p, ss[0].pv);
+
+    if (MaxDepth && iteration >= MaxDepth)
+      break;
+  }
+
+  // A search stopped before its first principal variation still plays the
+  // best-scored legal move; "(none)" only when there is no legal move.
+  if (ss[0].pv[0] == MOVE_NONE && rml->move_count() > 0) {
+    ss[0].pv[0] = rml->get_move(0);
+    ss[0].pv[1] = MOVE_NONE;
+  }
+
+  if (PonderSearch)
+    wait_for_stop_or_ponderhit();
+  else
+    print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
+               + " time " + std::to_string(current_search_time()) + " hashfull " + std::to_string(TT.full()));
+
+  std::string best = "bestmove " + move_to_string(ss[0].pv[0]);
+  if (ss[0].pv[0] != MOVE_NONE && ss[0].pv[1] != MOVE_NONE)
+    best += " ponder " + move_to_string(ss[0].pv[1]);
+  print_line(best);
+
+  if (UseLogFile) {
+    LogFile.write_line("Nodes: " + std::to_string(nodes_searched()));
+    LogFile.write_line("Nodes/second: " + std::to_string(nps()));
+    LogFile.write_line("Best move: " + move_to_san(p, ss[0].pv[0]));
+    if (ss[0].pv[0] != MOVE_NONE) {
+      UndoInfo u;
+      p.do_move(ss[0].pv[0], u);
+      LogFile.write_line("Ponder move: " + move_to_san(p, ss[0].pv[1]));
+      p.undo_move(ss[0].pv[0], u);
+    }
+    LogFile.write_line("");
+  }
+}
+
+Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
+
+  Value alpha = -VALUE_INFINITE;
+  Bitboard dcCandidates = pos.discovered_check_candidates(pos.side_to_move());
+  const int iteration = Iteration;
+
+  for (int i = 0; i < rml.move_count() && !AbortSearch; i++) {
+
+    FailHigh = false;
+    RootMoveNumber = i + 1;
+    uint64_t nodes = nodes_searched();
+    Move move = rml.get_move(i);
+    ss[0].currentMove = move;
+
+    if (current_search_time() >= 1000)
+      print_line("info currmove " + move_to_string(move) + " currmovenumber " + std::to_string(i + 1));
+
+    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
+    Depth ext = extension(pos, move, true, moveIsCheck, false, false);
+    Depth newDepth = (iteration - 1) * OnePly + ext;
+
+    UndoInfo u;
+    Value value;
+    pos.do_move(move, u, dcCandidates);
+
+    if (i < MultiPV) {
+      value = -search_pv(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, newDepth, 1, 0);
+      Problem = iteration >= 2 && value <= ValueByIteration[iteration - 1] - ProblemMargin;
+      if (Problem && StopOnPonderhit)
+        StopOnPonderhit = false;
+    } else {
+      value = -search(pos, ss, -alpha, newDepth, 1, true, 0);
+      if (value > alpha) {
+        FailHigh = true;
+        value = -search_pv(pos, ss, -VALUE_INFINITE, -alpha, newDepth, 1, 0);
+      }
+    }
+
+    pos.undo_move(move, u);
+
+    if (AbortSearch)
+      return alpha;
+
+    rml.set_move_nodes(i, nodes_searched() - nodes);
+
+    if (value > alpha || i < MultiPV) {
+      rml.set_move_score(i, value);
+      update_pv(ss, 0);
+      rml.set_move_pv(i, ss[0].pv);
+
+      if (MultiPV == 1) {
+        if (i > 0)
+          BestMoveChangesByIteration[iteration]++;
+
+        print_line("info depth " + std::to_string(iteration) + " score " + value_to_string(value)
+                   + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
+                   + " nps " + std::to_string(nps()) + " pv " + pv_text(ss[0].pv));
+
+        if (UseLogFile)
+          LogFile.write_line(pretty_pv(pos, int(current_search_time()), iteration, nodes_searched(), value, ss[0].pv));
+
+        alpha = value;
+        if (value > ValueByIteration[iteration - 1] - NoProblemMargin)
+          Problem = false;
+      } else {
+        rml.sort_multipv(i);
+        for (int k = 0; k < std::min(MultiPV, rml.move_count()); k++) {
+          Move pv[PLY_MAX_PLUS_2];
+          int j = 0;
+          for (; j < PLY_MAX && rml.get_move_pv(k, j) != MOVE_NONE; j++)
+            pv[j] = rml.get_move_pv(k, j);
+          pv[j] = MOVE_NONE;
+          print_line("info multipv " + std::to_string(k + 1) + " score " + value_to_string(rml.get_move_score(k))
+                     + " depth " + std::to_string(k <= i ? iteration : iteration - 1)
+                     + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
+                     + " nps " + std::to_string(nps()) + " pv " + pv_text(pv));
+        }
+        alpha = rml.get_move_score(std::min(MultiPV - 1, i));
+      }
+    } else
+      rml.set_move_score(i, -VALUE_INFINITE);
+  }
+  return alpha;
+}
+
+
+// ---------------------------------------------------------------------------
+// Root move list
+// ---------------------------------------------------------------------------
+
+RootMoveList::RootMoveList(Position& pos, Move searchMoves[]) {
+
+  MoveStack mlist[MAX_ROOT_MOVES];
+  int n = generate_legal_moves(pos, mlist);
+
+  // "searchmoves" that name no legal move would leave nothing to play: then
+  // every legal move is searched.
+  bool restrict = searchMoves[0] != MOVE_NONE;
+  if (restrict) {
+    bool anyLegal = false;
+    for (int k = 0; k < n && !anyLegal; k++)
+      for (Move* sm = searchMoves; *sm != MOVE_NONE; sm++)
+        if (*sm == mlist[k].move)
+          anyLegal = true;
+    restrict = anyLegal;
+  }
+
+  SearchStack* ss = RootListSearchStack;
+  clear_stack(ss);
+
+  for (int k = 0; k < n; k++) {
+    bool includeMove = !restrict;
+    for (Move* sm = searchMoves; restrict && !includeMove && *sm != MOVE_NONE; sm++)
+      includeMove = (*sm == mlist[k].move);
+    if (!includeMove)
+      continue;
+
+    RootMove& rm = moves[count++];
+    UndoInfo u;
+    rm.move = mlist[k].move;
+    rm.nodes = rm.cumulativeNodes = 0;
+    pos.do_move(rm.move, u);
+    rm.score = -qsearch(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, DEPTH_ZERO, 1, 0);
+    pos.undo_move(rm.move, u);
+    rm.pv[0] = rm.move;
+    rm.pv[1] = MOVE_NONE;
+  }
+  if (count > 1)
+    sort();
+}
+
+void RootMoveList::set_move_pv(int i, const Move pv[]) {
+  int j = 0;
+  for (; j < PLY_MAX && pv[j] != MOVE_NONE; j++)
+    moves[i].pv[j] = pv[j];
+  moves[i].pv[j] = MOVE_NONE;
+}
+
+Move RootMoveList::scan_for_easy_move() const {
+  if (count < 2)
+    return count == 1 ? moves[0].move : MOVE_NONE;
+  for (int i = 1; i < count; i++)
+    if (moves[i].score >= moves[0].score - EasyMoveMargin)
+      return MOVE_NONE;
+  return moves[0].move;
+}
+
+// Highest score first, then most nodes; among equal entries the later comes first.
+void RootMoveList::sort() {
+  for (int i = 1; i < count; i++) {
+    RootMove rm = moves[i];
+    int j = i;
+    for (; j > 0 && (moves[j - 1].score < rm.score
+                     || (moves[j - 1].score == rm.score && moves[j - 1].nodes <= rm.nodes)); j--)
+      moves[j] = moves[j - 1];
+    moves[j] = rm;
+  }
+}
+
+// Entries 0 to n by score alone; equal scores keep their order.
+void RootMoveList::sort_multipv(int n) {
+  for (int i = 1; i <= n && i < count; i++) {
+    RootMove rm = moves[i];
+    int j = i;
+    for (; j > 0 && moves[j - 1].score < rm.score; j--)
+      moves[j] = moves[j - 1];
+    moves[j] = rm;
+  }
+}
+
+
+// ---------------------------------------------------------------------------
+// Principal-variation search
+// ---------------------------------------------------------------------------
+
+Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID) {
+
+  // Step 1. Stopped: the caller discards the value.
+  if (AbortSearch || thread_should_stop(threadID))
+    return VALUE_DRAW;
+
+  // Step 2. At the horizon the quiescence search takes over.
+  if (depth < OnePly)
+    return qsearch(pos, ss, alpha, beta, DEPTH_ZERO, ply, threadID);
+
+  // Steps 3 to 5. Node bookkeeping, draws, the deepest ply.
+  init_node(pos, ss, ply, threadID);
+
+  if (pos.is_draw())
+    return VALUE_DRAW;
+
+  EvalInfo ei;
+  if (ply >= PLY_MAX - 1)
+    return evaluate(pos, ei, threadID);
+
+  // Step 6. Mate-distance pruning; the fail-low test later uses oldAlpha.
+  Value oldAlpha = alpha;
+  alpha = std::max(value_mated_in(ply), alpha);
+  beta = std::min(value_mate_in(ply + 1), beta);
+  if (alpha >= beta)
+    return alpha;
+
+  // Step 7. Only the table's move is used: a PV node is never cut off by it.
+  Value ttValue;
+  Depth ttDepth;
+  Move ttMove;
+  ValueType ttType;
+  TT.retrieve(pos, &ttValue, &ttDepth, &ttMove, &ttType);
+
+  // Step 8. Internal iterative deepening finds a first move to try.
+  if (ttMove == MOVE_NONE && depth >= IIDDepth) {
+    search_pv(pos, ss, alpha, beta, depth - IIDReduction, ply, threadID);
+    ttMove = ss[ply].pv[ply];
+  }
+
+  // Steps 9 and 10. Move picker and the mate-threat test.
+  MovePicker mp(pos, true, ttMove, ss[ply].mateKiller, ss[ply].killer1, ss[ply].killer2, depth);
+  Bitboard dcCandidates = mp.discovered_check_candidates();
+  bool isCheck = pos.is_check();
+  bool mateThreat = MateThreatExtension[1] > 0 && pos.has_mate_threat(opposite_color(pos.side_to_move()));
+
+  Move movesSearched[256];
+  int moveCount = 0;
+  Value value, bestValue = -VALUE_INFINITE;
+  Move move;
+
+  // Step 11. The move loop.
+  while (alpha < beta && !thread_should_stop(threadID) && (move = mp.get_next_move()) != MOVE_NONE) {
+
+    bool singleReply = isCheck && mp.number_of_moves() == 1;
+    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
+    bool moveIsCapture = pos.move_is_capture(move);
+    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
+
+    ss[ply].currentMove = move;
+    movesSearched[moveCount++] = move;
+
+    Depth ext = extension(pos, move, true, moveIsCheck, singleReply, mateThreat);
+    Depth newDepth = depth - OnePly + ext;
+
+    UndoInfo u;
+    pos.do_move(move, u, dcCandidates);
+
+    if (moveCount == 1)
+      value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
+    else {
+      // Late move reduction, then a null-window search at full depth, then
+      // the full window when the value lies inside it.
+      if (UseLMR && depth >= 2 * OnePly && ext == DEPTH_ZERO && moveCount >= PVFullDepthMoves
+          && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
+          && move != ss[ply].killer1 && move != ss[ply].killer2) {
+        ss[ply].reduction = OnePly;
+        value = -search(pos, ss, -alpha, newDepth - OnePly, ply + 1, true, threadID);
+      } else
+        value = Value(alpha + 1);
+
+      if (value > alpha) {
+        ss[ply].reduction = DEPTH_ZERO;
+        value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
+        if (value > alpha && value < beta) {
+          if (ply == 1 && RootMoveNumber == 1)
+            Threads[threadID].failHighPly1 = true;
+          value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
+          Threads[threadID].failHighPly1 = false;
+        }
+      }
+    }
+    pos.undo_move(move, u);
+
+    // New best value: the principal variation, the mate killer, and at ply 1
+    // the time management's warning that the root move's score dropped.
+    if (value > bestValue) {
+      bestValue = value;
+      if (value > alpha) {
+        alpha = value;
+        update_pv(ss, ply);
+        if (value == value_mate_in(ply + 1))
+          ss[ply].mateKiller = move;
+      }
+      if (ply == 1 && Iteration >= 2 && -value <= ValueByIteration[Iteration - 1] - ProblemMargin)
+        Problem = true;
+    }
+
+    // Split: idle threads take the remaining moves.
+    if (ActiveThreads > 1 && bestValue < beta && depth >= MinimumSplitDepth && Iteration <= 99
+        && idle_thread_exists(threadID) && !AbortSearch && !thread_should_stop(threadID)
+        && split(pos, ss, ply, &alpha, &beta, &bestValue, depth, &moveCount, &mp, dcCandidates, threadID, true))
+      break;
+  }
+
+  // Step 12. No legal move: mate or stalemate.
+  if (moveCount == 0)
+    return isCheck ? value_mated_in(ply) : VALUE_DRAW;
+
+  if (AbortSearch || thread_should_stop(threadID))
+    return bestValue;
+
+  // Step 13. Store the result; a cut-off teaches history and killers.
+  if (bestValue <= oldAlpha)
+    TT.store(pos, value_to_tt(bestValue, ply), depth, MOVE_NONE, VALUE_TYPE_UPPER);
+  else if (bestValue >= beta) {
+    Move m = ss[ply].pv[ply];
+    if (move_is_quiet(pos, m)) {
+      for (int i = 0; i < moveCount - 1; i++)
+        if (move_is_quiet(pos, movesSearched[i]))
+          H.failure(pos.piece_on(move_from(movesSearched[i])), movesSearched[i]);
+      H.success(pos.piece_on(move_from(m)), m, depth);
+      if (m != ss[ply].killer1) {
+        ss[ply].killer2 = ss[ply].killer1;
+        ss[ply].killer1 = m;
+      }
+    }
+    TT.store(pos, value_to_tt(bestValue, ply), depth, m, VALUE_TYPE_LOWER);
+  } else
+    TT.store(pos, value_to_tt(bestValue, ply), depth, ss[ply].pv[ply], VALUE_TYPE_EXACT);
+
+  return bestValue;
+}
+
+
+// ---------------------------------------------------------------------------
+// Null-window search
+// ---------------------------------------------------------------------------
+
+Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, bool allowNullmove, int threadID) {
+
+  // Step 1. Stopped: the caller discards the value.
+  if (AbortSearch || thread_should_stop(threadID))
+    return VALUE_DRAW;
+
+  // Step 2. At the horizon the quiescence search takes over.
+  if (depth < OnePly)
+    return qsearch(pos, ss, Value(beta - 1), beta, DEPTH_ZERO, ply, threadID);
+
+  // Steps 3 to 5. Node bookkeeping, draws, the deepest ply.
+  init_node(pos, ss, ply, threadID);
+
+  if (pos.is_draw())
+    return VALUE_DRAW;
+
+  EvalInfo ei;
+  if (ply >= PLY_MAX - 1)
+    return evaluate(pos, ei, threadID);
+
+  // Step 6. Mate-distance pruning.
+  if (value_mated_in(ply) >= beta)
+    return beta;
+  if (value_mate_in(ply + 1) < beta)
+    return Value(beta - 1);
+
+  // Step 7. Transposition table cut-off.
+  Value ttValue;
+  Depth ttDepth;
+  Move ttMove;
+  ValueType ttType;
+  if (TT.retrieve(pos, &ttValue, &ttDepth, &ttMove, &ttType)
+      && ok_to_use_TT(ttValue, ttDepth, ttType, depth, beta, ply)) {
+    ss[ply].currentMove = ttMove;  // the parent's null-move threat reads it here
+    return value_from_tt(ttValue, ply);
+  }
+
+  // Step 8. Cheap evaluation for the pruning decisions.
+  Value approximateEval = approximate_eval(pos);
+  bool isCheck = pos.is_check();
+  bool mateThreat = false;
+
+  // Step 9. Null move, with verification at high depth and threat detection
+  // when it fails low.
+  if (UseNullMove && !isCheck && allowNullmove && ok_to_do_nullmove(pos)
+      && approximateEval >= beta - NullMoveMargin) {
+
+    ss[ply].currentMove = MOVE_NULL;
+    UndoInfo u;
+    pos.do_null_move(u);
+    Value nullValue = -search(pos, ss, Value(-(beta - 1)), depth - NullMoveReduction, ply + 1, false, threadID);
+    pos.undo_null_move(u);
+
+    if (nullValue >= beta) {
+      if (depth < VerificationDepth)
+        return beta;
+      if (search(pos, ss, beta, depth - VerificationReduction, ply, false, threadID) >= beta)
+        return beta;
+    } else {
+      mateThreat = (nullValue == value_mated_in(ply + 2));
+      ss[ply].threatMove = ss[ply + 1].currentMove;
+      if (depth < ThreatDepth && ss[ply - 1].reduction != DEPTH_ZERO
+          && connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
+        return Value(beta - 1);
+    }
+  }
+  // Step 10. Razoring: far below beta near the horizon, ask the quiescence search.
+  else if (depth < RazorDepth && approximateEval < beta - RazorMargin
+           && evaluate(pos, ei, threadID) < beta - RazorMargin) {
+    Value v = qsearch(pos, ss, Value(beta - 1), beta, DEPTH_ZERO, ply, threadID);
+    if (v < beta)
+      return v;
+  }
+
+  // Step 11. The move loop.
+  MovePicker mp(pos, false, ttMove, ss[ply].mateKiller, ss[ply].killer1, ss[ply].killer2, depth);
+  Bitboard dcCandidates = mp.discovered_check_candidates();
+  bool useFutilityPruning = UseFutilityPruning && depth < SelectiveDepth && !isCheck;
+  Value futilityValue = VALUE_NONE;
+  Value value, bestValue = -VALUE_INFINITE;
+  Move movesSearched[256];
+  int moveCount = 0;
+  Move move;
+
+  while (bestValue < beta && !thread_should_stop(threadID) && (move = mp.get_next_move()) != MOVE_NONE) {
+
+    bool singleReply = isCheck && mp.number_of_moves() == 1;
+    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
+    bool moveIsCapture = pos.move_is_capture(move);
+    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
+
+    ss[ply].currentMove = move;
+    movesSearched[moveCount++] = move;
+
+    Depth ext = extension(pos, move, false, moveIsCheck, singleReply, mateThreat);
+
+    // Move-count and futility pruning of quiet, unextended moves.
+    if (useFutilityPruning && ext == DEPTH_ZERO && !moveIsCapture && !moveIsPassedPawnPush && !move_promotion(move)) {
+
+      if (moveCount >= depth + OnePly && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
+        continue;
+
+      if (depth < FutilityDepth && approximateEval < beta) {
+        if (futilityValue == VALUE_NONE)
+          futilityValue = evaluate(pos, ei, threadID)
+                        + (depth < 2 * OnePly ? FutilityMargin1
+                                              : Value(FutilityMargin2 + (depth - 2 * OnePly) * FutilityMarginPerDepth));
+        if (futilityValue < beta) {
+          bestValue = std::max(bestValue, futilityValue);
+          continue;
+        }
+      }
+    }
+
+    UndoInfo u;
+    pos.do_move(move, u, dcCandidates);
+    Depth newDepth = depth - OnePly + ext;
+
+    // Late move reduction; a reduced move that fails high is searched again.
+    if (UseLMR && depth >= 2 * OnePly && ext == DEPTH_ZERO && moveCount >= NonPVFullDepthMoves
+        && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
+        && move != ss[ply].killer1 && move != ss[ply].killer2) {
+      ss[ply].reduction = OnePly;
+      value = -search(pos, ss, Value(-(beta - 1)), newDepth - OnePly, ply + 1, true, threadID);
+    } else
+      value = beta;
+
+    if (value >= beta) {
+      ss[ply].reduction = DEPTH_ZERO;
+      value = -search(pos, ss, Value(-(beta - 1)), newDepth, ply + 1, true, threadID);
+    }
+    pos.undo_move(move, u);
+
+    if (value > bestValue) {
+      bestValue = value;
+      if (value >= beta)
+        update_pv(ss, ply);
+      if (value == value_mate_in(ply + 1))
+        ss[ply].mateKiller = move;
+    }
+
+    // Split: idle threads take the remaining moves.
+    if (ActiveThreads > 1 && bestValue < beta && depth >= MinimumSplitDepth && Iteration <= 99
+        && idle_thread_exists(threadID) && !AbortSearch && !thread_should_stop(threadID)
+        && split(pos, ss, ply, &beta, &beta, &bestValue, depth, &moveCount, &mp, dcCandidates, threadID, false))
+      break;
+  }
+
+  // Step 12. No legal move: mate or stalemate.
+  if (moveCount == 0)
+    return isCheck ? value_mated_in(ply) : VALUE_DRAW;
+
+  if (AbortSearch || thread_should_stop(threadID))
+    return bestValue;
+
+  // Step 13. Store the result; a cut-off teaches history and killers.
+  if (bestValue < beta)
+    TT.store(pos, value_to_tt(bestValue, ply), depth, MOVE_NONE, VALUE_TYPE_UPPER);
+  else {
+    Move m = ss[ply].pv[ply];
+    if (move_is_quiet(pos, m)) {
+      for (int i = 0; i < moveCount - 1; i++)
+        if (move_is_quiet(pos, movesSearched[i]))
+          H.failure(pos.piece_on(move_from(movesSearched[i])), movesSearched[i]);
+      H.success(pos.piece_on(move_from(m)), m, depth);
+      if (m != ss[ply].killer1) {
+        ss[ply].killer2 = ss[ply].killer1;
+        ss[ply].killer1 = m;
+      }
+    }
+    TT.store(pos, value_to_tt(bestValue, ply), depth, m, VALUE_TYPE_LOWER);
+  }
+  return bestValue;
+}
+
+
+// ---------------------------------------------------------------------------
+// Quiescence search
+// ---------------------------------------------------------------------------
+
+Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID) {
+
+  // Step 1. Stopped: the caller discards the value.
+  if (AbortSearch || thread_should_stop(threadID))
+    return VALUE_DRAW;
+
+  // Steps 2 to 5. Node bookkeeping, draws, static value, the deepest ply.
+  init_node(pos, ss, ply, threadID);
+
+  if (pos.is_draw())
+    return VALUE_DRAW;
+
+  EvalInfo ei;
+  Value staticValue = evaluate(pos, ei, threadID);
+
+  if (ply >= PLY_MAX - 1)
+    return staticValue;
+
+  // Step 6. Stand pat, unless in check.
+  bool isCheck = pos.is_check();
+  Value bestValue;
+  if (isCheck)
+    bestValue = -VALUE_INFINITE;
+  else {
+    bestValue = staticValue;
+    if (bestValue >= beta)
+      return bestValue;
+    alpha = std::max(alpha, bestValue);
+  }
+
+  // Step 7. Captures (and checks at the first ply), or every evasion.
+  MovePicker mp(pos, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, depth);
+  Bitboard dcCandidates = mp.discovered_check_candidates();
+  Color us = pos.side_to_move();
+  bool enoughMaterial = pos.non_pawn_material(us) > QSearchFutilityMaterial;
+  int moveCount = 0;
+  Move move;
+
+  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE) {
+
+    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
+    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
+
+    moveCount++;
+    ss[ply].currentMove = move;
+
+    // Futility pruning: even winning the captured piece cannot reach alpha.
+    if (UseQSearchFutilityPruning && !isCheck && !moveIsCheck && !move_promotion(move)
+        && !moveIsPassedPawnPush && beta - alpha == 1 && enoughMaterial) {
+      Square to = move_to(move);
+      Value futilityValue = staticValue
+                          + std::max(piece_value_midgame(pos.piece_on(to)), piece_value_endgame(pos.piece_on(to)))
+                          + FutilityMargin0 + ei.futilityMargin;
+      if (futilityValue < alpha) {
+        bestValue = std::max(bestValue, futilityValue);
+        continue;
+      }
+    }
+
+    // Losing exchanges are not searched.
+    if (!isCheck && !move_promotion(move)
+        && pos.midgame_value_of_piece_on(move_from(move)) > pos.midgame_value_of_piece_on(move_to(move))
+        && pos.see(move_from(move), move_to(move)) < 0)
+      continue;
+
+    UndoInfo u;
+    pos.do_move(move, u, dcCandidates);
+    Value value = -qsearch(pos, ss, -beta, -alpha, depth - OnePly, ply + 1, threadID);
+    pos.undo_move(move, u);
+
+    if (value > bestValue) {
+      bestValue = value;
+      if (value > alpha) {
+        alpha = value;
+        update_pv(ss, ply);
+      }
+    }
+  }
+
+  if (isCheck && moveCount == 0)
+    return value_mated_in(ply);
+
+  return bestValue;
+}
+
+
+// ---------------------------------------------------------------------------
+// Split-point searches: the move loops of search and search_pv run by every
+// thread at a split point, taking moves from the node's shared picker.
+// ---------------------------------------------------------------------------
+
+// Sets stop of every other thread at the split point. Caller holds sp->lock.
+void stop_split_point_threads(SplitPoint* sp, int threadID) {
+  for (int i = 0; i < ActiveThreads; i++)
+    if (i != threadID && (i == sp->master || sp->slaves[i]))
+      Threads[i].stop = true;
+  sp->stopRequest = true;
+}
+
+// Leaving a split point: a master that must stop takes its helpers with it.
+void leave_split_point(SplitPoint* sp, int threadID) {
+  std::lock_guard<std::mutex> lk(sp->lock);
+  if (threadID == sp->master && thread_should_stop(threadID))
+    for (int i = 0; i < ActiveThreads; i++)
+      if (sp->slaves[i])
+        Threads[i].stop = true;
+  sp->slaves[threadID] = false;
+  sp->cpus.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void sp_search(SplitPoint* sp, int threadID) {
+
+  Position pos(sp->pos);
+  SearchStack* ss = sp->sstack[threadID];
+  const int ply = sp->ply;
+  const Depth depth = sp->depth;
+  const Value beta = sp->beta;
+  bool isCheck = pos.is_check();
+  bool useFutilityPruning = UseFutilityPruning && depth < SelectiveDepth && !isCheck;
+  Move move;
+
+  while (sp->bestValue < beta && !thread_should_stop(threadID)
+         && (move = sp->mp->get_next_move(sp->lock)) != MOVE_NONE) {
+
+    bool moveIsCheck = pos.move_is_check(move, sp->dcCandidates);
+    bool moveIsCapture = pos.move_is_capture(move);
+    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
+
+    int moveCount;
+    {
+      std::lock_guard<std::mutex> lk(sp->lock);
+      moveCount = sp->moveCount.load(std::memory_order_relaxed) + 1;
+      sp->moveCount.store(moveCount, std::memory_order_relaxed);
+    }
+
+    ss[ply].currentMove = move;
+    Depth ext = extension(pos, move, false, moveIsCheck, false, false);
+    Depth newDepth = depth - OnePly + ext;
+
+    if (useFutilityPruning && ext == DEPTH_ZERO && !moveIsCapture && !moveIsPassedPawnPush
+        && !move_promotion(move) && moveCount >= depth + OnePly
+        && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
+      continue;
+
+    UndoInfo u;
+    Value value;
+    pos.do_move(move, u, sp->dcCandidates);
+
+    if (UseLMR && ext == DEPTH_ZERO && moveCount >= NonPVFullDepthMoves
+        && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
+        && move != ss[ply].killer1 && move != ss[ply].killer2) {
+      ss[ply].reduction = OnePly;
+      value = -search(pos, ss, Value(-(beta - 1)), newDepth - OnePly, ply + 1, true, threadID);
+    } else
+      value = beta;
+
+    if (value >= beta) {
+      ss[ply].reduction = DEPTH_ZERO;
+      value = -search(pos, ss, Value(-(beta - 1)), newDepth, ply + 1, true, threadID);
+    }
+    pos.undo_move(move, u);
+
+    if (thread_should_stop(threadID))
+      break;
+
+    std::lock_guard<std::mutex> lk(sp->lock);
+    if (value > sp->bestValue && !thread_should_stop(threadID)) {
+      sp->bestValue = value;
+      if (value >= beta) {
+        sp_update_pv(sp->parentSstack, ss, ply);
+        stop_split_point_threads(sp, threadID);
+      }
+    }
+  }
+  leave_split_point(sp, threadID);
+}
+
+void sp_search_pv(SplitPoint* sp, int threadID) {
+
+  Position pos(sp->pos);
+  SearchStack* ss = sp->sstack[threadID];
+  const int ply = sp->ply;
+  const Depth depth = sp->depth;
+  const Value beta = sp->beta;
+  Move move;
+
+  while (sp->alpha < beta && !thread_should_stop(threadID)
+         && (move = sp->mp->get_next_move(sp->lock)) != MOVE_NONE) {
+
+    bool moveIsCheck = pos.move_is_check(move, sp->dcCandidates);
+    bool moveIsCapture = pos.move_is_capture(move);
+    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
+
+    int moveCount;
+    {
+      std::lock_guard<std::mutex> lk(sp->lock);
+      moveCount = sp->moveCount.load(std::memory_order_relaxed) + 1;
+      sp->moveCount.store(moveCount, std::memory_order_relaxed);
+    }
+
+    ss[ply].currentMove = move;
+    Depth ext = extension(pos, move, true, moveIsCheck, false, false);
+    Depth newDepth = depth - OnePly + ext;
+
+    UndoInfo u;
+    Value value;
+    Value alpha = sp->alpha;
+    pos.do_move(move, u, sp->dcCandidates);
+
+    if (UseLMR && ext == DEPTH_ZERO && moveCount >= PVFullDepthMoves
+        && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
+        && move != ss[ply].killer1 && move != ss[ply].killer2) {
+      ss[ply].reduction = OnePly;
+      value = -search(pos, ss, -alpha, newDepth - OnePly, ply + 1, true, threadID);
+    } else
+      value = Value(alpha + 1);
+
+    if (value > alpha) {
+      ss[ply].reduction = DEPTH_ZERO;
+      value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
+      if (value > alpha && value < beta) {
+        if (ply == 1 && RootMoveNumber == 1)
+          Threads[threadID].failHighPly1 = true;
+        value = -search_pv(pos, ss, -beta, -sp->alpha.load(), newDepth, ply + 1, threadID);
+        Threads[threadID].failHighPly1 = false;
+      }
+    }
+    pos.undo_move(move, u);
+
+    if (thread_should_stop(threadID))
+      break;
+
+    std::lock_guard<std::mutex> lk(sp->lock);
+    if (value > sp->bestValue && !thread_should_stop(threadID)) {
+      sp->bestValue = value;
+      if (value > sp->alpha) {
+        sp->alpha = value;
+        sp_update_pv(sp->parentSstack, ss, ply);
+        if (value == value_mate_in(ply + 1))
+          ss[ply].mateKiller = move;
+        if (value >= beta)
+          stop_split_point_threads(sp, threadID);
+      }
+      if (ply == 1 && Iteration >= 2 && -value <= ValueByIteration[Iteration - 1] - ProblemMargin)
+        Problem = true;
+    }
+  }
+  leave_split_point(sp, threadID);
+}
+
+
+// ---------------------------------------------------------------------------
+// Node helpers
+// ---------------------------------------------------------------------------
+
+void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
+
+  if (LimitStrength)
+    slowdown(pos);
+
+  Thread& thread = Threads[threadID];
+  thread.nodes.store(thread.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+
+  if (threadID == 0 && ++NodesSincePoll >= NodesBetweenPolls) {
+    poll();
+    NodesSincePoll = 0;
+  }
+
+  ss[ply].pv[ply] = ss[ply].pv[ply + 1] = ss[ply].currentMove = ss[ply].threatMove = MOVE_NONE;
+  ss[ply].reduction = DEPTH_ZERO;
+  ss[ply + 2].mateKiller = ss[ply + 2].killer1 = ss[ply + 2].killer2 = MOVE_NONE;
+
+  if (thread.printCurrentLine.load(std::memory_order_relaxed))
+    print_current_line(ss, ply, threadID);
+}
+
+// The copy stops at PLY_MAX, so a line never runs past the arrays.
+void update_pv(SearchStack ss[], int ply) {
+  ss[ply].pv[ply] = ss[ply].currentMove;
+  int p = ply + 1;
+  for (; p < PLY_MAX && ss[ply + 1].pv[p] != MOVE_NONE; p++)
+    ss[ply].pv[p] = ss[ply + 1].pv[p];
+  ss[ply].pv[p] = MOVE_NONE;
+}
+
+void sp_update_pv(SearchStack* pss, SearchStack ss[], int ply) {
+  ss[ply].pv[ply] = pss[ply].pv[ply] = ss[ply].currentMove;
+  int p = ply + 1;
+  for (; p < PLY_MAX && ss[ply + 1].pv[p] != MOVE_NONE; p++)
+    ss[ply].pv[p] = pss[ply].pv[p] = ss[ply + 1].pv[p];
+  ss[ply].pv[p] = pss[ply].pv[p] = MOVE_NONE;
+}
+
+Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singleReply, bool mateThreat) {
+
+  const int k = pvNode ? 1 : 0;
+  Color us = pos.side_to_move();
+  Square to = move_to(m);
+  Depth result = DEPTH_ZERO;
+
+  if (check)
+    result += CheckExtension[k];
+  if (singleReply)
+    result += SingleReplyExtension[k];
+  if (pos.piece_on(move_from(m)) == pawn_of_color(us)) {
+    if (pawn_rank(us, to) == RANK_7)
+      result += PawnPushTo7thExtension[k];
+    if (pos.pawn_is_passed(us, to))
+      result += PassedPawnExtension[k];
+  }
+  if (mateThreat)
+    result += MateThreatExtension[k];
+  if (pos.midgame_value_of_piece_on(to) >= RookValueMidgame
+      && pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) == pos.midgame_value_of_piece_on(to)
+      && !move_promotion(m))
+    result += PawnEndgameExtension[k];
+  if (pvNode && pos.move_is_capture(m) && pos.type_of_piece_on(to) != PAWN && pos.see(m) >= 0)
+    result += Depth(1);
+
+  return std::min(result, OnePly);
+}
+
+bool connected_moves(const Position& pos, Move m1, Move m2) {
+
+  if (m2 == MOVE_NONE)
+    return false;
+
+  Square f1 = move_from(m1), t1 = move_to(m1);
+  Square f2 = move_from(m2), t2 = move_to(m2);
+
+  if (f2 == t1)
+    return true;
+  if (t2 == f1)
+    return true;
+  if (piece_is_slider(pos.piece_on(f2)) && bit_is_set(squares_between(f2, t2), f1))
+    return true;
+  if (pos.piece_attacks_square(t1, t2))
+    return true;
+
+  // m2 uncovers a check by the piece that m1 moved.
+  if (piece_is_slider(pos.piece_on(t1))) {
+    Square ksq = pos.king_square(pos.side_to_move());
+    if (bit_is_set(squares_between(t1, ksq), f2)) {
+      Bitboard occ = pos.occupied_squares() & ~(1ULL << f2);
+      PieceType pt = pos.type_of_piece_on(t1);
+      Bitboard attacks = pt == BISHOP ? bishop_attacks_bb(ksq, occ)
+                       : pt == ROOK   ? rook_attacks_bb(ksq, occ)
+                                      : queen_attacks_bb(ksq, occ);
+      if (bit_is_set(attacks, t1))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool ok_to_do_nullmove(const Position& pos) {
+  return pos.non_pawn_material(pos.side_to_move()) != 0;
+}
+
+bool ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d) {
+
+  if (!UseSuperQsearch)
+    return false;
+  if (move_is_castle(m))
+    return false;
+
+  Square mfrom = move_from(m), mto = move_to(m);
+  Square tfrom = move_from(threat), tto = move_to(threat);
+
+  // The move takes the threatened piece away.
+  if (threat != MOVE_NONE && mfrom == tto)
+    return false;
+
+  // The move defends the target of a threat that is not a winning capture.
+  if (threat != MOVE_NONE
+      && pos.midgame_value_of_piece_on(tfrom) >= pos.midgame_value_of_piece_on(tto)
+      && pos.move_attacks_square(m, tto))
+    return false;
+
+  if (!H.ok_to_prune(pos.piece_on(mfrom), m, d))
+    return false;
+
+  // The move safely blocks a sliding threat.
+  if (threat != MOVE_NONE && piece_is_slider(pos.piece_on(tfrom))
+      && bit_is_set(squares_between(tfrom, tto), mto) && pos.see(m) >= 0)
+    return false;
+
+  return true;
+}
+
+Value approximate_eval(const Position& pos) {
+  int phase = pos.game_phase();
+  int v = (int(pos.mg_value()) * phase + int(pos.eg_value()) * (128 - phase)) / 128;
+  v &= ~(GrainSize - 1);
+  return Value(pos.side_to_move() == WHITE ? v : -v);
+}
+
+Value value_to_tt(Value v, int ply) {
+  if (v >= MateScoreThreshold)
+    return Value(v + ply);
+  if (v <= -MateScoreThreshold)
+    return Value(v - ply);
+  return v;
+}
+
+Value value_from_tt(Value v, int ply) {
+  if (v >= MateScoreThreshold)
+    return Value(v - ply);
+  if (v <= -MateScoreThreshold)
+    return Value(v + ply);
+  return v;
+}
+
+bool ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, Value beta, int ply) {
+  Value v = value_from_tt(ttValue, ply);
+  bool usable = ttDepth >= depth
+             || v >= std::max(int(beta), MateScoreThreshold)
+             || v < std::min(int(beta), -MateScoreThreshold);
+  if (!usable)
+    return false;
+  return ((ttType & VALUE_TYPE_LOWER) && v >= beta)
+      || ((ttType & VALUE_TYPE_UPPER) && v < beta);
+}
+
+// Spends a fixed amount of real work per node; the counts are consumed so the
+// loop cannot be optimised away.
+void slowdown(const Position& pos) {
+  int n = SlowdownTable[std::min(FullStrength - Strength, 27)];
+  int overflow = 0;
+  for (int i = 0; i < n; i++)
+    if (count_1s(pos.attacks_to(Square(i % 64))) > 63)
+      overflow++;
+  asm volatile("" : : "r"(overflow));
+}
+
+
+// ---------------------------------------------------------------------------
+// Input polling, ponderhit, current line
+// ---------------------------------------------------------------------------
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+void poll() {
+
+  static int64_t lastInfoTime = 0;
+  int64_t t = current_search_time();
+
+  // Input: one line per poll; only "quit", "stop" and "ponderhit" act during
+  // a search, everything else is dropped. End of input counts as "quit".
+  if (Bioskey()) {
+    std::string line;
+    if (!read_input_line(line))
+      line = "quit";
+    if (starts_with(line, "quit")) {
+      PonderSearch = false;
+      AbortSearch = true;
+      Quit = true;
+    } else if (starts_with(line, "stop")) {
+      AbortSearch = true;
+      PonderSearch = false;
+    } else if (starts_with(line, "ponderhit"))
+      ponderhit();
+  }
+
+  // Progress line, once a second.
+  if (t < 1000)
+    lastInfoTime = 0;
+  else if (lastInfoTime > t)
+    lastInfoTime = 0;
+  else if (t - lastInfoTime >= 1000) {
+    lastInfoTime = t;
+    {
+      std::lock_guard<std::mutex> lk(IOLock);
+      print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
+                 + " time " + std::to_string(t) + " hashfull " + std::to_string(TT.full()));
+    }
+    if (ShowCurrentLine)
+      Threads[0].printCurrentLine = true;
+  }
+
+  // Stop rules.
+  if (PonderSearch)
+    return;
+
+  bool stillAtFirstMove = RootMoveNumber == 1;
+  bool noProblemFound = !FailHigh && !fail_high_ply_1() && !Problem;
+
+  if (Iteration >= 2 && !InfiniteSearch
+      && (t > AbsoluteMaxSearchTime
+          || (stillAtFirstMove && t > MaxSearchTime + ExtraSearchTime)
+          || (noProblemFound && t > 6 * (MaxSearchTime + ExtraSearchTime))))
+    AbortSearch = true;
+
+  if (ExactMaxTime && t >= ExactMaxTime)
+    AbortSearch = true;
+
+  if (Iteration >= 3 && MaxNodes && nodes_searched() >= uint64_t(MaxNodes))
+    AbortSearch = true;
+}
+
+// "ponderhit": the search goes on as a timed one and stops at once when it
+// had already decided to stop or its time is up.
+void ponderhit() {
+
+  int64_t t = current_search_time();
+  PonderSearch = false;
+
+  bool stillAtFirstMove = RootMoveNumber == 1;
+  bool noProblemFound = !FailHigh && !fail_high_ply_1() && !Problem;
+
+  if (Iteration >= 2 && !InfiniteSearch
+      && (StopOnPonderhit
+          || t > AbsoluteMaxSearchTime
+          || (stillAtFirstMove && t > MaxSearchTime + ExtraSearchTime)
+          || (noProblemFound && t > 6 * (MaxSearchTime + ExtraSearchTime))))
+    AbortSearch = true;
+}
+
+// A finished ponder search waits here for the whole line "stop" or
+// "ponderhit"; "quit" or the end of input ends the process.
+void wait_for_stop_or_ponderhit() {
+  std::string line;
+  while (true) {
+    if (!read_input_line(line) || line == "quit")
+      quit_process();
+    if (line == "ponderhit" || line == "stop")
+      return;
+  }
+}
+
+void print_current_line(SearchStack ss[], int ply, int threadID) {
+
+  if (!Threads[threadID].idle) {
+    std::string line = "info currline " + std::to_string(threadID + 1);
+    for (int i = 0; i < ply; i++)
+      line += " " + move_to_string(ss[i].currentMove);
+    std::lock_guard<std::mutex> lk(IOLock);
+    print_line(line);
+  }
+  Threads[threadID].printCurrentLine = false;
+  if (threadID + 1 < ActiveThreads)
+    Threads[threadID + 1].printCurrentLine = true;
+}
+
+
+// ---------------------------------------------------------------------------
+// Threads and split points
+// ---------------------------------------------------------------------------
+
+bool thread_should_stop(int threadID) {
+
+  Thread& thread = Threads[threadID];
+  if (thread.stop.load(std::memory_order_relaxed))
+    return true;
+
+  if (ActiveThreads > 2)
+    for (SplitPoint* sp = thread.splitPoint.load(std::memory_order_relaxed); sp;
+         sp = sp->parent.load(std::memory_order_relaxed))
+      if (sp->stopRequest.load(std::memory_order_relaxed)) {
+        thread.stop = true;
+        return true;
+      }
+  return false;
+}
+
+bool fail_high_ply_1() {
+  for (int i = 0; i < ActiveThreads; i++)
+    if (Threads[i].failHighPly1.load(std::memory_order_relaxed))
+      return true;
+  return false;
+}
+
+// A thread waiting at its own split point may only help the threads that
+// work for it there.
+bool thread_is_available(int slave, int master) {
+
+  if (!Threads[slave].idle.load(std::memory_order_acquire) || slave == master)
+    return false;
+
+  int spCount = Threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
+  if (spCount == 0 || ActiveThreads == 2)
+    return true;
+
+  return SplitPointStack[slave][spCount - 1].slaves[master].load(std::memory_order_relaxed);
+}
+
+bool idle_thread_exists(int master) {
+  for (int i = 0; i < ActiveThreads; i++)
+    if (thread_is_available(i, master))
+      return true;
+  return false;
+}
+
+bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* beta, Value* bestValue,
+           Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode) {
+
+  Thread& masterThread = Threads[master];
+
+  MPLock.lock();
+
+  // Step 1. Is there anyone to share with, and room for another split point?
+  if (!idle_thread_exists(master) || masterThread.activeSplitPoints >= MAX_ACTIVE_SPLIT_POINTS) {
+    MPLock.unlock();
+    return false;
+  }
+
+  // Steps 2 and 3. Fill the next split point of the master's row.
+  SplitPoint* splitPoint = &SplitPointStack[master][masterThread.activeSplitPoints];
+  masterThread.activeSplitPoints = masterThread.activeSplitPoints + 1;
+
+  splitPoint->stopRequest = false;
+  splitPoint->parent = masterThread.splitPoint.load(std::memory_order_relaxed);
+  splitPoint->ply = ply;
+  splitPoint->depth = depth;
+  splitPoint->pvNode = pvNode;
+  splitPoint->dcCandidates = dcCandidates;
+  splitPoint->master = master;
+  splitPoint->mp = mp;
+  splitPoint->alpha = pvNode ? *alpha : Value(*beta - 1);
+  splitPoint->beta = *beta;
+  splitPoint->bestValue = *bestValue;
+  splitPoint->moveCount = *moves;
+  splitPoint->cpus = 1;
+  splitPoint->pos = p;
+  splitPoint->parentSstack = sstck;
+  for (int i = 0; i < THREAD_MAX; i++)
+    splitPoint->slaves[i] = false;
+
+  // Step 4. The master's own stack copy.
+  std::copy(sstck, sstck + ply + 1, splitPoint->sstack[master]);
+  masterThread.splitPoint = splitPoint;
+
+  // Step 5. Hand the split point to available threads.
+  for (int i = 0; i < ActiveThreads && splitPoint->cpus < MaxThreadsPerSplitPoint; i++)
+    if (thread_is_available(i, master)) {
+      std::copy(sstck, sstck + ply + 1, splitPoint->sstack[i]);
+      Threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
+      splitPoint->slaves[i] = true;
+      splitPoint->cpus = splitPoint->cpus + 1;
+    }
+
+  // Step 6. Publish: idle and stop are set before workIsWaiting, so a helper
+  // that finishes quickly cannot have its "idle again" overwritten.
+  for (int i = 0; i < ActiveThreads; i++)
+    if (i == master || splitPoint->slaves[i]) {
+      Threads[i].stop = false;
+      Threads[i].idle = false;
+      Threads[i].workIsWaiting.store(true, std::memory_order_release);
+    }
+
+  MPLock.unlock();
+
+  // Step 7. The master searches its share and then waits for the others.
+  idle_loop(master, splitPoint);
+
+  // Step 8. Close the split point and hand its result to the node.
+  MPLock.lock();
+  if (pvNode)
+    *alpha = splitPoint->alpha;
+  *bestValue = splitPoint->bestValue;
+  masterThread.stop = false;
+  masterThread.idle = false;
+  masterThread.activeSplitPoints = masterThread.activeSplitPoints - 1;
+  masterThread.splitPoint = splitPoint->parent.load(std::memory_order_relaxed);
+  MPLock.unlock();
+
+  return true;
+}
+
+// The wait-and-work loop of every thread: a helper's whole life, and a
+// master's wait at its own split point (waitSp) until all its helpers left.
+void idle_loop(int threadID, SplitPoint* waitSp) {
+
+  Thread& thread = Threads[threadID];
+  thread.running = true;
+
+  while (true) {
+
+    if (AllThreadsShouldExit && threadID != 0) {
+      thread.running = false;
+      return;
+    }
+
+    // Between searches, and when not in use, a helper sleeps. The predicate
+    // is tested under WaitLock, so no wake-up can be lost.
+    if (threadID != 0 && (Idle || threadID >= ActiveThreads)) {
+      std::unique_lock<std::mutex> lk(WaitLock);
+      WaitCond.wait(lk, [threadID] {
+        return AllThreadsShouldExit || !(Idle || threadID >= ActiveThreads);
+      });
+      continue;
+    }
+
+    if (thread.workIsWaiting.load(std::memory_order_acquire)) {
+      thread.workIsWaiting = false;
+      SplitPoint* sp = thread.splitPoint.load(std::memory_order_relaxed);
+      if (sp->pvNode)
+        sp_search_pv(sp, threadID);
+      else
+        sp_search(sp, threadID);
+      thread.idle.store(true, std::memory_order_release);
+    }
+
+    if (waitSp && waitSp->cpus.load(std::memory_order_acquire) == 0)
+      return;
+
+    cpu_relax();
+  }
+}
+
+void wake_sleeping_threads() {
+  if (ActiveThreads > 1) {
+    for (int i = 1; i < ActiveThreads; i++) {
+      Threads[i].idle = true;
+      Threads[i].workIsWaiting = false;
+    }
+    std::lock_guard<std::mutex> lk(WaitLock);
+    WaitCond.notify_all();
+  }
+}
+
+// The search is over only when every helper in use has left its last split
+// point; until then it must not be handed work by the next search.
+void wait_for_helpers() {
+  for (int i = 1; i < ActiveThreads; i++)
+    while (!Threads[i].idle.load(std::memory_order_acquire))
+      cpu_relax();
+}
+
+void init_split_point_stack() {
+  for (int t = 0; t < THREAD_MAX; t++)
+    for (int j = 0; j < MAX_ACTIVE_SPLIT_POINTS; j++)
+      SplitPointStack[t][j].parent = nullptr;
+}
+
+void destroy_split_point_stack() {
+  // The locks are std::mutex members and need no explicit release.
+}
+
+} // namespace
+
+
+// ---------------------------------------------------------------------------
+// Public: threads, node count
+// ---------------------------------------------------------------------------
+
+void init_threads() {
+
+  for (Thread& t : Threads)
+    t.activeSplitPoints = 0;
+  init_split_point_stack();
+
+  for (int i = 1; i < THREAD_MAX; i++) {
+    Threads[i].stop = false;
+    Threads[i].workIsWaiting = false;
+    Threads[i].idle = true;
+    Threads[i].running = false;
+  }
+
+  // Each helper gets its index by value, so no thread can read the next one's.
+  for (int i = 1; i < THREAD_MAX; i++) {
+    HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
+    while (!Threads[i].running)
+      std::this_thread::yield();
+  }
+
+  // Whatever ends the process later (exit from any path) joins the helpers
+  // first; the std::thread objects are destroyed after this handler runs.
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(stop_threads);
+  }
+}
+
+void stop_threads() {
+
+  bool anyRunning = false;
+  for (int i = 1; i < THREAD_MAX; i++)
+    anyRunning = anyRunning || HelperThreads[i].joinable();
+  if (!anyRunning)
+    return;
+
+  ActiveThreads = THREAD_MAX;
+  Idle = false;
+  wake_sleeping_threads();
+  {
+    std::lock_guard<std::mutex> lk(WaitLock);
+    AllThreadsShouldExit = true;
+    WaitCond.notify_all();
+  }
+  for (int i = 1; i < THREAD_MAX; i++) {
+    Threads[i].stop = true;
+    if (HelperThreads[i].joinable())
+      HelperThreads[i].join();
+  }
+  destroy_split_point_stack();
+}
+
+uint64_t nodes_searched() {
+  uint64_t sum = 0;
+  for (int i = 0; i < ActiveThreads; i++)
+    sum += Threads[i].nodes.load(std::memory_order_relaxed);
+  return sum;
+}
