@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "position.h"
+#include "depth.h"
+#include "move.h"
+#include "piece.h"
 
 // Score limit of the history table: move_ordering_score stays below it, so the
 // move picker's killer scores (50001, 50002) always rank first.

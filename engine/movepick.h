@@ -2,7 +2,11 @@
 
 #include <mutex>
 
-#include "position.h"
+#include "depth.h"
+#include "move.h"
+#include "types.h"
+
+class Position;
 
 // Stages of the move picker, the codes stored in PhaseTable. Codes 4 and 5 are
 // unused; any code without a stage of its own ends the picking like PICK_STOP.

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "position.h"
+#include "move.h"
+#include "value.h"
+
+class Position;
 
 // Standard algebraic notation and the lines of the search log. The UCI output
 // never uses these: it prints coordinate notation.

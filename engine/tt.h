@@ -3,7 +3,12 @@
 #include <atomic>
 #include <cstdint>
 
-#include "position.h"
+#include "depth.h"
+#include "move.h"
+#include "types.h"
+#include "value.h"
+
+class Position;
 
 // Kind of bound a stored value is. The exact value has both bound bits set.
 enum ValueType {
