@@ -1,0 +1,145 @@
+// Search speed: fixed-depth searches of a set of positions, per thread count.
+//
+//   search_bench [threads] [depth]
+//
+// threads: 1 to 8; without it the set runs with 1, 2, 4 and 8 threads.
+// depth: the "go depth" of each search (default 10). For each thread count it
+// prints the best move, nodes and time per position, then the total nodes,
+// the time to reach the depth over the whole set and the nodes per second.
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "bitbase.h"
+#include "bitboard.h"
+#include "direction.h"
+#include "evaluate.h"
+#include "material.h"
+#include "mersenne.h"
+#include "misc.h"
+#include "movepick.h"
+#include "position.h"
+#include "psqtab.h"
+#include "search.h"
+#include "tt.h"
+#include "ucioption.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 8> BenchFens = {
+  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+  "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+  "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+  "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+  "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8",
+  "2r3k1/pp3ppp/2n1b3/3p4/3P4/2PB1N2/P4PPP/R5K1 w - - 0 20",
+  "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+  "6k1/5pp1/4p2p/3pP3/1r1P4/5N1P/5PP1/2R3K1 b - - 0 30",
+};
+
+struct Result {
+  std::string bestmove;
+  uint64_t    nodes;
+  int64_t     ms;
+};
+
+// Runs one search with the engine's output sent to a scratch file, from which
+// the "bestmove" line is read back.
+Result run_search(const Position& pos, int depth) {
+  char name[] = "/tmp/search_bench_XXXXXX";
+  int scratch = mkstemp(name);
+  if (scratch < 0) {
+    std::cerr << "Cannot create a scratch file" << std::endl;
+    std::exit(1);
+  }
+  std::cout.flush();
+  int savedOut = dup(1);
+  dup2(scratch, 1);
+
+  Move searchMoves[1] = {MOVE_NONE};
+  int64_t start = get_system_time();
+  think(pos, true, false, 0, 0, 0, depth, 0, 0, searchMoves);
+  int64_t ms = get_system_time() - start;
+
+  std::cout.flush();
+  dup2(savedOut, 1);
+  close(savedOut);
+  close(scratch);
+
+  Result r{"", nodes_searched(), ms};
+  std::ifstream in(name);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("bestmove ", 0) == 0)
+      r.bestmove = line.substr(9, line.find(' ', 9) - 9);
+  unlink(name);
+  return r;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+
+  std::vector<int> threadCounts = {1, 2, 4, 8};
+  int depth = 10;
+  if (argc > 1) {
+    int t = std::atoi(argv[1]);
+    if (t < 1 || t > THREAD_MAX) {
+      std::cerr << "Usage: search_bench [threads 1-8] [depth]" << std::endl;
+      return 1;
+    }
+    threadCounts = {t};
+  }
+  if (argc > 2)
+    depth = std::max(1, std::atoi(argv[2]));
+
+  // The search polls standard input: give it a pipe that never has data.
+  int quiet[2];
+  if (pipe(quiet) == 0)
+    dup2(quiet[0], 0);
+
+  init_mersenne();
+  init_direction_table();
+  init_bitboards();
+  init_uci_options();
+  Position::init_zobrist();
+  init_piece_square_tables();
+  MaterialInfo::init();
+  MovePicker::init_phase_table();
+  init_eval(1);
+  init_bitbases();
+  init_threads();
+
+  set_option_value("Hash", "64");
+  set_option_value("OwnBook", "false");
+
+  std::printf("%-8s %-60s %8s %12s %8s\n", "threads", "position", "best", "nodes", "ms");
+  for (int threads : threadCounts) {
+    set_option_value("Threads", std::to_string(threads));
+    uint64_t totalNodes = 0;
+    int64_t totalMs = 0;
+    for (std::string_view fen : BenchFens) {
+      Position pos{std::string(fen)};
+      TT.clear();
+      Result r = run_search(pos, depth);
+      totalNodes += r.nodes;
+      totalMs += r.ms;
+      std::printf("%-8d %-60.60s %8s %12llu %8lld\n", threads, std::string(fen).c_str(), r.bestmove.c_str(),
+                  (unsigned long long)r.nodes, (long long)r.ms);
+    }
+    std::printf("threads %d depth %d: nodes %llu, time to depth %lld ms, %llu nodes/s\n\n", threads, depth,
+                (unsigned long long)totalNodes, (long long)totalMs,
+                (unsigned long long)(totalMs > 0 ? totalNodes * 1000 / uint64_t(totalMs) : 0));
+    std::fflush(stdout);
+  }
+  stop_threads();
+  quit_eval();
+  return 0;
+}

@@ -1,0 +1,306 @@
+// End-to-end tests of the search through the real program: limits of "go",
+// stopping, pondering, MultiPV, searchmoves, mate problems, draws in the
+// search, the search log, and a game the engine plays against itself.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "search_test_util.h"
+#include "san.h"
+
+using namespace search_test;
+
+namespace {
+
+const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+} // namespace
+
+TEST(E2eSearch, GoDepthPrintsEveryIterationAndALegalMove) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"position startpos moves e2e4 e7e5", "go depth 5"});
+  std::vector<int> depths;
+  for (const std::string& l : lines)
+    if (words(l).size() == 3 && starts_with(l, "info depth "))
+      depths.push_back(std::stoi(field(l, "depth")));
+  EXPECT_EQ(depths, (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_TRUE(contains(legal_moves(StartFen, {"e2e4", "e7e5"}), bestmove_of(lines))) << lines.back();
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, TimeLimitsAreKept) {
+  struct Case { const char* go; int minMs; int maxMs; };
+  const Case cases[] = {
+    {"go movetime 500", 480, 1500},                              // stops at the first poll after 500 ms
+    {"go wtime 4000 btime 4000", 0, 1200},                       // hard limit 4000 / 8
+    {"go wtime 3000 btime 3000 winc 100 binc 100", 0, 1500},     // hard limit 3000 / 4
+    {"go wtime 2000 btime 2000 movestogo 1", 0, 1500},           // hard limit min(1000, 1500)
+    {"go wtime 2147483647 btime 2147483647 winc 2147483647 binc 2147483647 depth 3", 0, 20000},
+  };
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  for (const Case& c : cases) {
+    engine.send("position startpos");
+    ASSERT_TRUE(engine.sync());
+    auto start = Clock::now();
+    auto lines = engine.search({c.go});
+    int ms = elapsed_ms(start);
+    EXPECT_GE(ms, c.minMs) << c.go;
+    EXPECT_LE(ms, c.maxMs) << c.go;
+    EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << c.go << ": " << lines.back();
+  }
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, InfiniteSearchStopsAtOnceOnStop) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("position startpos");
+  engine.send("go infinite");
+  std::string line;
+  ASSERT_TRUE(engine.process.read_until("info depth 3"));
+  engine.send("isready");  // dropped during the search
+  engine.send("stop");
+  auto start = Clock::now();
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 20000));
+  EXPECT_LE(elapsed_ms(start), 1000);
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
+  for (const std::string& l : lines)
+    EXPECT_NE(l, "readyok");
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, PonderWaitsForPonderhitThenRunsTimed) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("position startpos moves d2d4");
+  engine.send("go ponder wtime 3000 btime 3000");
+  // Pondering never stops on its own, however long it runs.
+  std::vector<std::string> seen;
+  EXPECT_FALSE(engine.process.read_until("bestmove", &seen, 1200));
+  engine.send("ponderhit");
+  auto start = Clock::now();
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 20000));
+  EXPECT_LE(elapsed_ms(start), 1500);  // the hard limit (375 ms) has long passed
+  EXPECT_TRUE(contains(legal_moves(StartFen, {"d2d4"}), bestmove_of(lines)));
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, NodeLimitStopsNearTheLimit) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"position startpos", "go nodes 50000"});
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& summary = lines[lines.size() - 2];
+  ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
+  long long nodes = std::stoll(field(summary, "nodes"));
+  EXPECT_GE(nodes, 50000);
+  EXPECT_LE(nodes, 50000 + 2 * 30000);  // polled every 30000 nodes of the main thread
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, SearchmovesRestrictTheRoot) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"position startpos", "go depth 4 searchmoves a2a3 h2h4 e9e9"});
+  for (const std::string& l : lines)
+    if (starts_with(l, "info depth") && l.find(" pv ") != std::string::npos) {
+      std::string first = field(l, "pv");
+      EXPECT_TRUE(first == "a2a3" || first == "h2h4") << l;
+    }
+  std::string best = bestmove_of(lines);
+  EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
+
+  // Only illegal searchmoves: every legal move is searched instead of none.
+  lines = engine.search({"go depth 3 searchmoves e2e5"});
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, MultiPVPrintsThatManyLines) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"setoption name MultiPV value 3", "position startpos", "go depth 4"});
+  bool seen[4] = {};
+  for (const std::string& l : lines)
+    if (starts_with(l, "info multipv ")) {
+      int k = std::stoi(field(l, "multipv"));
+      ASSERT_TRUE(k >= 1 && k <= 3) << l;
+      seen[k] = true;
+      EXPECT_TRUE(contains(legal_moves(StartFen), field(l, "pv"))) << l;
+    }
+  EXPECT_TRUE(seen[1] && seen[2] && seen[3]);
+
+  // Two legal moves only: two lines per update.
+  lines = engine.search({"position fen 7k/8/8/8/8/8/6PP/7K b - - 0 1 moves h8g8", "go depth 3"});
+  for (const std::string& l : lines)
+    if (starts_with(l, "info multipv "))
+      EXPECT_LE(std::stoi(field(l, "multipv")), 3) << l;
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, QuitDuringASearchExitsCleanly) {
+  for (const char* go : {"go infinite", "go ponder wtime 1000 btime 1000"}) {
+    Engine engine;
+    ASSERT_TRUE(engine.ok);
+    engine.send("setoption name Threads value 2");
+    engine.send("position startpos");
+    engine.send(go);
+    ASSERT_TRUE(engine.process.read_until("info depth 2")) << go;
+    EXPECT_EQ(engine.quit(), 0) << go;
+  }
+  // End of input during a search counts as "quit".
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("position startpos");
+  engine.send("go infinite");
+  ASSERT_TRUE(engine.process.read_until("info depth 2"));
+  engine.process.close_stdin();
+  EXPECT_EQ(engine.process.wait_exit(30000), 0);
+}
+
+TEST(E2eSearch, NoLegalMoveGivesBestmoveNone) {
+  struct Case { const char* fen; };
+  const Case cases[] = {
+    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"},   // stalemate
+    {"6Qk/8/6K1/8/8/8/8/8 b - - 0 1"},    // checkmate
+  };
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  for (const Case& c : cases) {
+    auto lines = engine.search({std::string("position fen ") + c.fen, "go depth 3"});
+    EXPECT_EQ(lines.back(), "bestmove (none)") << c.fen;
+  }
+  // A search stopped at once still plays a legal move.
+  auto lines = engine.search({"position startpos", "go movetime 1"});
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, MateInTwoProblemsAreSolved) {
+  std::ifstream in(std::string(TARNWICK_DATA_DIR) + "/mate-in-2.epd");
+  ASSERT_TRUE(in.good());
+  init_board_tables();
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  int solved = 0, total = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    size_t bm = line.find(" bm ");
+    ASSERT_NE(bm, std::string::npos) << line;
+    std::string fen = line.substr(0, bm) + " 0 1";
+    std::string expected = words(line.substr(bm + 4, line.find(';', bm) - bm - 4))[0];
+    total++;
+
+    auto lines = engine.search({"ucinewgame", "position fen " + fen, "go depth 5"});
+    std::string pv = last_pv_line(lines);
+    Position pos(fen);
+    std::string san = move_to_san(pos, move_from_string(pos, bestmove_of(lines)));
+    bool ok = pv.find(" score mate 2 ") != std::string::npos && san == expected;
+    EXPECT_TRUE(ok) << fen << " expected " << expected << " got " << san << " / " << pv;
+    solved += ok;
+  }
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(solved, total);
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, DrawsInsideTheSearchScoreZero) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  // A queen up, but 100 reversible plies have been played: every move draws
+  // by the fifty-move rule.
+  std::string moves;
+  for (int i = 0; i < 25; i++)
+    moves += " h1h2 h8g8 h2h1 g8h8";
+  auto lines = engine.search({"position fen 7k/8/8/8/8/8/8/K6Q w - - 0 1 moves" + moves, "go depth 4"});
+  EXPECT_EQ(field(last_pv_line(lines), "score"), "cp") << last_pv_line(lines);
+  EXPECT_EQ(field(last_pv_line(lines), "cp"), "0") << last_pv_line(lines);
+
+  // Mate in one with the mate distance counted from the root.
+  lines = engine.search({"position fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "go depth 4"});
+  EXPECT_NE(last_pv_line(lines).find(" score mate 1 "), std::string::npos) << last_pv_line(lines);
+  EXPECT_EQ(bestmove_of(lines), "f1f8");
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, SearchLogAppendsToRegularFilesOnly) {
+  std::string logName = "e2e_search_log.txt";
+  std::string linkName = "e2e_search_log_link.txt";
+  std::remove(logName.c_str());
+  std::remove(linkName.c_str());
+  { std::ofstream(logName) << "old line\n"; }
+  ASSERT_EQ(symlink(logName.c_str(), linkName.c_str()), 0);
+
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.search({"setoption name Use Search Log value true",
+                 "setoption name Search Log Filename value " + logName,
+                 "position startpos", "go depth 3"});
+  // Through a symbolic link nothing is written, and the search still runs.
+  auto lines = engine.search({"setoption name Search Log Filename value " + linkName, "go depth 3"});
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
+  // A directory cannot be opened: the search runs without a log.
+  lines = engine.search({"setoption name Search Log Filename value .", "go depth 2"});
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
+  EXPECT_EQ(engine.quit(), 0);
+
+  std::ifstream in(logName);
+  std::vector<std::string> log;
+  for (std::string l; std::getline(in, l);)
+    log.push_back(l);
+  ASSERT_GE(log.size(), 8u);
+  EXPECT_EQ(log[0], "old line");
+  EXPECT_TRUE(starts_with(log[1], "Searching: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -")) << log[1];
+  EXPECT_EQ(log[2], "infinite: 1 ponder: 0 time: 0 increment: 0 moves to go: 0");
+  int headers = 0;
+  for (const std::string& l : log)
+    headers += starts_with(l, "Searching: ");
+  EXPECT_EQ(headers, 1);
+  EXPECT_TRUE(starts_with(log[log.size() - 5], "Nodes: ")) << log[log.size() - 5];
+  EXPECT_TRUE(starts_with(log[log.size() - 3], "Best move: "));
+  EXPECT_EQ(log.back(), "");
+  std::remove(linkName.c_str());
+  std::remove(logName.c_str());
+}
+
+TEST(E2eSearch, SelfPlayGameThroughUci) {
+  Engine white, black;
+  ASSERT_TRUE(white.ok && black.ok);
+  for (Engine* e : {&white, &black}) {
+    e->send("ucinewgame");
+    ASSERT_TRUE(e->sync());
+  }
+  std::vector<std::string> played;
+  int clock[2] = {2000, 2000};
+  const int increment = 30;
+  for (int ply = 0; ply < 80; ply++) {
+    std::vector<std::string> legal = legal_moves(StartFen, played);
+    if (legal.empty())
+      break;
+    std::string position = "position startpos";
+    if (!played.empty()) {
+      position += " moves";
+      for (const std::string& m : played)
+        position += " " + m;
+    }
+    Engine& side = ply % 2 == 0 ? white : black;
+    auto start = Clock::now();
+    auto lines = side.search({position, "go wtime " + std::to_string(clock[0]) + " btime " + std::to_string(clock[1])
+                                        + " winc " + std::to_string(increment) + " binc " + std::to_string(increment)});
+    clock[ply % 2] = std::max(200, clock[ply % 2] - elapsed_ms(start) + increment);
+    std::string move = bestmove_of(lines);
+    ASSERT_TRUE(contains(legal, move)) << "ply " << ply << ": " << (lines.empty() ? "" : lines.back());
+    played.push_back(move);
+  }
+  EXPECT_EQ(white.quit(), 0);
+  EXPECT_EQ(black.quit(), 0);
+}

@@ -1,0 +1,88 @@
+// The parallel search through the real program: fixed-depth searches on 1 to 8
+// threads, many go/stop cycles with thread-count changes, and the strength
+// limit. Under ThreadSanitizer a report makes the program's exit code non-zero.
+
+#include <gtest/gtest.h>
+
+#include "search_test_util.h"
+
+using namespace search_test;
+
+namespace {
+
+// Middle-game and endgame positions with plenty of moves to share.
+const char* const Fens[] = {
+  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+  "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+  "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+  "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+  "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+};
+
+} // namespace
+
+TEST(ThreadsSearch, FixedDepthOnOneToEightThreads) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  for (int threads : {1, 2, 4, 8}) {
+    engine.send("setoption name Threads value " + std::to_string(threads));
+    for (const char* fen : Fens) {
+      auto lines = engine.search({"ucinewgame", std::string("position fen ") + fen, "go depth 6"});
+      EXPECT_TRUE(contains(legal_moves(fen), bestmove_of(lines)))
+          << threads << " threads, " << fen << ": " << (lines.empty() ? "" : lines.back());
+    }
+  }
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(ThreadsSearch, ManyGoStopCyclesWithThreadChanges) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  const std::vector<std::string> legal = legal_moves(Fens[2]);
+  engine.send(std::string("position fen ") + Fens[2]);
+  for (int cycle = 0; cycle < 200; cycle++) {
+    if (cycle % 7 == 0)
+      engine.send("setoption name Threads value " + std::to_string(1 + cycle % 8));
+    engine.send("go infinite");
+    if (cycle % 3 == 0)
+      engine.process.read_until("info depth 3");  // some searches run a while, some stop at once
+    engine.send("stop");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 30000)) << "cycle " << cycle;
+    ASSERT_TRUE(contains(legal, bestmove_of(lines))) << "cycle " << cycle << ": " << lines.back();
+  }
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(ThreadsSearch, DeeperSearchSplitsOnEightThreads) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Threads value 8");
+  engine.send("setoption name Minimum Split Depth value 4");
+  auto lines = engine.search({std::string("position fen ") + Fens[4], "go movetime 1500"});
+  EXPECT_TRUE(contains(legal_moves(Fens[4]), bestmove_of(lines))) << lines.back();
+  // Fewer threads afterwards: the helpers above the count sleep again.
+  engine.send("setoption name Threads value 3");
+  lines = engine.search({"go depth 5"});
+  EXPECT_TRUE(contains(legal_moves(Fens[4]), bestmove_of(lines))) << lines.back();
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(ThreadsSearch, LimitedStrengthSearchesFewerNodes) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto nodes_in = [&](const std::vector<std::string>& setup) {
+    for (const std::string& s : setup)
+      engine.send(s);
+    auto lines = engine.search({"ucinewgame", std::string("position fen ") + Fens[1], "go movetime 400"});
+    EXPECT_GE(lines.size(), 2u);
+    return lines.size() >= 2 ? std::stoll(field(lines[lines.size() - 2], "nodes")) : 0;
+  };
+  long long full = nodes_in({"setoption name UCI_LimitStrength value false"});
+  long long weak = nodes_in({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"});
+  long long nearlyFull = nodes_in({"setoption name UCI_Elo value 2500"});
+  EXPECT_GT(full, 0);
+  EXPECT_LT(weak * 5, full) << "full " << full << " weak " << weak;
+  EXPECT_GT(nearlyFull * 2, full) << "Elo 2500 limits nothing: " << nearlyFull << " vs " << full;
+  EXPECT_EQ(engine.quit(), 0);
+}
