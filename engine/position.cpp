@@ -79,7 +79,7 @@ void Position::init_zobrist() {
 }
 
 void Position::init_piece_square_tables() {
-  init_psqtab();
+  ::init_piece_square_tables();
 }
 
 
@@ -419,7 +419,7 @@ void Position::print() const {
       Square s = make_square(f, r);
       Piece p = piece_on(s);
       if (p == EMPTY)
-        out << ((f + r) % 2 ? "| . " : "|   ");
+        out << ((int(f) + int(r)) % 2 ? "| . " : "|   ");
       else
         out << (color_of_piece(p) == WHITE ? "| " : "|=")
             << piece_type_to_char(type_of_piece(p), true)

@@ -11,7 +11,12 @@
 #include <type_traits>
 
 #include "bitboard.h"
+#include "color.h"
+#include "move.h"
+#include "piece.h"
+#include "square.h"
 #include "types.h"
+#include "value.h"
 
 // Castling rights: colour c's king-side right is WHITE_OO << c, its
 // queen-side right WHITE_OOO << c.
