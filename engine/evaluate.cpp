@@ -50,9 +50,6 @@ static_assert(MidgameLimit == 13007 && EndgameLimit == 4815 && MidgameLimit - En
 // Files c..f on ranks 2..4 for White and 5..7 for Black.
 constexpr Bitboard SpaceMask[2] = {0x000000003C3C3C00ULL, 0x003C3C3C00000000ULL};
 
-constexpr Bitboard FileABB = 0x0101010101010101ULL;
-constexpr Bitboard FileHBB = 0x8080808080808080ULL;
-
 // Returned for a side to move that has a queen mate in one.
 constexpr int MateThreatValue = 8 * QueenValueMidgame;
 
@@ -355,8 +352,8 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   // Step 9. Pawn attacks; pawns next to the enemy king count as half an attacker each.
   const Bitboard wp = pos.pawns_of_color(WHITE);
   const Bitboard bp = pos.pawns_of_color(BLACK);
-  ei.attackedBy[WHITE][PAWN] = ((wp << 9) & ~FileABB) | ((wp << 7) & ~FileHBB);
-  ei.attackedBy[BLACK][PAWN] = ((bp >> 7) & ~FileABB) | ((bp >> 9) & ~FileHBB);
+  ei.attackedBy[WHITE][PAWN] = ((wp << 9) & ~FileBB[FILE_A]) | ((wp << 7) & ~FileBB[FILE_H]);
+  ei.attackedBy[BLACK][PAWN] = ((bp >> 7) & ~FileBB[FILE_A]) | ((bp >> 9) & ~FileBB[FILE_H]);
   ei.kingAttackerCount[WHITE] += count_1s_max_15(ei.attackedBy[WHITE][PAWN] & ei.attackedBy[BLACK][KING]) / 2;
   ei.kingAttackerCount[BLACK] += count_1s_max_15(ei.attackedBy[BLACK][PAWN] & ei.attackedBy[WHITE][KING]) / 2;
 
