@@ -25,7 +25,6 @@ namespace {
     Color  sideToMove;
 
     void     from_index(int index);
-    int      to_index() const;
     Bitboard wk_attacks()    const { return StepAttackBB[WK][whiteKingSquare]; }
     Bitboard bk_attacks()    const { return StepAttackBB[BK][blackKingSquare]; }
     Bitboard pawn_attacks()  const { return StepAttackBB[WP][pawnSquare]; }
@@ -49,10 +48,6 @@ namespace {
     whiteKingSquare = Square((index / 128) % 64);
     int p           = (index / 8192) % 24;
     pawnSquare      = make_square(File(p % 4), Rank(p / 4 + 1));
-  }
-
-  int KPKPosition::to_index() const {
-    return compute_index(whiteKingSquare, blackKingSquare, pawnSquare, sideToMove);
   }
 
   bool KPKPosition::is_legal() const {

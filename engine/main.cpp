@@ -1,5 +1,7 @@
 #include "bitboard.h"
 #include "direction.h"
+#include "endgame.h"
+#include "material.h"
 #include "mersenne.h"
 #include "position.h"
 #include "psqtab.h"
@@ -14,5 +16,7 @@ int main() {
   init_uci_options();
   Position::init_zobrist();
   Position::init_piece_square_tables();
+  MaterialInfo::init();          // reads the Zobrist material keys
+  init_bitbases();
   return 0;
 }

@@ -3,6 +3,8 @@
 // Shared by the endgame and material tests: the start-up tables they need,
 // and the colour mirror of a FEN.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -32,7 +34,7 @@ inline void init_endgame_tables() {
 
 inline Position position_from_fen(const std::string& fen) {
   Position pos;
-  pos.from_fen(fen);
+  EXPECT_TRUE(pos.from_fen(fen)) << fen;
   return pos;
 }
 

@@ -41,7 +41,7 @@ const EvalCase EvalCases[] = {
   { "8/8/8/8/8/2k5/3p4/6RK w - - 0 1",      evaluate_krkp,  evaluate_kpkr,     192 },
   // KRKB depends on the defending king alone.
   { "k7/8/1K6/8/8/8/8/4R2b w - - 0 1",      evaluate_krkb,  evaluate_kbkr,     100 },
-  { "k7/8/8/8/3b4/8/8/R5K1 b - - 0 1",      evaluate_krkb,  evaluate_kbkr,    -100 },
+  { "k7/8/8/8/3b4/8/7K/R7 b - - 0 1"  ,      evaluate_krkb,  evaluate_kbkr,    -100 },
   // KRKN: corner 100, knight seven steps from its king 70, plus 10.
   { "k7/8/2K5/8/8/8/8/1R5n w - - 0 1",      evaluate_krkn,  evaluate_knkr,     180 },
   // KQKR: 1275 + 100 + 100.

@@ -86,8 +86,9 @@ void check_entry(MaterialInfoTable& table, const Position& pos, const Expected& 
   MaterialInfo* mi = table.get_material_info(pos);
 
   EXPECT_EQ(mi->specialized_eval_exists(), e.eval != nullptr) << what;
-  if (e.eval && mi->specialized_eval_exists())
+  if (e.eval && mi->specialized_eval_exists()) {
       EXPECT_EQ(mi->evaluate(pos), e.eval->apply(pos)) << what;
+  }
 
   EXPECT_EQ(int(mi->scale_factor(pos, WHITE)), e.whiteFactor) << what;
   EXPECT_EQ(int(mi->scale_factor(pos, BLACK)), e.blackFactor) << what;
