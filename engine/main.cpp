@@ -1,6 +1,7 @@
 #include "bitboard.h"
 #include "direction.h"
 #include "mersenne.h"
+#include "position.h"
 #include "psqtab.h"
 #include "ucioption.h"
 
@@ -11,6 +12,7 @@ int main() {
   init_bitboards();
   // The option registry comes before the piece-square tables, which read "Randomness".
   init_uci_options();
-  init_piece_square_tables();
+  Position::init_zobrist();
+  Position::init_piece_square_tables();
   return 0;
 }
