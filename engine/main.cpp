@@ -1,6 +1,7 @@
 #include "bitboard.h"
 #include "direction.h"
 #include "mersenne.h"
+#include "movepick.h"
 #include "position.h"
 #include "psqtab.h"
 #include "ucioption.h"
@@ -14,5 +15,6 @@ int main() {
   init_uci_options();
   Position::init_zobrist();
   Position::init_piece_square_tables();
+  MovePicker::init_phase_table();
   return 0;
 }
