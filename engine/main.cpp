@@ -3,6 +3,7 @@
 #include "endgame.h"
 #include "material.h"
 #include "mersenne.h"
+#include "movepick.h"
 #include "position.h"
 #include "psqtab.h"
 #include "ucioption.h"
@@ -17,6 +18,7 @@ int main() {
   Position::init_zobrist();
   Position::init_piece_square_tables();
   MaterialInfo::init();          // reads the Zobrist material keys
+  MovePicker::init_phase_table();
   init_bitbases();
   return 0;
 }
