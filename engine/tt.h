@@ -103,6 +103,8 @@ public:
   void     store     (Key k, Value v, Depth d, Move m, ValueType t);
   bool     retrieve  (Key k, Value* value, Depth* depth, Move* move, ValueType* type) const;
 
+  static uint32_t clusters_for(unsigned mbSize);
+
   uint32_t cluster_count() const { return size; }
   int      generation   () const { return currentGeneration.load(std::memory_order_relaxed); }
   uint64_t write_count  () const { return writes.load(std::memory_order_relaxed); }
