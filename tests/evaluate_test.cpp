@@ -11,6 +11,7 @@
 #include "move.h"
 #include "position.h"
 #include "psqtab.h"
+#include "test.h"
 #include "ucioption.h"
 
 namespace {
@@ -104,7 +105,8 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
   const TermCase cases[] = {
     // Rooks: a rook shut in by its king, with and without a castling right.
     {"trapped rook", "6k1/7p/8/8/8/8/5PPP/6KR w - -", ROOK_TERM, SQ_H1, WHITE, -180, 0},
-    {"trapped rook, can castle", "6k1/7p/8/8/8/8/5PPP/6KR w K -", ROOK_TERM, SQ_H1, WHITE, -90, 0},
+    {"trapped rook, mobility 2", "4k3/7p/8/8/8/8/5PPP/4K2R w - -", ROOK_TERM, SQ_H1, WHITE, -(180 - 32), 0},
+    {"trapped rook, can castle", "4k3/7p/8/8/8/8/5PPP/4K2R w K -", ROOK_TERM, SQ_H1, WHITE, -(180 - 32) / 2, 0},
     {"rook open file", "4k3/7p/8/8/8/8/7P/R3K3 w - -", ROOK_TERM, SQ_A1, WHITE, 40, 40},
     {"rook half-open file", "4k3/p7/8/8/8/8/7P/R3K3 w - -", ROOK_TERM, SQ_A1, WHITE, 20, 20},
     {"rook on 7th", "4k3/R6p/8/8/8/8/7P/4K3 w - -", ROOK_TERM, SQ_A7, WHITE, 40 + 50, 40 + 100},
@@ -186,7 +188,7 @@ TEST_F(Evaluation, SpecialisedEndingIsReturnedUntouched) {
 TEST_F(Evaluation, NeverInMateRange) {
   const char* fens[] = {
     "4k3/8/8/8/8/8/QQQQQQQQ/Q3K3 b - -",
-    "4k3/8/8/8/8/8/QQQQQQQQ/Q3K3 w - -",
+    "k7/8/8/8/8/8/QQQQQQQQ/QQQQK3 b - -",
     "4k3/pppppppp/8/8/8/8/QQQQQQQQ/QQQQK3 w - -",
   };
   for (const char* fen : fens) {
@@ -344,4 +346,49 @@ TEST_F(Evaluation, PerThreadTables) {
   const int counts[][2] = {{0, 0}, {1, 1}, {3, 2}, {85, 4}, {255, 8}};
   for (const auto& c : counts)
     EXPECT_EQ(BitCount8Bit[c[0]], c[1]) << c[0];
+}
+
+// ---- Symmetry ------------------------------------------------------------------
+
+TEST_F(Evaluation, FlipPosition) {
+  const char* fens[] = {StartPosition, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+                        "4k3/8/8/3pP3/8/8/8/4K3 w - d6"};
+  for (const char* fen : fens) {
+    const Position pos = position(fen);
+    Position once, twice;
+    ::Test::flip_position(once, pos);
+    ::Test::flip_position(twice, once);
+    EXPECT_EQ(twice.to_fen(), pos.to_fen()) << fen;
+    EXPECT_EQ(twice.get_key(), pos.get_key()) << fen;
+  }
+
+  // The mirrored start position is the start position with Black to move.
+  Position flippedStart;
+  ::Test::flip_position(flippedStart, position(StartPosition));
+  const Position blackToMove = position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  EXPECT_EQ(flippedStart.to_fen(), blackToMove.to_fen());
+  EvalInfo ei;
+  GrainSize = 1;
+  EXPECT_EQ(evaluate(flippedStart, ei, 0), evaluate(position(StartPosition), ei, 0));
+}
+
+// Random positions and their mirrors evaluate alike when nothing is rounded;
+// the full million runs with the "test" command-line word.
+TEST_F(Evaluation, SymmetryOverRandomPositions) {
+  init_genrand(6);
+  GrainSize = 1;
+  EXPECT_TRUE(::Test::test_eval_symmetry(100000));
+}
+
+// With play's grain of 4 the rounding alone breaks the symmetry, and the
+// test says so.
+TEST_F(Evaluation, SymmetryTestReportsFailure) {
+  init_genrand(6);
+  GrainSize = 4;
+  testing::internal::CaptureStdout();
+  const bool passed = ::Test::test_eval_symmetry(20000);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(passed);
+  EXPECT_NE(out.find("In Test::test_eval_symmetry: Symmetry test failed."), std::string::npos) << out;
+  EXPECT_NE(out.find("evaluate(p1) = "), std::string::npos) << out;
 }
