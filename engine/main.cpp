@@ -1,6 +1,10 @@
 #include "bitboard.h"
 #include "direction.h"
+#include "endgame.h"
+#include "evaluate.h"
+#include "material.h"
 #include "mersenne.h"
+#include "movepick.h"
 #include "position.h"
 #include "psqtab.h"
 #include "ucioption.h"
@@ -14,5 +18,9 @@ int main() {
   init_uci_options();
   Position::init_zobrist();
   Position::init_piece_square_tables();
+  MaterialInfo::init();          // reads the Zobrist material keys
+  MovePicker::init_phase_table();
+  init_eval(1);
+  init_bitbases();
   return 0;
 }
