@@ -1,6 +1,7 @@
 #include "bitboard.h"
 #include "direction.h"
 #include "endgame.h"
+#include "evaluate.h"
 #include "material.h"
 #include "mersenne.h"
 #include "movepick.h"
@@ -19,6 +20,7 @@ int main() {
   Position::init_piece_square_tables();
   MaterialInfo::init();          // reads the Zobrist material keys
   MovePicker::init_phase_table();
+  init_eval(1);
   init_bitbases();
   return 0;
 }

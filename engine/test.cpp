@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bitboard.h"
+#include "evaluate.h"
 #include "mersenne.h"
 #include "movegen.h"
 
@@ -172,4 +173,50 @@ Move Test::random_maybe_legal_move(const Position& pos) {
   if (d < 6)
     return random_pseudo_move();
   return MOVE_NONE;
+}
+
+// ---- Evaluation symmetry ------------------------------------------------------
+
+void Test::flip_position(Position& pos, const Position& orig) {
+  pos.flipped_copy(orig);
+}
+
+bool Test::test_eval_symmetry(int positions) {
+  Position p1, p2;
+  EvalInfo ei;
+  for (int i = 0; i < positions; i++) {
+    random_position(p1);
+    flip_position(p2, p1);
+    if (evaluate(p1, ei, 0) != evaluate(p2, ei, 0)) {
+      std::cout << std::endl;
+      p1.print();
+      p2.print();
+      std::cout << "In Test::test_eval_symmetry: Symmetry test failed." << std::endl;
+      const int v1 = evaluate(p1, ei, 0);
+      const int v2 = evaluate(p2, ei, 0);
+      std::cout << "evaluate(p1) = " << v1 << ", evaluate(p2) = " << v2 << std::endl;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Test::run_all_tests() {
+  std::cout << "Testing evaluation symmetry... " << std::flush;
+
+  // Rounding to the grain alone makes a position and its mirror differ
+  // (6 -> 4 but -6 -> -8), so the terms are compared unrounded.
+  const int grain = GrainSize;
+  GrainSize = 1;
+  const bool passed = test_eval_symmetry();
+  GrainSize = grain;
+
+  if (passed) {
+    std::cout << "Success!" << std::endl << "Alles gute" << std::endl;
+    return true;
+  }
+  std::cout << "***FAILED***" << std::endl
+            << "Did you remember to set GrainSize to 1 in evaluate?" << std::endl
+            << "Some tests failed." << std::endl;
+  return false;
 }

@@ -21,4 +21,11 @@ public:
   static Move     random_legal_move(const Position& pos);
   static Move     random_pseudo_move();
   static Move     random_maybe_legal_move(const Position& pos);
+
+  // Evaluation symmetry: a position and its colour mirror must evaluate alike.
+  static void     flip_position(Position& pos, const Position& orig);
+  static bool     test_eval_symmetry(int positions = 1000000);
+  // The "test" command-line word: runs the symmetry test and reports;
+  // true when every test passed.
+  static bool     run_all_tests();
 };

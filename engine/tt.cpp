@@ -7,17 +7,13 @@
 #include <new>
 
 #include "movegen.h"
+#include "position.h"
 
 TranspositionTable TT(32);
 
 namespace {
 
 constexpr uint64_t MB = uint64_t(1) << 20;
-
-// Packed-word layout (see TTEntry).
-constexpr uint32_t MoveMask       = 0x7FFFF;
-constexpr int      TypeShift      = 20;
-constexpr int      GenerationShift = 23;
 
 // Whether m is a legal move of pos: insert_pv makes only such moves on its copy.
 bool is_legal_move(const Position& pos, Move m) {
@@ -36,8 +32,8 @@ uint64_t TTEntry::pack(Value v, ValueType t, Depth d, Move m, int generation) {
   uint32_t data = (uint32_t(m) & MoveMask) | (uint32_t(t) << TypeShift)
                 | (uint32_t(generation & 0xFF) << GenerationShift);
   return uint64_t(data)
-       | (uint64_t(uint16_t(int16_t(v))) << 32)
-       | (uint64_t(uint16_t(int16_t(d))) << 48);
+       | (uint64_t(uint16_t(int16_t(v))) << ValueShift)
+       | (uint64_t(uint16_t(int16_t(d))) << DepthShift);
 }
 
 void TTEntry::write(Key k, Value v, ValueType t, Depth d, Move m, int generation) {
@@ -61,7 +57,7 @@ TranspositionTable::~TranspositionTable() {
 
 // The largest power-of-two number of 64-byte clusters that fits in mbSize
 // megabytes, mbSize clamped to the option's range. Computed in 64 bits: 4096 MB
-// is 2^32 bytes. An unchanged cluster count keeps the contents.
+// is 2^32 bytes.
 uint32_t TranspositionTable::clusters_for(unsigned mbSize) {
   mbSize = std::clamp(mbSize, TTMinSizeMB, TTMaxSizeMB);
   uint64_t clusters = mbSize * MB / sizeof(TTCluster);
@@ -71,6 +67,8 @@ uint32_t TranspositionTable::clusters_for(unsigned mbSize) {
   return uint32_t(n);
 }
 
+// An unchanged cluster count keeps the contents; a new table starts empty.
+// A failed allocation ends the program: the search cannot run without a table.
 void TranspositionTable::set_size(unsigned mbSize) {
   mbSize = std::clamp(mbSize, TTMinSizeMB, TTMaxSizeMB);
   uint32_t newSize = clusters_for(mbSize);

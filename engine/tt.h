@@ -51,12 +51,18 @@ public:
   void     write(Key k, Value v, ValueType t, Depth d, Move m, int generation);
   void     clear();
 
+  static constexpr uint32_t MoveMask        = 0x7FFFF;
+  static constexpr int      TypeShift       = 20;
+  static constexpr int      GenerationShift = 23;
+  static constexpr int      ValueShift      = 32;
+  static constexpr int      DepthShift      = 48;
+
   static uint64_t  pack         (Value v, ValueType t, Depth d, Move m, int generation);
-  static Move      move_of      (uint64_t p) { return Move(p & 0x7FFFF); }
-  static ValueType type_of      (uint64_t p) { return ValueType((p >> 20) & 3); }
-  static int       generation_of(uint64_t p) { return int((p >> 23) & 0xFF); }
-  static Value     value_of     (uint64_t p) { return Value(int16_t(uint16_t(p >> 32))); }
-  static Depth     depth_of     (uint64_t p) { return Depth(int16_t(uint16_t(p >> 48))); }
+  static Move      move_of      (uint64_t p) { return Move(p & MoveMask); }
+  static ValueType type_of      (uint64_t p) { return ValueType((p >> TypeShift) & 3); }
+  static int       generation_of(uint64_t p) { return int((p >> GenerationShift) & 0xFF); }
+  static Value     value_of     (uint64_t p) { return Value(int16_t(uint16_t(p >> ValueShift))); }
+  static Depth     depth_of     (uint64_t p) { return Depth(int16_t(uint16_t(p >> DepthShift))); }
 
 private:
   std::atomic<uint64_t> keyWord{0};
