@@ -315,3 +315,17 @@ TEST_F(MoveGeneration, MoveIfLegalAcceptsExactlyTheLegalMoves) {
   Position blocked = position("4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1");
   EXPECT_EQ(generate_move_if_legal(blocked, make_move(SQ_E2, SQ_E4)), MOVE_NONE);
 }
+
+// Published Chess960 counts: castling with rook-file letters, the king and
+// rook paths crossing each other.
+TEST_F(MoveGeneration, Chess960Perft) {
+  struct Case { const char* fen; int depth; uint64_t nodes; };
+  const Case cases[] = {
+    { "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 4, 326672 },
+    { "2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", 4, 667366 },
+  };
+  for (const Case& c : cases) {
+    Position pos = position(c.fen);
+    EXPECT_EQ(::Test::perft(pos, c.depth), c.nodes) << c.fen;
+  }
+}
