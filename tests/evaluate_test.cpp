@@ -132,6 +132,13 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
     // moves from queening), h2 is worth its base 10.
     {"unstoppable a5, white to move", "7k/8/8/P7/8/8/7P/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
      120, 322 + 10 + 1088},
+    // e5 (tr 6) with its king terms -90 - 36 + 108: a free path adds 15 x 6 + 6,
+    // a path the queen covers 17 x 6 + 6; Black's a7 pawn is worth 10, 8
+    // against a queen.
+    {"passed e5, free path", "7k/p7/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
+     120, (100 - 90 - 36 + 108 + 96) - 10},
+    {"passed e5, defended path", "7k/p2Q4/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
+     120, (100 - 90 - 36 + 108 + 108) - 8},
     {"unstoppable a5, black to move", "7k/8/8/P7/8/8/7P/K7 b - -", PASSED_TERM, SQ_NONE, WHITE,
      120, 322 + 10 + 1088},
   };
