@@ -235,6 +235,33 @@ TEST_F(Evaluation, BlendAndGrain) {
   }
 }
 
+// Bishops of opposite colours scale the stronger side's endgame half: 32
+// with the bishops alone, 50 with more pieces; same-coloured bishops leave it.
+// (Black's factor is 0 here already: a pawnless side no stronger than the
+// other cannot win.)
+TEST_F(Evaluation, OppositeColouredBishops) {
+  struct Case { const char* fen; int white, black; };
+  const Case cases[] = {
+    {"4k3/8/4b3/8/8/8/2PP4/2B1K3 w - -", 32, 0},
+    {"4k3/8/3b4/8/8/8/2PP4/2B1K3 w - -", 64, 0},
+    {"4k3/8/4bn2/8/8/8/2PP4/2B1KN2 w - -", 50, 0},
+  };
+  GrainSize = 1;
+  for (const Case& c : cases) {
+    for (const Position& p : {position(c.fen), flipped(position(c.fen))}) {
+      SCOPED_TRACE(p.to_fen());
+      EvalInfo ei;
+      const Value v = evaluate(p, ei, 0);
+      const bool mirrored = p.side_to_move() == BLACK;
+      ScaleFactor f[2] = {ScaleFactor(c.white), ScaleFactor(c.black)};
+      if (mirrored)
+        std::swap(f[WHITE], f[BLACK]);
+      const Value blended = scale_by_game_phase(ei.mgValue, ei.egValue, p.game_phase(), f);
+      EXPECT_EQ(v, mirrored ? -blended : blended);
+    }
+  }
+}
+
 // ---- Weights and the king-safety table -----------------------------------------
 
 TEST_F(Evaluation, KingSafetyTableFromDefaultOptions) {
