@@ -659,32 +659,6 @@ bool Position::move_is_legal(Move m) const {
   return move_is_legal(m, pinned_pieces(sideToMove));
 }
 
-bool Position::move_is_legal(Move m, Bitboard pinned) const {
-  // In check only evasions, which are generated legal, come here; castling
-  // is tested in full when it is generated.
-  if (is_check() || move_is_castle(m))
-    return true;
-
-  Color us = sideToMove, them = opposite_color(us);
-  Square from = move_from(m), to = move_to(m);
-  Square ksq = kingSquare[us];
-
-  if (move_is_ep(m)) {
-    Square capsq = make_square(square_file(to), square_rank(from));
-    Bitboard b = (byTypeBB[0] & ~SetMaskBB[from] & ~SetMaskBB[capsq]) | SetMaskBB[to];
-    return !(rook_attacks_bb(ksq, b) & rooks_and_queens_of_color(them))
-        && !(bishop_attacks_bb(ksq, b) & bishops_and_queens_of_color(them));
-  }
-
-  // The king is not in check, so testing with the king still on `from` is
-  // exact.
-  if (from == ksq)
-    return !square_is_attacked(to, them);
-
-  return !bit_is_set(pinned, from)
-      || direction_between_squares(from, ksq) == direction_between_squares(to, ksq);
-}
-
 bool Position::move_is_check(Move m) const {
   return move_is_check(m, discovered_check_candidates(sideToMove));
 }

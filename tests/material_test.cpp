@@ -74,6 +74,9 @@ const MaterialCase MaterialCases[] = {
   // Space: all queens and rooks and two bishops, no knights; one bishop less.
   { "space weight",                   "r1bqk2r/pppppppp/8/8/8/8/PPPPPPPP/R2QKB1R w KQkq - 0 1",
                                                                               { nullptr,         64, 64,   0, 4 } },
+  // Twenty knights square to 400: the weight saturates instead of wrapping to 144.
+  { "space weight saturates",         "rnnnkqnr/nnnnn3/8/8/8/8/NNNNN3/RNNNKQNR w - - 0 1",
+                                                                              { nullptr,         0,  0,    0, 255 } },
   { "no space weight",                "r2qk2r/pppppppp/8/8/8/8/PPPPPPPP/R2QKB1R w KQkq - 0 1",
                                                                               { nullptr,         64, 64,   0, 0 } },
 };

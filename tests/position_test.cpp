@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board_setup.h"
+#include "distance.h"
 #include "mersenne.h"
 #include "movegen.h"
 #include "test.h"
@@ -470,4 +471,40 @@ TEST_F(PositionTest, StaticExchange) {
   Position pos = position("4k3/8/8/3q4/4P3/8/8/4K3 b - - 0 1");
   EXPECT_EQ(pos.see(SQ_E4, SQ_D5), 10);
   EXPECT_EQ(pos.see(SQ_D5, SQ_E4), 1);
+}
+
+TEST_F(PositionTest, RandomPositionsAreLegal) {
+  Position pos;
+  int inCheck = 0, withoutMoves = 0;
+  for (int i = 0; i < 2000; i++) {
+    ::Test::random_position(pos);
+    std::string failure;
+    ASSERT_TRUE(pos.is_ok(&failure)) << failure << " " << pos.to_fen();
+    ASSERT_GT(square_distance(pos.king_square(WHITE), pos.king_square(BLACK)), 1);
+    ASSERT_FALSE(pos.pawns() & (RankBB[RANK_1] | RankBB[RANK_8]));
+    ASSERT_LE(count_1s(pos.checkers()), 2);
+    EXPECT_EQ(pos.ep_square(), SQ_NONE);
+    EXPECT_FALSE(pos.can_castle(WHITE) || pos.can_castle(BLACK));
+    inCheck += pos.is_check();
+    withoutMoves += (::Test::random_legal_move(pos) == MOVE_NONE);
+  }
+  EXPECT_GT(inCheck, 0);
+
+  EXPECT_GT(withoutMoves, 0);
+
+  // A quarter of the maybe-legal moves are MOVE_NONE, half are legal.
+  Position start = position(StartPosition);
+  MoveStack list[256];
+  int n = generate_legal_moves(start, list);
+  int none = 0, legal = 0;
+  for (int i = 0; i < 4000; i++) {
+    Move m = ::Test::random_maybe_legal_move(start);
+    none += (m == MOVE_NONE);
+    for (int j = 0; j < n; j++)
+      legal += (list[j].move == m);
+  }
+  EXPECT_GT(none, 800);
+  EXPECT_LT(none, 1200);
+  EXPECT_GT(legal, 1800);
+  EXPECT_LT(legal, 2200);
 }
