@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int RandomGames     = 40;
+constexpr int RandomGames     = 12;
 constexpr int PliesPerGame    = 120;
 constexpr int SampleEveryPly  = 4;
 constexpr int ColdPasses      = 50;

@@ -132,6 +132,13 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
     // moves from queening), h2 is worth its base 10.
     {"unstoppable a5, white to move", "7k/8/8/P7/8/8/7P/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
      120, 322 + 10 + 1088},
+    // e5 (tr 6) with its king terms -90 - 36 + 108: a free path adds 15 x 6 + 6,
+    // a path the queen covers 17 x 6 + 6; Black's a7 pawn is worth 10, 8
+    // against a queen.
+    {"passed e5, free path", "7k/p7/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
+     120, (100 - 90 - 36 + 108 + 96) - 10},
+    {"passed e5, defended path", "7k/p2Q4/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
+     120, (100 - 90 - 36 + 108 + 108) - 8},
     {"unstoppable a5, black to move", "7k/8/8/P7/8/8/7P/K7 b - -", PASSED_TERM, SQ_NONE, WHITE,
      120, 322 + 10 + 1088},
   };
@@ -225,6 +232,33 @@ TEST_F(Evaluation, BlendAndGrain) {
     GrainSize = c.grain;
     EXPECT_EQ(scale_by_game_phase(Value(c.mg), Value(c.eg), Phase(c.phase), c.f), c.expected)
         << c.mg << " " << c.eg << " " << c.phase << " grain " << c.grain;
+  }
+}
+
+// Bishops of opposite colours scale the stronger side's endgame half: 32
+// with the bishops alone, 50 with more pieces; same-coloured bishops leave it.
+// (Black's factor is 0 here already: a pawnless side no stronger than the
+// other cannot win.)
+TEST_F(Evaluation, OppositeColouredBishops) {
+  struct Case { const char* fen; int white, black; };
+  const Case cases[] = {
+    {"4k3/8/4b3/8/8/8/2PP4/2B1K3 w - -", 32, 0},
+    {"4k3/8/3b4/8/8/8/2PP4/2B1K3 w - -", 64, 0},
+    {"4k3/8/4bn2/8/8/8/2PP4/2B1KN2 w - -", 50, 0},
+  };
+  GrainSize = 1;
+  for (const Case& c : cases) {
+    for (const Position& p : {position(c.fen), flipped(position(c.fen))}) {
+      SCOPED_TRACE(p.to_fen());
+      EvalInfo ei;
+      const Value v = evaluate(p, ei, 0);
+      const bool mirrored = p.side_to_move() == BLACK;
+      ScaleFactor f[2] = {ScaleFactor(c.white), ScaleFactor(c.black)};
+      if (mirrored)
+        std::swap(f[WHITE], f[BLACK]);
+      const Value blended = scale_by_game_phase(ei.mgValue, ei.egValue, p.game_phase(), f);
+      EXPECT_EQ(v, mirrored ? -blended : blended);
+    }
   }
 }
 
