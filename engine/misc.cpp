@@ -1,0 +1,120 @@
+#include "misc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view ProductWord = "Tarnwick ";
+constexpr int MaxCpus = 8;
+
+// The input reader's state. Only the main thread reads input, so it needs no lock.
+std::string InputBuffer;   // bytes read from fd 0 but not yet handed out
+bool InputEnded = false;   // end of input or a read error has been seen
+
+// Reads one chunk from fd 0 into InputBuffer; blocks until data arrives.
+// Returns false (and sets InputEnded) at end of input or on a read error.
+bool fill_input_buffer() {
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = read(0, chunk, sizeof chunk);
+    if (n > 0) {
+      InputBuffer.append(chunk, static_cast<size_t>(n));
+      return true;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    InputEnded = true;
+    return false;
+  }
+}
+
+std::mutex OutputLock;
+
+} // namespace
+
+
+std::string engine_name() {
+  return EngineVersion.empty() ? engine_name_from_build_date(__DATE__)
+                               : std::string(ProductWord) + EngineVersion;
+}
+
+// The build date has the compiler's form "Mmm dd yyyy" (a blank before a
+// one-digit day), e.g. "Dec  7 2008" gives "Tarnwick 081207".
+std::string engine_name_from_build_date(const std::string& buildDate) {
+  static constexpr std::string_view Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string date = buildDate;
+  date.resize(11, ' ');  // guard against a short text
+
+  int month = 0;
+  for (int i = 0; i < 12; i++)
+    if (date.compare(0, 3, Months[i]) == 0)
+      month = i + 1;
+
+  int day = 0;
+  for (size_t i = (date[4] == ' ' ? 5 : 4); i < 6 && date[i] >= '0' && date[i] <= '9'; i++)
+    day = day * 10 + (date[i] - '0');
+
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02d%02d", month % 100, day % 100);
+  return std::string(ProductWord) + date.substr(9, 2) + digits;
+}
+
+int64_t get_system_time() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool Bioskey() {
+  if (!InputBuffer.empty() || InputEnded)
+    return true;
+  pollfd fd{0, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0;  // readable, hung up or in error: a read won't block
+}
+
+bool read_input_line(std::string& line) {
+  size_t scanned = 0;  // bytes known to hold no line feed: long lines stay linear
+  size_t eol;
+  while ((eol = InputBuffer.find('\n', scanned)) == std::string::npos) {
+    scanned = InputBuffer.size();
+    if (InputEnded || !fill_input_buffer()) {
+      if (InputBuffer.empty())
+        return false;
+      eol = InputBuffer.size();  // a last line without a line feed
+      break;
+    }
+  }
+  line.assign(InputBuffer, 0, eol);
+  InputBuffer.erase(0, std::min(eol + 1, InputBuffer.size()));
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  return true;
+}
+
+int cpu_count() {
+  unsigned n = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(std::min(n, 1024u)), 1, MaxCpus);
+}
+
+std::string int_to_string(int n) {
+  std::ostringstream ss;
+  ss << n;
+  return ss.str();
+}
+
+void print_line(std::string_view line) {
+  std::lock_guard<std::mutex> lock(OutputLock);
+  std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+  std::cout.put('\n');
+  std::cout.flush();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The engine's small platform layer: name and version text, the clock, the
+// one reader of standard input, the processor count and line output.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Version of this build: the date-based development version and a builder's mark.
+inline const std::string EngineVersion = "081204 TW";
+
+// "Tarnwick " followed by the version (or by yymmdd of the build date when the
+// version text is empty); printed in the start banner and the "id name" line.
+std::string engine_name();
+std::string engine_name_from_build_date(const std::string& buildDate);
+
+// Wall-clock milliseconds. Only differences of two readings carry meaning; the
+// value is 64-bit so that neither a reading nor a difference can overflow.
+int64_t get_system_time();
+
+// Standard input has exactly one reader, which owns fd 0 and its own buffer;
+// the command loop and the search's poll both go through it, on the main
+// thread only.
+//   Bioskey: true, without blocking, when a read_input_line would not block:
+//            the buffer holds data, fd 0 is readable, or input has ended.
+//   read_input_line: blocks for the next line, strips the line feed and a
+//            trailing carriage return; false at end of input or a read error
+//            (a last line without a line feed is still returned first).
+bool Bioskey();
+bool read_input_line(std::string& line);
+
+// Number of processors of this machine, at least 1 and at most 8.
+int cpu_count();
+
+std::string int_to_string(int n);
+
+// Writes one whole line to standard output and flushes it; lines written by
+// different threads never interleave.
+void print_line(std::string_view line);

@@ -1,0 +1,49 @@
+#pragma once
+
+// The option registry: every engine option, held as the text the GUI sent,
+// for the whole run. Ranges and combo choices are announced, not enforced:
+// each consumer clamps a value to its range where it uses it.
+
+#include <string>
+#include <vector>
+
+class UCIInputParser;
+
+enum UCIOptionType { SPIN, COMBO, CHECK, STRING, BUTTON };
+
+class UCIOption {
+public:
+  UCIOption(const std::string& name, int defaultValue, int minValue, int maxValue);  // spin
+  UCIOption(const std::string& name, bool defaultValue, UCIOptionType type);         // check, button
+  UCIOption(const std::string& name, const std::string& defaultValue, UCIOptionType type);  // string, combo
+
+  std::string              name;
+  std::string              defaultValue;
+  std::string              currentValue;
+  UCIOptionType            type;
+  int                      minValue = 0;
+  int                      maxValue = 0;
+  std::vector<std::string> comboValues;
+};
+
+// In creation order, which is also the order of printing and lookup.
+extern std::vector<UCIOption> UCIOptions;
+
+// Builds the registry with every option at its default; the defaults of
+// "Threads" and "Minimum Split Depth" follow the processor count. The second
+// form takes the processor count as given.
+void init_uci_options();
+void init_uci_options(int cpuCount);
+void print_uci_options();
+
+// Lookups by exact, case-sensitive name. An unknown name reads as "", 0, false.
+std::string get_option_value_string(const std::string& name);  // first word of the value
+int         get_option_value_int   (const std::string& name);  // leading decimal number, else 0
+bool        get_option_value_bool  (const std::string& name);  // value is exactly "true"
+
+void set_option_value   (const std::string& name, const std::string& value);
+void push_button        (const std::string& name);
+bool button_was_pressed (const std::string& name);  // consumes the press
+
+// The "setoption" command; the parser stands behind the word "setoption".
+void uci_set_option(UCIInputParser& parser);
