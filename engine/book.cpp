@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "mersenne.h"
+#include "misc.h"
+#include "move.h"
 #include "movegen.h"
 #include "ucioption.h"
 
@@ -17,6 +19,7 @@ Book OpeningBook;
 namespace {
 
 constexpr uint64_t BookEntrySize = 16;
+static_assert(sizeof(off_t) == 8, "books beyond 2 GB need 64-bit file offsets");
 
 // The published PolyGlot hashing table, in its order: 64 x piece kind +
 // square for the pieces (kind = PieceTo12[piece] XOR 1), then the castling
@@ -319,8 +322,8 @@ Book::Book() : fileName(), bookFile(-1), bookSize(0) {}
 // FIFO or device, which could block or never end), leaves the book closed
 // without a word: the GUI may name any file.
 void Book::open(const std::string& name) {
+  close();
   fileName = name;
-  bookSize = 0;
   int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
       return;
@@ -454,6 +457,6 @@ bool answer_from_book(const Position& pos) {
   if (m == MOVE_NONE)
       return false;
 
-  std::cout << "bestmove " << move_to_string(m) << std::endl;
+  print_line("bestmove " + move_to_string(m));
   return true;
 }
