@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board_setup.h"
 #include "mersenne.h"
 #include "movegen.h"
 #include "position.h"
@@ -107,7 +108,14 @@ std::string move_text(Move m) {
 
 } // namespace
 
-TEST(BookKey, ProbePositionsHaveThePublishedKeys) {
+class BookKey : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { init_board_tables(); }
+};
+using BookTest = BookKey;
+using BookDeathTest = BookKey;
+
+TEST_F(BookKey, ProbePositionsHaveThePublishedKeys) {
   std::vector<Probe> probes = read_probes();
   ASSERT_FALSE(probes.empty());
   for (const Probe& p : probes)
@@ -117,7 +125,7 @@ TEST(BookKey, ProbePositionsHaveThePublishedKeys) {
 // Every piece entry of the pasted table, checked through the key: adding one
 // piece to a position changes the key by exactly that piece's number. The
 // piece stands with the side to move's opponent so the position stays legal.
-TEST(BookKey, EveryPieceEntryMatchesThePublishedTable) {
+TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
   std::vector<Key> random64 = read_random64();
   ASSERT_EQ(random64.size(), 781u);
 
@@ -181,7 +189,7 @@ TEST(BookKey, EveryPieceEntryMatchesThePublishedTable) {
       }
 }
 
-TEST(BookKey, CastlingEnPassantAndSideEntries) {
+TEST_F(BookKey, CastlingEnPassantAndSideEntries) {
   std::vector<Key> random64 = read_random64();
   ASSERT_EQ(random64.size(), 781u);
   const std::string placement = "r3k2r/8/8/8/8/8/8/R3K2R ";
@@ -198,7 +206,7 @@ TEST(BookKey, CastlingEnPassantAndSideEntries) {
   EXPECT_EQ(withEp ^ withoutEp, random64[772 + 3]);
 }
 
-TEST(Book, FindsExactlyTheListedEntries) {
+TEST_F(BookTest, FindsExactlyTheListedEntries) {
   Book book;
   book.open(EcoBook);
   ASSERT_TRUE(book.is_open());
@@ -222,7 +230,7 @@ TEST(Book, FindsExactlyTheListedEntries) {
 // Over many seeded probes of the start position every move is chosen about
 // as often as its weight says (binomial tolerance of five standard
 // deviations), and only listed moves are ever returned.
-TEST(Book, WeightedChoiceFollowsTheWeights) {
+TEST_F(BookTest, WeightedChoiceFollowsTheWeights) {
   init_mersenne();
   Book book;
   book.open(EcoBook);
@@ -259,11 +267,12 @@ struct SyntheticCase {
   const char* expected;   // coordinate text, or "none"
 };
 
-TEST(Book, SyntheticBooks) {
+TEST_F(BookTest, SyntheticBooks) {
   const Key start = book_key(position_from_fen(StartFen));
   const uint16_t e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
   const std::vector<SyntheticCase> cases = {
     {"weights 0, 0, 5 choose the third", {{start, e2e4, 0}, {start, d2d4, 0}, {start, g1f3, 5}}, 0, "g1f3"},
+    {"a weight of 0 after others is never chosen", {{start, e2e4, 5}, {start, d2d4, 0}}, 0, "e2e4"},
     {"only weights of 0 choose nothing", {{start, e2e4, 0}, {start, d2d4, 0}}, 0, "none"},
     {"key only in the last record", {{start - 2, d2d4, 7}, {start - 1, g1f3, 7}, {start, e2e4, 1}}, 0, "e2e4"},
     {"key in the first record", {{start, e2e4, 1}, {start + 1, d2d4, 7}, {start + 2, g1f3, 7}}, 0, "e2e4"},
@@ -288,7 +297,7 @@ TEST(Book, SyntheticBooks) {
   }
 }
 
-TEST(Book, CastlingEntryIsPlayedAsTheEnginesCastlingMove) {
+TEST_F(BookTest, CastlingEntryIsPlayedAsTheEnginesCastlingMove) {
   const std::string fen = "r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 2 5";
   Position pos = position_from_fen(fen);
   write_book("book_test_castle.bin", {{book_key(pos), book_move("e1h1"), 1}});
@@ -310,7 +319,7 @@ TEST(Book, CastlingEntryIsPlayedAsTheEnginesCastlingMove) {
 
 // Files that are no book: nothing opens, nothing is printed, probes give no
 // move, and a FIFO or directory never blocks the engine.
-TEST(Book, NoBookFromMissingShortOrSpecialFiles) {
+TEST_F(BookTest, NoBookFromMissingShortOrSpecialFiles) {
   write_book("book_test_empty.bin", {});
   write_book("book_test_15.bin", {}, 15);
   ::unlink("book_test_fifo");
@@ -333,7 +342,7 @@ TEST(Book, NoBookFromMissingShortOrSpecialFiles) {
 
 // The book's length is taken at open; a file that shrinks afterwards makes
 // the record reads fail, which ends the program with the read message.
-TEST(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
+TEST_F(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
   const Key start = book_key(position_from_fen(StartFen));
   struct Row { off_t size; const char* message; };
   for (const Row& row : {Row{20, "Failed to read 8 bytes from book file"},
