@@ -1,6 +1,11 @@
 #include "bitboard.h"
 #include "direction.h"
+#include "endgame.h"
+#include "evaluate.h"
+#include "material.h"
 #include "mersenne.h"
+#include "movepick.h"
+#include "position.h"
 #include "psqtab.h"
 #include "ucioption.h"
 
@@ -11,6 +16,11 @@ int main() {
   init_bitboards();
   // The option registry comes before the piece-square tables, which read "Randomness".
   init_uci_options();
-  init_piece_square_tables();
+  Position::init_zobrist();
+  Position::init_piece_square_tables();
+  MaterialInfo::init();          // reads the Zobrist material keys
+  MovePicker::init_phase_table();
+  init_eval(1);
+  init_bitbases();
   return 0;
 }

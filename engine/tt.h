@@ -51,12 +51,18 @@ public:
   void     write(Key k, Value v, ValueType t, Depth d, Move m, int generation);
   void     clear();
 
+  static constexpr uint32_t MoveMask        = 0x7FFFF;
+  static constexpr int      TypeShift       = 20;
+  static constexpr int      GenerationShift = 23;
+  static constexpr int      ValueShift      = 32;
+  static constexpr int      DepthShift      = 48;
+
   static uint64_t  pack         (Value v, ValueType t, Depth d, Move m, int generation);
-  static Move      move_of      (uint64_t p) { return Move(p & 0x7FFFF); }
-  static ValueType type_of      (uint64_t p) { return ValueType((p >> 20) & 3); }
-  static int       generation_of(uint64_t p) { return int((p >> 23) & 0xFF); }
-  static Value     value_of     (uint64_t p) { return Value(int16_t(uint16_t(p >> 32))); }
-  static Depth     depth_of     (uint64_t p) { return Depth(int16_t(uint16_t(p >> 48))); }
+  static Move      move_of      (uint64_t p) { return Move(p & MoveMask); }
+  static ValueType type_of      (uint64_t p) { return ValueType((p >> TypeShift) & 3); }
+  static int       generation_of(uint64_t p) { return int((p >> GenerationShift) & 0xFF); }
+  static Value     value_of     (uint64_t p) { return Value(int16_t(uint16_t(p >> ValueShift))); }
+  static Depth     depth_of     (uint64_t p) { return Depth(int16_t(uint16_t(p >> DepthShift))); }
 
 private:
   std::atomic<uint64_t> keyWord{0};
@@ -102,6 +108,8 @@ public:
   // The same store and probe by key, for callers that hold a key but no position.
   void     store     (Key k, Value v, Depth d, Move m, ValueType t);
   bool     retrieve  (Key k, Value* value, Depth* depth, Move* move, ValueType* type) const;
+
+  static uint32_t clusters_for(unsigned mbSize);
 
   uint32_t cluster_count() const { return size; }
   int      generation   () const { return currentGeneration.load(std::memory_order_relaxed); }
