@@ -110,7 +110,7 @@ int main(int argc, char* argv[]) {
   init_bitboards();
   init_uci_options();
   Position::init_zobrist();
-  init_piece_square_tables();
+  Position::init_piece_square_tables();
   MaterialInfo::init();
   MovePicker::init_phase_table();
   init_eval(1);

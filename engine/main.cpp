@@ -7,6 +7,7 @@
 #include "movepick.h"
 #include "position.h"
 #include "psqtab.h"
+#include "search.h"
 #include "ucioption.h"
 
 int main() {
@@ -22,5 +23,6 @@ int main() {
   MovePicker::init_phase_table();
   init_eval(1);
   init_bitbases();
+  init_threads();                // last: the helpers start once every table exists
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -63,20 +64,26 @@ constexpr int SlowdownTable[28] = {
 // the helpers sleep, and reaches them through the wake-up and the split-point
 // hand-over.
 
+// Read at every node by every thread: one cache line, rarely written.
+alignas(64) std::atomic<bool> AbortSearch{false};
 std::atomic<bool> Idle{true};
-std::atomic<bool> InfiniteSearch{false};
-std::atomic<bool> PonderSearch{false};
-std::atomic<bool> StopOnPonderhit{false};
-std::atomic<bool> AbortSearch{false};
-std::atomic<bool> Quit{false};
-std::atomic<bool> FailHigh{false};
-std::atomic<bool> Problem{false};
 std::atomic<bool> AllThreadsShouldExit{false};
 std::atomic<int>  ActiveThreads{1};
 std::atomic<int>  Iteration{1};
 std::atomic<int>  RootMoveNumber{1};
 
-bool PonderingEnabled = false;
+// Written by the poll and the root search of the main thread.
+alignas(64) std::atomic<bool> InfiniteSearch{false};
+std::atomic<bool> PonderSearch{false};
+std::atomic<bool> StopOnPonderhit{false};
+std::atomic<bool> Quit{false};
+std::atomic<bool> FailHigh{false};
+std::atomic<bool> Problem{false};
+
+// Written by the main thread at every node.
+alignas(64) int NodesSincePoll = 0;
+
+alignas(64) bool PonderingEnabled = false;
 bool LimitStrength    = false;
 bool ShowCurrentLine  = false;
 bool UseLogFile       = false;
@@ -89,7 +96,6 @@ int64_t ExactMaxTime          = 0;
 int     MaxDepth              = 0;
 int64_t MaxNodes              = 0;
 int     NodesBetweenPolls     = DefaultNodesBetweenPolls;
-int     NodesSincePoll        = 0;
 Move    EasyMove              = MOVE_NONE;
 int     Strength              = FullStrength;
 int     MultiPV               = 1;
@@ -174,7 +180,24 @@ SearchLog LogFile;
 SearchStack RootSearchStack[PLY_MAX_PLUS_2];
 SearchStack RootListSearchStack[PLY_MAX_PLUS_2];
 
-inline void cpu_relax() { __builtin_ia32_pause(); }
+// One turn of a busy wait: a pause, and now and then the processor is left to
+// other threads, so that waiting helpers cost little on a loaded machine.
+inline void cpu_relax() {
+  static thread_local unsigned turns = 0;
+  if (++turns % 64 == 0)
+    std::this_thread::yield();
+  else
+    __builtin_ia32_pause();
+}
+
+bool piece_is_slider(Piece p) {
+  PieceType pt = type_of_piece(p);
+  return p != EMPTY && (pt == BISHOP || pt == ROOK || pt == QUEEN);
+}
+
+Bitboard queen_attacks_bb(Square s, Bitboard occupied) {
+  return rook_attacks_bb(s, occupied) | bishop_attacks_bb(s, occupied);
+}
 
 void clear_stack(SearchStack ss[]) {
   std::fill(ss, ss + PLY_MAX_PLUS_2, SearchStack{});
@@ -316,18 +339,8 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
            int movesToGo, int maxDepth, int maxNodes, int maxTime, Move searchMoves[]) {
 
   // Step 1. Book: only a timed search that is not pondering asks the book.
-  if (!infinite && !ponder && get_option_value_bool("OwnBook")) {
-    std::string bookFile = get_option_value_string("Book File");
-    if (OpeningBook.file_name() != bookFile) {
-      OpeningBook.close();
-      OpeningBook.open(bookFile);
-    }
-    Move bookMove = OpeningBook.get_move(pos);
-    if (bookMove != MOVE_NONE) {
-      print_line("bestmove " + move_to_string(bookMove));
-      return;
-    }
-  }
+  if (!infinite && !ponder && answer_from_book(pos))
+    return;
 
   // Step 2. Reset the search-wide flags and counters, on all eight records.
   Idle = false;
@@ -348,7 +361,7 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
   ExactMaxTime = maxTime;
 
   // Step 3. Transposition table.
-  TT.set_size(unsigned(get_option_value_int("Hash")));
+  TT.set_size(unsigned(std::clamp(get_option_value_int("Hash"), int(TTMinSizeMB), int(TTMaxSizeMB))));
   if (button_was_pressed("Clear Hash"))
     TT.clear();
 
@@ -989,7 +1002,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
         if (futilityValue == VALUE_NONE)
           futilityValue = evaluate(pos, ei, threadID)
                         + (depth < 2 * OnePly ? FutilityMargin1
-                                              : Value(FutilityMargin2 + (depth - 2 * OnePly) * FutilityMarginPerDepth));
+                                              : Value(int(FutilityMargin2) + int(depth - 2 * OnePly) * FutilityMarginPerDepth));
         if (futilityValue < beta) {
           bestValue = std::max(bestValue, futilityValue);
           continue;
@@ -1595,12 +1608,14 @@ void wait_for_stop_or_ponderhit() {
   }
 }
 
-void print_current_line(SearchStack ss[], int ply, int threadID) {
+[[gnu::noinline]] void print_current_line(SearchStack ss[], int ply, int threadID) {
 
   if (!Threads[threadID].idle) {
     std::string line = "info currline " + std::to_string(threadID + 1);
-    for (int i = 0; i < ply; i++)
-      line += " " + move_to_string(ss[i].currentMove);
+    for (int i = 0; i < ply; i++) {
+      line += ' ';
+      line += move_to_string(ss[i].currentMove);
+    }
     std::lock_guard<std::mutex> lk(IOLock);
     print_line(line);
   }
@@ -1813,6 +1828,14 @@ void destroy_split_point_stack() {
 
 void init_threads() {
 
+  // Whatever ends the process later (exit from any path) joins the helpers
+  // first; the std::thread objects are destroyed only after this handler ran.
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(stop_threads);
+  }
+
   for (Thread& t : Threads)
     t.activeSplitPoints = 0;
   init_split_point_stack();
@@ -1825,18 +1848,16 @@ void init_threads() {
   }
 
   // Each helper gets its index by value, so no thread can read the next one's.
+  // A thread that cannot be created ends the program instead of being waited for.
   for (int i = 1; i < THREAD_MAX; i++) {
-    HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
+    try {
+      HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
+    } catch (const std::system_error&) {
+      std::fprintf(stderr, "Failed to start search thread %d\n", i);
+      std::exit(1);
+    }
     while (!Threads[i].running)
       std::this_thread::yield();
-  }
-
-  // Whatever ends the process later (exit from any path) joins the helpers
-  // first; the std::thread objects are destroyed after this handler runs.
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(stop_threads);
   }
 }
 

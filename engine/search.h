@@ -39,18 +39,18 @@ struct SearchStack {
 struct SplitPoint;
 
 // Per-thread record. Every field is read by other threads without a lock,
-// hence atomic; the alignment keeps two threads' records on separate cache
-// lines.
+// hence atomic. The node counter, written at every node, has a cache line of
+// its own, apart from the flags that other threads poll.
 struct alignas(64) Thread {
   std::atomic<SplitPoint*> splitPoint{nullptr};   // split point last handed to or opened by the thread
   std::atomic<int>         activeSplitPoints{0};  // split points opened as master, still open
-  std::atomic<uint64_t>    nodes{0};              // nodes of the current search (written by the owner only)
   std::atomic<bool>        failHighPly1{false};   // re-searching a fail high at ply 1 under the first root move
   std::atomic<bool>        stop{false};           // leave the split-point work now
   std::atomic<bool>        running{false};        // inside the idle loop
   std::atomic<bool>        idle{false};           // has no work and may be handed a split point
   std::atomic<bool>        workIsWaiting{false};  // a split point was handed over, not yet taken up
   std::atomic<bool>        printCurrentLine{false};
+  alignas(64) std::atomic<uint64_t> nodes{0};     // nodes of the current search (written by the owner only)
 };
 
 // A node whose remaining moves are shared between a master and its helpers.
@@ -58,24 +58,31 @@ struct alignas(64) Thread {
 // (release store of each thread's workIsWaiting); the fields that change
 // while the threads search are atomic or guarded by lock.
 struct SplitPoint {
-  std::atomic<SplitPoint*> parent{nullptr};  // the master's split point when this one was opened
+  // Set up by the master before it publishes the split point.
   Position                 pos;
   SearchStack              sstack[THREAD_MAX][PLY_MAX_PLUS_2];  // one private stack per thread
   SearchStack*             parentSstack = nullptr;  // the master's stack; receives the best line
   int                      ply = 0;
   Depth                    depth = DEPTH_ZERO;
-  std::atomic<Value>       alpha{VALUE_DRAW};
-  std::atomic<Value>       beta{VALUE_DRAW};
-  std::atomic<Value>       bestValue{VALUE_DRAW};
   bool                     pvNode = false;
   Bitboard                 dcCandidates = 0;
   int                      master = 0;
-  std::atomic<bool>        slaves[THREAD_MAX] = {};
-  std::mutex               lock;
   MovePicker*              mp = nullptr;
+
+  // Read by every thread below this split point at every node.
+  alignas(64) std::atomic<SplitPoint*> parent{nullptr};  // the master's split point when this one was opened
+  std::atomic<bool>        stopRequest{false};           // a cut-off here: everything below stops
+  std::atomic<Value>       beta{VALUE_DRAW};
+  std::atomic<bool>        slaves[THREAD_MAX] = {};      // helpers working here (never the master)
+
+  // Changed while the threads search, under lock.
+  alignas(64) std::mutex   lock;
+  std::atomic<Value>       alpha{VALUE_DRAW};
+  std::atomic<Value>       bestValue{VALUE_DRAW};
   std::atomic<int>         moveCount{0};
-  std::atomic<int>         cpus{0};
-  std::atomic<bool>        stopRequest{false};
+
+  // Threads still working here; the master polls it while it waits.
+  alignas(64) std::atomic<int> cpus{0};
 };
 
 // Start-up and shutdown of the helper threads.
