@@ -170,7 +170,7 @@ TEST(E2eSearch, NoLegalMoveGivesBestmoveNone) {
   struct Case { const char* fen; };
   const Case cases[] = {
     {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"},   // stalemate
-    {"6Qk/8/6K1/8/8/8/8/8 b - - 0 1"},    // checkmate
+    {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"},    // checkmate
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
@@ -220,8 +220,8 @@ TEST(E2eSearch, DrawsInsideTheSearchScoreZero) {
   // by the fifty-move rule.
   std::string moves;
   for (int i = 0; i < 25; i++)
-    moves += " h1h2 h8g8 h2h1 g8h8";
-  auto lines = engine.search({"position fen 7k/8/8/8/8/8/8/K6Q w - - 0 1 moves" + moves, "go depth 4"});
+    moves += " a1b1 h8g8 b1a1 g8h8";
+  auto lines = engine.search({"position fen 7k/8/8/8/8/8/8/K2Q4 w - - 0 1 moves" + moves, "go depth 4"});
   EXPECT_EQ(field(last_pv_line(lines), "score"), "cp") << last_pv_line(lines);
   EXPECT_EQ(field(last_pv_line(lines), "cp"), "0") << last_pv_line(lines);
 
