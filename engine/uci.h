@@ -1,8 +1,10 @@
 #pragma once
 
-// The UCI command loop and its tokeniser.
+// The UCI command loop: the root position, the tokeniser and the handlers of
+// "position" and "go".
 
 #include <string>
+
 
 // A cursor over one input line. White space is exactly blank, tab, line feed,
 // vertical tab, form feed and carriage return. The parser refers to the line
@@ -23,4 +25,11 @@ private:
   size_t             cursor;
 };
 
-void uci_main_loop();
+[[noreturn]] void uci_main_loop();
+
+// Handles one command line as the loop does ("quit" ends the process).
+void uci_handle_command(const std::string& line);
+
+// The shutdown of "quit" and of the end of input: closes the book, stops the
+// helper threads, frees the evaluation tables and exits with code 0.
+[[noreturn]] void quit_engine();
