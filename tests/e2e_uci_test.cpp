@@ -22,13 +22,13 @@ void expect_banner(EngineProcess& engine) {
   EXPECT_EQ(line, engine_name() + ".  Copyright (C) the Tarnwick developers");
 }
 
-// Sends one line and collects the reply up to the "readyok" of an "isready"
-// sent behind it (which is not part of the result).
+// Sends one line and collects the reply up to the echo of an unknown word
+// sent behind it as a marker (which is not part of the result).
 std::vector<std::string> reply_to(EngineProcess& engine, const std::string& command) {
   engine.send(command);
-  engine.send("isready");
+  engine.send("end-of-reply");
   std::vector<std::string> lines;
-  EXPECT_TRUE(engine.read_until("readyok", &lines)) << command;
+  EXPECT_TRUE(engine.read_until("Unknown command: end-of-reply", &lines)) << command;
   if (!lines.empty())
     lines.pop_back();
   return lines;
@@ -139,8 +139,8 @@ TEST(E2eUci, GarbageLinesNeverBreakTheLoop) {
   EngineProcess engine;
   expect_banner(engine);
   // The replies are read while the lines go out, so neither pipe fills up.
-  bool sawReady = false;
-  std::thread reader([&] { sawReady = engine.read_until("readyok", nullptr, 120000); });
+  bool sawEnd = false;
+  std::thread reader([&] { sawEnd = engine.read_until("Unknown command: end-of-garbage", nullptr, 120000); });
   std::mt19937 rng(12345);
   const std::vector<std::string> words = {
     "uci", "isready", "ucinewgame", "position", "setoption", "d", "flip", "key",
@@ -173,9 +173,9 @@ TEST(E2eUci, GarbageLinesNeverBreakTheLoop) {
   }
   engine.send(std::string(1 << 20, 'x'));
   engine.send("setoption name " + std::string(100000, 'y') + " value 1");
-  engine.send("isready");
+  engine.send("end-of-garbage");
   reader.join();
-  ASSERT_TRUE(sawReady);
+  ASSERT_TRUE(sawEnd);
   engine.send("quit");
   engine.read_all();
   EXPECT_EQ(engine.wait_exit(), 0);
