@@ -549,3 +549,45 @@ TEST_F(PositionTest, RandomPositionsAreLegal) {
   EXPECT_GT(legal, 1800);
   EXPECT_LT(legal, 2200);
 }
+
+// Garbled FENs (characters replaced, dropped or inserted, text cut short)
+// either give a position that satisfies every invariant or are refused with
+// the old position untouched; nothing reads outside the text or the board.
+TEST_F(PositionTest, GarbledFensNeverCorrupt) {
+  const std::string fens[] = { StartPosition, Kiwipete, "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
+                               "1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1" };
+  const std::string alphabet = "pnbrqkPNBRQKabcdefghABCDEFGH012345678 /-wx";
+  Position pos = position(Kiwipete);
+  std::string before = snapshot(pos);
+  int accepted = 0;
+  for (int i = 0; i < 20000; i++) {
+    std::string fen = fens[genrand_int32() % 4];
+    for (int edits = 1 + genrand_int32() % 3; edits > 0; edits--) {
+      size_t at = genrand_int32() % (fen.size() + 1);
+      char ch = alphabet[genrand_int32() % alphabet.size()];
+      switch (genrand_int32() % 4) {
+      case 0: if (at < fen.size()) fen[at] = ch; break;
+      case 1: if (at < fen.size()) fen.erase(at, 1); break;
+      case 2: fen.insert(at, 1, ch); break;
+      default: fen.resize(at); break;
+      }
+    }
+    Position p = pos;
+    testing::internal::CaptureStdout();
+    bool ok = p.from_fen(fen);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (ok) {
+      accepted++;
+      std::string failure;
+      ASSERT_TRUE(p.is_ok(&failure)) << failure << " " << fen;
+      ASSERT_EQ(out, "") << fen;
+      std::string fenBefore = p.to_fen();
+      ::Test::perft(p, 2);
+      ASSERT_EQ(p.to_fen(), fenBefore);
+    } else {
+      ASSERT_EQ(snapshot(p), before) << fen;
+      ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+  }
+  EXPECT_GT(accepted, 0);
+}
