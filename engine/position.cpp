@@ -1,6 +1,7 @@
 #include "position.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -22,6 +23,10 @@ int Position::castleRightsMask[64];
 namespace {
 
 constexpr int HistoryMask = Position::HistorySize - 1;
+
+// Debug builds check every field against its from-scratch value around each
+// make and unmake when this is on; it slows perft down a hundredfold.
+constexpr bool CheckInvariants = false;
 
 // Half of the side-to-move bonus sits in each sum, so a change of the side
 // to move swings it by the whole bonus.
@@ -141,6 +146,7 @@ bool Position::from_fen(const std::string& fen) {
   pos.sanitize_ep_square();
   pos.init_castle_rights_mask();
   pos.compute_derived();
+  assert(pos.is_ok());
   *this = pos;
   return true;
 }
@@ -906,6 +912,8 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
     mgValue -= TempoMg;
     egValue -= TempoEg;
   }
+
+  assert(!CheckInvariants || is_ok());
 }
 
 // Castling is the king taking its own rook.  Both origins are emptied before
@@ -1097,6 +1105,8 @@ void Position::undo_move(Move m, const UndoInfo& u) {
     } else
       board[to] = EMPTY;
   }
+
+  assert(!CheckInvariants || is_ok());
 }
 
 void Position::undo_castle_move(Move m) {

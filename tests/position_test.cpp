@@ -49,6 +49,12 @@ std::string snapshot(const Position& pos) {
   return out.str();
 }
 
+bool contains_move(const Position& pos, Move m) {
+  MoveStack list[256];
+  int n = generate_legal_moves(pos, list);
+  return std::any_of(list, list + n, [m](const MoveStack& ms) { return ms.move == m; });
+}
+
 void play(Position& pos, const std::vector<std::string>& moves) {
   UndoInfo u;
   for (const std::string& text : moves) {
@@ -304,6 +310,21 @@ TEST_F(PositionTest, MakeMoveCases) {
   pos = position("1r4kr/8/8/8/8/8/8/1R4KR w Hh - 0 1");
   play(pos, { "g1h1" });
   EXPECT_EQ(pos.to_fen(), "1r4kr/8/8/8/8/8/8/1R3RK1 b k -");
+  pos = position("4k3/8/8/8/8/8/8/5KR1 w G - 0 1");
+  before = snapshot(pos);
+  castle = make_castle_move(SQ_F1, SQ_G1);
+  pos.do_move(castle, u);
+  EXPECT_EQ(pos.to_fen(), "4k3/8/8/8/8/8/8/5RK1 b - -");
+  EXPECT_TRUE(contains_move(position("4k3/8/8/8/8/8/8/5KR1 w G - 0 1"), castle));
+  EXPECT_TRUE(pos.is_ok());
+  pos.undo_move(castle, u);
+  EXPECT_EQ(snapshot(pos), before);
+
+  // En passant resets the fifty-move counter too.
+  pos = position("4k3/3p4/8/4P3/8/8/8/4K2R b K - 0 1");
+  play(pos, { "d7d5", "e5d6" });
+  EXPECT_EQ(pos.rule_50_counter(), 0);
+  EXPECT_EQ(pos.to_fen(), "4k3/8/3P4/8/8/8/8/4K2R b K -");
 
   // Discovered and double checks.
   pos = position("4k3/8/8/8/8/8/4B3/4RK2 w - - 0 1");
@@ -402,50 +423,66 @@ TEST_F(PositionTest, Draws) {
 }
 
 // Fifty-move rule: walk 100 reversible plies without repeating a position,
-// the last one a check; then one more ply.
+// the last one a check or not; then one more ply.
 TEST_F(PositionTest, FiftyMoveRule) {
-  Position pos = position("r3k3/8/8/8/8/8/8/4K2R w - - 0 1");
-  std::vector<Key> seen = { pos.get_key() };
-  UndoInfo u;
-  for (int ply = 1; ply <= 101; ply++) {
-    MoveStack list[256];
-    int n = generate_legal_moves(pos, list);
-    bool wantCheck = (ply == 100);
-    bool moved = false;
-    for (int i = 0; i < n && !moved; i++) {
-      Move m = list[i].move;
-      if (pos.move_is_capture(m) || pos.move_is_check(m) != wantCheck)
-        continue;
-      Position next = pos;
-      next.do_move(m, u);
-      if (std::find(seen.begin(), seen.end(), next.get_key()) != seen.end())
-        continue;
-      pos.do_move(m, u);
-      seen.push_back(pos.get_key());
-      moved = true;
+  for (bool checkAtHundred : { true, false }) {
+    Position pos = position("r3k3/8/8/8/8/8/8/4K2R w - - 0 1");
+    std::vector<Key> seen = { pos.get_key() };
+    UndoInfo u;
+    for (int ply = 1; ply <= 101; ply++) {
+      MoveStack list[256];
+      int n = generate_legal_moves(pos, list);
+      bool wantCheck = (ply == 100 && checkAtHundred);
+      bool moved = false;
+      for (int i = 0; i < n && !moved; i++) {
+        Move m = list[i].move;
+        if (pos.move_is_capture(m) || pos.move_is_check(m) != wantCheck)
+          continue;
+        Position next = pos;
+        next.do_move(m, u);
+        if (std::find(seen.begin(), seen.end(), next.get_key()) != seen.end())
+          continue;
+        pos.do_move(m, u);
+        seen.push_back(pos.get_key());
+        moved = true;
+      }
+      ASSERT_TRUE(moved) << "ply " << ply << " " << pos.to_fen();
+      ASSERT_EQ(pos.rule_50_counter(), ply);
+      if (ply == 99) {
+        EXPECT_FALSE(pos.is_draw());
+      }
+      if (ply == 100) {
+        ASSERT_EQ(pos.is_check(), checkAtHundred);
+        EXPECT_EQ(pos.is_draw(), !checkAtHundred);
+      }
     }
-    ASSERT_TRUE(moved) << "ply " << ply << " " << pos.to_fen();
-    ASSERT_EQ(pos.rule_50_counter(), ply);
-    if (ply == 99) {
-      EXPECT_FALSE(pos.is_draw());
-    }
-    if (ply == 100) {
-      ASSERT_TRUE(pos.is_check());
-      EXPECT_FALSE(pos.is_draw());
-    }
+    EXPECT_TRUE(pos.is_draw());
   }
-  EXPECT_TRUE(pos.is_draw());
 }
 
-// Keys stay in bounds and repetitions are found however long the game.
+// Keys stay in bounds and repetitions are found however long the game: pawn
+// moves keep the fifty-move counter low while the game ply runs past the
+// size of the key history.
 TEST_F(PositionTest, LongGamesKeepTheirHistory) {
-  Position pos = position("r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-  for (int i = 0; i < 500; i++) {
-    play(pos, { "a1a2", "a8a7", "a2a1", "a7a8" });
-    EXPECT_EQ(pos.is_draw(), pos.rule_50_counter() > 4) << i;
+  Position pos = position("6nk/pppp4/8/8/8/8/4PPPP/KN6 w - - 0 1");
+  const std::vector<std::string> shuffle = { "b1d2", "g8e7", "d2b1", "e7g8" };
+  for (int cycle = 0; cycle < 16; cycle++) {
+    std::string white(1, char('e' + cycle % 4)), black(1, char('a' + cycle % 4));
+    int step = cycle / 4;
+    play(pos, { white + char('2' + step) + white + char('3' + step),
+                black + char('7' - step) + black + char('6' - step) });
+    EXPECT_FALSE(pos.is_draw());
+    play(pos, shuffle);
+    EXPECT_FALSE(pos.is_draw()) << "the return exactly rule50 plies back";
+    for (int round = 0; round < 3; round++)
+      for (const std::string& m : shuffle) {
+        play(pos, { m });
+        EXPECT_TRUE(pos.is_draw()) << cycle << " " << m;
+      }
     ASSERT_TRUE(pos.is_ok());
   }
-  EXPECT_EQ(pos.game_ply(), 2000);
+  EXPECT_EQ(pos.game_ply(), 16 * 18);
+  EXPECT_GT(pos.game_ply(), Position::HistorySize);
 }
 
 TEST_F(PositionTest, StaticExchange) {
