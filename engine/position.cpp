@@ -18,7 +18,6 @@ Key Position::zobEp[64];
 Key Position::zobCastle[16];
 Key Position::zobSideToMove;
 Key Position::zobMaterial[2][8][16];
-int Position::castleRightsMask[64];
 
 namespace {
 
@@ -112,6 +111,7 @@ void Position::clear() {
   epSquare = SQ_NONE;
   rule50 = 0;
   gamePly = 0;
+  init_castle_rights_mask();
 }
 
 void Position::put_piece(Piece p, Square s) {
@@ -325,7 +325,7 @@ void Position::sanitize_ep_square() {
     epSquare = SQ_NONE;
 }
 
-void Position::init_castle_rights_mask() const {
+void Position::init_castle_rights_mask() {
   for (int s = 0; s < 64; s++)
     castleRightsMask[s] = ALL_CASTLES;
   castleRightsMask[make_square(initialKFile, RANK_1)] ^= WHITE_OO | WHITE_OOO;

@@ -217,14 +217,13 @@ public:
   static Key zobCastle[16];
   static Key zobSideToMove;
   static Key zobMaterial[2][8][16];
-  static int castleRightsMask[64];
 
 private:
   bool parse_fen(const std::string& fen, std::string& error);
   bool validate(std::string& error);
   void sanitize_castle_rights();
   void sanitize_ep_square();
-  void init_castle_rights_mask() const;
+  void init_castle_rights_mask();
   void compute_derived();
 
   Bitboard line_blockers(Square ksq, Color blockers, Color sliders) const;
@@ -252,6 +251,10 @@ private:
   File     initialKRFile      = FILE_H;
   File     initialQRFile      = FILE_A;
   Square   epSquare           = SQ_NONE;
+  // Per square, the castling rights that survive a move from or to it.  It
+  // follows from the initial king and rook files, and each position carries
+  // its own, so positions set up from different FENs never mix them.
+  uint8_t  castleRightsMask[64] = {};
   Square   kingSquare[2]      = {SQ_NONE, SQ_NONE};
   Key      key                = 0;
   Key      pawnKey            = 0;

@@ -223,15 +223,17 @@ TEST_F(PositionTest, FlippedCopy) {
 }
 
 // Random games from random and perft positions, with null moves: after each
-// move every incremental field equals its from-scratch value, and undoing
-// the moves restores each earlier position exactly.
+// move every incremental field equals its from-scratch value and the move
+// gave check exactly when move_is_check said so; undoing the moves restores
+// each earlier position exactly.
 TEST_F(PositionTest, MakeUnmakeRestoresEverything) {
   std::vector<Position> starts;
   for (const char* fen : { StartPosition, Kiwipete, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
                            "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
                            "1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1", "6kr/8/8/8/8/8/8/6KR w Hh - 0 1" })
-    starts.push_back(position(fen));
+    for (int game = 0; game < 30; game++)
+      starts.push_back(position(fen));
   for (int i = 0; i < 300; i++) {
     Position pos;
     ::Test::random_position(pos);
@@ -249,10 +251,12 @@ TEST_F(PositionTest, MakeUnmakeRestoresEverything) {
         break;
       before.push_back(snapshot(pos));
       made.push_back(m);
+      bool givesCheck = m != MOVE_NULL && pos.move_is_check(m);
       if (m == MOVE_NULL)
         pos.do_null_move(undos[ply]);
       else
         pos.do_move(m, undos[ply]);
+      ASSERT_EQ(pos.is_check(), givesCheck) << move_to_string(m) << ": " << pos.to_fen();
       std::string failure;
       ASSERT_TRUE(pos.is_ok(&failure)) << failure << " after " << move_to_string(m) << ": " << pos.to_fen();
     }
