@@ -5,8 +5,13 @@
 
 #include "bitboard.h"
 #include "direction.h"
+#include "endgame.h"
+#include "evaluate.h"
+#include "material.h"
 #include "mersenne.h"
 #include "misc.h"
+#include "movepick.h"
+#include "position.h"
 #include "uci.h"
 #include "ucioption.h"
 
@@ -23,12 +28,18 @@ int main(int argc, char* argv[]) {
   std::cout.setf(std::ios::unitbuf);
 
   // The tables, in dependency order; nothing reads a table before its init.
-  // No step between init_mersenne and the Zobrist keys draws a number, so
-  // the keys are the same in every run.
+  // No step between init_mersenne and init_zobrist draws a number, so the
+  // Zobrist keys are the same in every run.
   init_mersenne();
   init_direction_table();
   init_bitboards();
-  init_uci_options();          // before the piece-square tables, which read "Randomness"
+  init_uci_options();            // before the piece-square tables, which read "Randomness"
+  Position::init_zobrist();
+  Position::init_piece_square_tables();
+  MaterialInfo::init();          // reads the Zobrist material keys
+  MovePicker::init_phase_table();
+  init_eval(1);
+  init_bitbases();
 
   // Draws after this point (piece-square noise at "ucinewgame", the book's
   // choice) differ from run to run.
