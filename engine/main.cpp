@@ -12,6 +12,7 @@
 #include "misc.h"
 #include "movepick.h"
 #include "position.h"
+#include "test.h"
 #include "uci.h"
 #include "ucioption.h"
 
@@ -53,6 +54,11 @@ int main(int argc, char* argv[]) {
       return 0;
     }
     return 0;
+  }
+  if (mode == "test") {
+    bool passed = Test::run_all_tests();
+    quit_eval();
+    return passed ? 0 : 1;
   }
 
   print_line(engine_name() + ".  " + Copyright);
