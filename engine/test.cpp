@@ -143,11 +143,11 @@ void Test::random_position(Position& pos) {
     if (pos.attacks_to(pos.king_square(them), stm) || count_1s(pos.checkers()) > 2)
       continue;
 
-    pos.key = pos.compute_key();
-    pos.pawnKey = pos.compute_pawn_key();
-    pos.materialKey = pos.compute_material_key();
-    pos.mgValue = pos.compute_mg_value();
-    pos.egValue = pos.compute_eg_value();
+    pos.st.key = pos.compute_key();
+    pos.st.pawnKey = pos.compute_pawn_key();
+    pos.st.materialKey = pos.compute_material_key();
+    pos.st.mgValue = pos.compute_mg_value();
+    pos.st.egValue = pos.compute_eg_value();
     pos.npMaterial[WHITE] = pos.compute_non_pawn_material(WHITE);
     pos.npMaterial[BLACK] = pos.compute_non_pawn_material(BLACK);
     return;
