@@ -88,6 +88,90 @@ TEST(E2eUci, UnknownCommandsAreEchoed) {
   EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+// The FEN line of "d" (the line after the diagram).
+std::string shown_fen(EngineProcess& engine) {
+  auto lines = reply_to(engine, "d");
+  return lines.size() >= 2 ? lines[lines.size() - 2] : "";
+}
+
+TEST(E2eUci, PositionDisplayAndKeys) {
+  EngineProcess engine;
+  expect_banner(engine);
+
+  EXPECT_EQ(reply_to(engine, "key"), std::vector<std::string>{
+    "key: 11118386876534324246 material key: 5307933936963684642 pawn key: 5634936780059185620"});
+
+  const std::string afterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
+  EXPECT_EQ(reply_to(engine, "position startpos moves e2e4 e7e5"), std::vector<std::string>{});
+  auto diagram = reply_to(engine, "d");
+  ASSERT_EQ(diagram.size(), 19u);
+  EXPECT_EQ(diagram[0], "+---+---+---+---+---+---+---+---+");
+  EXPECT_EQ(diagram[17].substr(0, afterE4E5.size()), afterE4E5);
+  auto keyAfterMoves = reply_to(engine, "key");
+
+  // The same position set up from its FEN has the same keys.
+  reply_to(engine, "position fen " + afterE4E5 + " 0 2");
+  EXPECT_EQ(reply_to(engine, "key"), keyAfterMoves);
+  ASSERT_EQ(keyAfterMoves.size(), 1u);
+  EXPECT_EQ(keyAfterMoves[0].substr(0, 5), "key: ");
+
+  // An invalid FEN: one line, and the position stays.
+  auto refused = reply_to(engine, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1 moves e2e4");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].substr(0, 12), "Error in FEN");
+  EXPECT_EQ(shown_fen(engine).substr(0, afterE4E5.size()), afterE4E5);
+
+  // An illegal move: the moves before it are made, it and the rest are not.
+  EXPECT_EQ(reply_to(engine, "position startpos moves e2e4 e7e5 g1f3 e8e6 b8c6"),
+            std::vector<std::string>{"Illegal move: e8e6"});
+  const std::string afterNf3 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -";
+  EXPECT_EQ(shown_fen(engine).substr(0, afterNf3.size()), afterNf3);
+
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(E2eUci, PerftAndDivideFormats) {
+  EngineProcess engine;
+  expect_banner(engine);
+
+  auto perft = reply_to(engine, "perft 3");
+  const char* counts[] = {"20", "400", "8902"};
+  ASSERT_EQ(perft.size(), 3u);
+  for (int i = 0; i < 3; i++) {
+    std::string head = "perft(" + std::to_string(i + 1) + ") = " + counts[i] + ", time = ";
+    EXPECT_EQ(perft[i].substr(0, head.size()), head);
+    std::string ms = perft[i].substr(head.size());
+    EXPECT_FALSE(ms.empty());
+    EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << perft[i];
+  }
+
+  const char* moves[] = {"a2a3", "a2a4", "b1a3", "b1c3", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4",
+                         "e2e3", "e2e4", "f2f3", "f2f4", "g1f3", "g1h3", "g2g3", "g2g4", "h2h3", "h2h4"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; i++)
+    expected.push_back(std::string(moves[i]) + " 1 " + std::to_string(i + 1));
+  EXPECT_EQ(reply_to(engine, "divide 1"), expected);
+
+  auto divide2 = reply_to(engine, "divide 2");
+  ASSERT_EQ(divide2.size(), 20u);
+  EXPECT_EQ(divide2.back(), "h2h4 20 400");
+
+  for (const char* quiet : {"perft 0", "perft -2", "divide 0", "divide -5", "perft", "divide"})
+    EXPECT_EQ(reply_to(engine, quiet), std::vector<std::string>{}) << quiet;
+
+  // Checkmate: divide prints nothing, perft counts 0.
+  reply_to(engine, "position startpos moves f2f3 e7e5 g2g4 d8h4");
+  EXPECT_EQ(reply_to(engine, "divide 1"), std::vector<std::string>{});
+  auto mated = reply_to(engine, "perft 1");
+  ASSERT_EQ(mated.size(), 1u);
+  EXPECT_EQ(mated[0].substr(0, 13), "perft(1) = 0,");
+  EXPECT_EQ(reply_to(engine, "randmove"), std::vector<std::string>{"(none)"});
+
+  engine.close_stdin();
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(E2eUci, EndOfInputExitsCleanly) {
   EngineProcess engine;
   expect_banner(engine);
