@@ -43,6 +43,15 @@ void print_key() {
              + " pawn key: " + std::to_string(RootPosition.get_pawn_key()));
 }
 
+// "eval": the root position's incremental sums and its full static
+// evaluation (thread 0's tables), from the side to move's point of view.
+void eval_command() {
+  EvalInfo ei;
+  print_line("Incremental mg: " + std::to_string(int(RootPosition.mg_value())));
+  print_line("Incremental eg: " + std::to_string(int(RootPosition.eg_value())));
+  print_line("Full eval: " + std::to_string(int(evaluate(RootPosition, ei, 0))));
+}
+
 // "perft N": one line per depth 1..N with the count and the elapsed time.
 void perft_command(UCIInputParser& parser) {
   if (parser.at_end_of_line())
@@ -142,6 +151,8 @@ void uci_handle_command(const std::string& line) {
     Position original(RootPosition);
     RootPosition.flipped_copy(original);
   }
+  else if (command == "eval")
+    eval_command();
   else if (command == "key")
     print_key();
   else if (command == "perft")
