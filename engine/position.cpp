@@ -550,6 +550,14 @@ bool Position::is_ok(std::string* failure) const {
   }
   if (st.epSquare != SQ_NONE && pawn_rank(sideToMove, st.epSquare) != RANK_6)
     return fail("en-passant square");
+  for (Color c = WHITE; c <= BLACK; c++) {
+    Rank r = (c == WHITE ? RANK_1 : RANK_8);
+    bool kingHome = piece_on(make_square(initialKFile, r)) == piece_of_color_and_type(c, KING);
+    if (can_castle_kingside(c) && (!kingHome || piece_on(make_square(initialKRFile, r)) != rook_of_color(c)))
+      return fail("king-side castling right without king and rook at home");
+    if (can_castle_queenside(c) && (!kingHome || piece_on(make_square(initialQRFile, r)) != rook_of_color(c)))
+      return fail("queen-side castling right without king and rook at home");
+  }
   if (st.key != compute_key())
     return fail("st.key");
   if (st.pawnKey != compute_pawn_key())

@@ -53,7 +53,7 @@ protected:
 
 Position position(const std::string& fen) {
   Position pos;
-  pos.from_fen(fen);
+  EXPECT_TRUE(pos.from_fen(fen)) << fen;
   return pos;
 }
 
@@ -182,6 +182,22 @@ TEST_F(Evaluation, MateThreat) {
   EXPECT_EQ(ei.mateThreat[WHITE], make_move(SQ_G1, SQ_G7));
   EXPECT_LT(v, 0);
   EXPECT_GT(v, -10000);
+}
+
+// No mate threat is recorded while the side to move is in check (here from
+// the bishop on d5); the same bishop on d6, giving no check, changes nothing.
+TEST_F(Evaluation, NoMateThreatInCheck) {
+  struct Case { const char* fen; Move threat; };
+  const Case cases[] = {
+    {"7k/p7/3b4/5N2/8/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7)},
+    {"7k/p7/8/3b1N2/8/8/8/R5QK w - -", MOVE_NONE},
+  };
+  for (const Case& c : cases) {
+    const Position pos = position(c.fen);
+    EvalInfo ei;
+    evaluate(pos, ei, 0);
+    EXPECT_EQ(ei.mateThreat[WHITE], c.threat) << c.fen;
+  }
 }
 
 TEST_F(Evaluation, SpecialisedEndingIsReturnedUntouched) {
