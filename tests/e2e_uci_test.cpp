@@ -131,6 +131,38 @@ TEST(E2eUci, PositionDisplayAndKeys) {
   EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+// "Randomness" is read again at "ucinewgame": its effect shows in the
+// incremental sums that "eval" prints.
+TEST(E2eUci, SetoptionTakesEffect) {
+  EngineProcess engine;
+  expect_banner(engine);
+  auto sums = [&] {
+    reply_to(engine, "ucinewgame");
+    reply_to(engine, "position startpos moves e2e4 g8f6 b1c3 d7d5 g1f3");
+    auto lines = reply_to(engine, "eval");
+    EXPECT_EQ(lines.size(), 3u);
+    if (lines.size() > 2)
+      lines.pop_back();  // the full evaluation
+    return lines;
+  };
+  auto plain = sums();
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0].substr(0, 16), "Incremental mg: ");
+  EXPECT_EQ(sums(), plain);  // no noise: the tables come out the same
+
+  EXPECT_EQ(reply_to(engine, "setoption name Randomness value 10"), std::vector<std::string>{});
+  bool changed = false;
+  for (int i = 0; i < 5 && !changed; i++)
+    changed = sums() != plain;
+  EXPECT_TRUE(changed);
+
+  reply_to(engine, "setoption name Randomness value 0");
+  EXPECT_EQ(sums(), plain);
+
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(E2eUci, PerftAndDivideFormats) {
   EngineProcess engine;
   expect_banner(engine);
