@@ -33,6 +33,9 @@ namespace {
     bool     is_immediate_win()  const;
   };
 
+  constexpr int PawnSquareCount      = 24;     // files a-d, ranks 2-7
+  constexpr int IndexesPerPawnSquare = 8192;   // 2 sides x 64 x 64 king squares
+
   // Working array of the generation, one Result per index.
   Result* Bitbase;
   int     UnknownCount;
@@ -167,14 +170,14 @@ namespace {
     }
   }
 
-  // One pass over the undecided positions; results are stored at once, so
-  // later positions of the same pass already see them.  True when the pass
-  // decided anything.
-  bool next_iteration() {
+  // One pass over the undecided positions of indexes first to last - 1, in
+  // increasing order; results are stored at once, so later positions of the
+  // same pass already see them.  True when the pass decided anything.
+  bool next_iteration(int first, int last) {
     int previousUnknownCount = UnknownCount;
     KPKPosition pos;
 
-    for (int i = 0; i < KPKIndexCount; i++)
+    for (int i = first; i < last; i++)
     {
         if (Bitbase[i] != RESULT_UNKNOWN)
             continue;
@@ -208,7 +211,15 @@ void generate_kpk_bitbase(std::uint8_t* bitbase) {
   UnknownCount = 0;
 
   initialize();
-  while (next_iteration()) {}
+
+  // A pawn move always leads to a higher pawn index, so the positions of one
+  // pawn square depend only on each other and on more advanced pawns.
+  // Solving the slices from the seventh rank down, each until a pass decides
+  // nothing more, gives exactly the results of passes over the whole table
+  // (the won and lost positions are the same least fixed point either way)
+  // in less than half the time.
+  for (int p = PawnSquareCount - 1; p >= 0; p--)
+      while (next_iteration(p * IndexesPerPawnSquare, (p + 1) * IndexesPerPawnSquare)) {}
 
   for (int k = 0; k < KPKBitbaseBytes; k++)
   {

@@ -9,10 +9,7 @@
 #include <iostream>
 
 #include "mersenne.h"
-#include "misc.h"
-#include "move.h"
 #include "movegen.h"
-#include "ucioption.h"
 
 Book OpeningBook;
 
@@ -443,20 +440,3 @@ Key book_key(const Position& pos) {
   return k ^ book_castle_key(pos) ^ book_ep_key(pos) ^ book_color_key(pos);
 }
 
-bool answer_from_book(const Position& pos) {
-  if (!get_option_value_bool("OwnBook"))
-      return false;
-
-  std::string name = get_option_value_string("Book File");
-  if (OpeningBook.file_name() != name)
-  {
-      OpeningBook.close();
-      OpeningBook.open(name);
-  }
-  Move m = OpeningBook.get_move(pos);
-  if (m == MOVE_NONE)
-      return false;
-
-  print_line("bestmove " + move_to_string(m));
-  return true;
-}

@@ -55,9 +55,3 @@ extern Book OpeningBook;
 // side to move), the key under which the book file stores its moves.
 Key book_key(const Position& pos);
 
-// The book step of a search: with "OwnBook" on, (re)opens the file that
-// "Book File" names when it is not the open one, probes the book for pos and,
-// on a hit, prints "bestmove <move>". Returns true when it answered; the
-// caller then does not search. The caller skips it for infinite and ponder
-// searches.
-bool answer_from_book(const Position& pos);

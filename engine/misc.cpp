@@ -33,6 +33,11 @@ bool fill_input_buffer() {
     }
     if (n < 0 && errno == EINTR)
       continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // stdin handed over non-blocking
+      pollfd fd{0, POLLIN, 0};
+      poll(&fd, 1, -1);
+      continue;
+    }
     InputEnded = true;
     return false;
   }

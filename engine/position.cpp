@@ -18,7 +18,6 @@ Key Position::zobEp[64];
 Key Position::zobCastle[16];
 Key Position::zobSideToMove;
 Key Position::zobMaterial[2][8][16];
-int Position::castleRightsMask[64];
 
 namespace {
 
@@ -57,7 +56,7 @@ Position::Position(const std::string& fen) {
   from_fen(fen);
 }
 
-// Every key is one 64-bit draw, in a fixed order right after the generator
+// Every st.key is one 64-bit draw, in a fixed order right after the generator
 // is seeded, so the keys are the same in every run.
 void Position::init_zobrist() {
   for (int c = 0; c < 2; c++)
@@ -103,15 +102,16 @@ void Position::clear() {
   for (int c = 0; c < 2; c++)
     for (int pt = 0; pt < 8; pt++)
       pieceCount[c][pt] = 0;
-  checkersBB = 0;
+  st.checkersBB = 0;
   sideToMove = WHITE;
-  castleRights = NO_CASTLES;
+  st.castleRights = NO_CASTLES;
   initialKFile = FILE_E;
   initialKRFile = FILE_H;
   initialQRFile = FILE_A;
-  epSquare = SQ_NONE;
-  rule50 = 0;
+  st.epSquare = SQ_NONE;
+  st.rule50 = 0;
   gamePly = 0;
+  init_castle_rights_mask();
 }
 
 void Position::put_piece(Piece p, Square s) {
@@ -129,8 +129,8 @@ void Position::put_piece(Piece p, Square s) {
     kingSquare[c] = s;
 }
 
-void Position::allow_oo(Color c)  { castleRights |= WHITE_OO << c; }
-void Position::allow_ooo(Color c) { castleRights |= WHITE_OOO << c; }
+void Position::allow_oo(Color c)  { st.castleRights |= WHITE_OO << c; }
+void Position::allow_ooo(Color c) { st.castleRights |= WHITE_OOO << c; }
 
 void Position::copy(const Position& pos) { *this = pos; }
 
@@ -257,7 +257,7 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
   while (at(i) == ' ')
     i++;
   if (i < length - 2 && at(i) >= 'a' && at(i) <= 'h' && (at(i + 1) == '3' || at(i + 1) == '6'))
-    epSquare = make_square(file_from_char(at(i)), rank_from_char(at(i + 1)));
+    st.epSquare = make_square(file_from_char(at(i)), rank_from_char(at(i + 1)));
 
   return true;
 }
@@ -300,32 +300,32 @@ void Position::sanitize_castle_rights() {
     Piece rook = rook_of_color(c);
 
     if (!kingHome || initialKRFile <= initialKFile || piece_on(make_square(initialKRFile, r)) != rook)
-      castleRights &= ~(WHITE_OO << c);
+      st.castleRights &= ~(WHITE_OO << c);
     if (!kingHome || initialQRFile >= initialKFile || piece_on(make_square(initialQRFile, r)) != rook)
-      castleRights &= ~(WHITE_OOO << c);
+      st.castleRights &= ~(WHITE_OOO << c);
   }
 }
 
 // An en-passant square is kept only when a double push can have made it (the
 // pushed pawn in front of it, it and the square behind it empty) and a pawn
 // of the side to move can take it -- the same rule do_move uses, so a
-// position's key does not depend on how it was reached.
+// position's st.key does not depend on how it was reached.
 void Position::sanitize_ep_square() {
-  if (epSquare == SQ_NONE)
+  if (st.epSquare == SQ_NONE)
     return;
 
   Color us = sideToMove, them = opposite_color(us);
-  Square s = epSquare;
+  Square s = st.epSquare;
   bool ok = pawn_rank(us, s) == RANK_6
          && piece_on(s - PawnPush[us]) == pawn_of_color(them)
          && square_is_empty(s)
          && square_is_empty(s + PawnPush[us])
          && (pawn_attacks(them, s) & pawns_of_color(us));
   if (!ok)
-    epSquare = SQ_NONE;
+    st.epSquare = SQ_NONE;
 }
 
-void Position::init_castle_rights_mask() const {
+void Position::init_castle_rights_mask() {
   for (int s = 0; s < 64; s++)
     castleRightsMask[s] = ALL_CASTLES;
   castleRightsMask[make_square(initialKFile, RANK_1)] ^= WHITE_OO | WHITE_OOO;
@@ -338,11 +338,11 @@ void Position::init_castle_rights_mask() const {
 
 void Position::compute_derived() {
   find_checkers();
-  key = compute_key();
-  pawnKey = compute_pawn_key();
-  materialKey = compute_material_key();
-  mgValue = compute_mg_value();
-  egValue = compute_eg_value();
+  st.key = compute_key();
+  st.pawnKey = compute_pawn_key();
+  st.materialKey = compute_material_key();
+  st.mgValue = compute_mg_value();
+  st.egValue = compute_eg_value();
   npMaterial[WHITE] = compute_non_pawn_material(WHITE);
   npMaterial[BLACK] = compute_non_pawn_material(BLACK);
 }
@@ -368,13 +368,13 @@ void Position::flipped_copy(const Position& original) {
   init_castle_rights_mask();
 
   if (pos.ep_square() != SQ_NONE)
-    epSquare = flip_square(pos.ep_square());
+    st.epSquare = flip_square(pos.ep_square());
 
   compute_derived();
 }
 
 void Position::find_checkers() {
-  checkersBB = attacks_to(kingSquare[sideToMove], opposite_color(sideToMove));
+  st.checkersBB = attacks_to(kingSquare[sideToMove], opposite_color(sideToMove));
 }
 
 
@@ -403,7 +403,7 @@ std::string Position::to_fen() const {
 
   fen += (sideToMove == WHITE ? "w " : "b ");
 
-  if (castleRights == NO_CASTLES)
+  if (st.castleRights == NO_CASTLES)
     fen += '-';
   else {
     if (can_castle_kingside(WHITE))  fen += 'K';
@@ -413,7 +413,7 @@ std::string Position::to_fen() const {
   }
   fen += ' ';
 
-  fen += (epSquare == SQ_NONE ? std::string("-") : square_to_string(epSquare));
+  fen += (st.epSquare == SQ_NONE ? std::string("-") : square_to_string(st.epSquare));
   return fen;
 }
 
@@ -435,7 +435,7 @@ void Position::print() const {
     }
     out << "|\n";
   }
-  out << Separator << to_fen() << "\n" << key << "\n";
+  out << Separator << to_fen() << "\n" << st.key << "\n";
   std::cout << out.str() << std::flush;
 }
 
@@ -447,9 +447,9 @@ Key Position::compute_key() const {
   for (Square s = SQ_A1; s <= SQ_H8; s++)
     if (square_is_occupied(s))
       result ^= zobrist[color_of_piece_on(s)][type_of_piece_on(s)][s];
-  if (epSquare != SQ_NONE)
-    result ^= zobEp[epSquare];
-  result ^= zobCastle[castleRights];
+  if (st.epSquare != SQ_NONE)
+    result ^= zobEp[st.epSquare];
+  result ^= zobCastle[st.castleRights];
   if (sideToMove == BLACK)
     result ^= zobSideToMove;
   return result;
@@ -548,17 +548,25 @@ bool Position::is_ok(std::string* failure) const {
     if (npMaterial[c] != compute_non_pawn_material(c))
       return fail("non-pawn material");
   }
-  if (epSquare != SQ_NONE && pawn_rank(sideToMove, epSquare) != RANK_6)
+  if (st.epSquare != SQ_NONE && pawn_rank(sideToMove, st.epSquare) != RANK_6)
     return fail("en-passant square");
-  if (key != compute_key())
-    return fail("key");
-  if (pawnKey != compute_pawn_key())
-    return fail("pawn key");
-  if (materialKey != compute_material_key())
-    return fail("material key");
-  if (mgValue != compute_mg_value() || egValue != compute_eg_value())
+  for (Color c = WHITE; c <= BLACK; c++) {
+    Rank r = (c == WHITE ? RANK_1 : RANK_8);
+    bool kingHome = piece_on(make_square(initialKFile, r)) == piece_of_color_and_type(c, KING);
+    if (can_castle_kingside(c) && (!kingHome || piece_on(make_square(initialKRFile, r)) != rook_of_color(c)))
+      return fail("king-side castling right without king and rook at home");
+    if (can_castle_queenside(c) && (!kingHome || piece_on(make_square(initialQRFile, r)) != rook_of_color(c)))
+      return fail("queen-side castling right without king and rook at home");
+  }
+  if (st.key != compute_key())
+    return fail("st.key");
+  if (st.pawnKey != compute_pawn_key())
+    return fail("pawn st.key");
+  if (st.materialKey != compute_material_key())
+    return fail("material st.key");
+  if (st.mgValue != compute_mg_value() || st.egValue != compute_eg_value())
     return fail("piece-square sums");
-  if (checkersBB != attacks_to(kingSquare[sideToMove], opposite_color(sideToMove)))
+  if (st.checkersBB != attacks_to(kingSquare[sideToMove], opposite_color(sideToMove)))
     return fail("checkers");
   if (attacks_to(kingSquare[opposite_color(sideToMove)], sideToMove))
     return fail("side not to move in check");
@@ -737,15 +745,15 @@ bool Position::is_draw() const {
   if (!pawns() && npMaterial[WHITE] + npMaterial[BLACK] <= BishopValueMidgame)
     return true;
 
-  if (rule50 > 100 || (rule50 == 100 && !is_check()))
+  if (st.rule50 > 100 || (st.rule50 == 100 && !is_check()))
     return true;
 
   // Repetition of a position with the same side to move.  The bound is
-  // strict: the position exactly min(gamePly, rule50) plies back is not
+  // strict: the position exactly min(gamePly, st.rule50) plies back is not
   // compared.
-  int limit = gamePly < rule50 ? gamePly : rule50;
+  int limit = gamePly < st.rule50 ? gamePly : st.rule50;
   for (int i = 2; i < limit; i += 2)
-    if (history[(gamePly - i) & HistoryMask] == key)
+    if (history[(gamePly - i) & HistoryMask] == st.key)
       return true;
 
   return false;
@@ -772,19 +780,14 @@ void Position::do_move(Move m, UndoInfo& u) {
 }
 
 void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
-  u.castleRights = castleRights;
-  u.epSquare = epSquare;
-  u.checkersBB = checkersBB;
-  u.key = key;
-  u.pawnKey = pawnKey;
-  u.materialKey = materialKey;
-  u.rule50 = rule50;
+  // One block copy each way: field-by-field copies let the compiler merge
+  // neighbouring loads into wider ones that cannot be served from the
+  // narrower stores of the last undo_move, which stalled every make.
+  static_cast<StateInfo&>(u) = st;
   u.capture = NO_PIECE_TYPE;
-  u.mgValue = mgValue;
-  u.egValue = egValue;
 
-  history[gamePly & HistoryMask] = key;
-  rule50++;
+  history[gamePly & HistoryMask] = st.key;
+  st.rule50++;
 
   Color us = sideToMove, them = opposite_color(us);
 
@@ -804,17 +807,17 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
       Piece captured = board[to];
       byColorBB[them] ^= SetMaskBB[to];
       byTypeBB[capture] ^= SetMaskBB[to];
-      key ^= zobrist[them][capture][to];
+      st.key ^= zobrist[them][capture][to];
       if (capture == PAWN)
-        pawnKey ^= zobrist[them][PAWN][to];
+        st.pawnKey ^= zobrist[them][PAWN][to];
       else
         npMaterial[them] -= PieceValueMidgame[capture];
-      mgValue -= pst_mg(captured, to);
-      egValue -= pst_eg(captured, to);
-      materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
+      st.mgValue -= pst_mg(captured, to);
+      st.egValue -= pst_eg(captured, to);
+      st.materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
       remove_from_list(them, capture, to);
       u.capture = capture;
-      rule50 = 0;
+      st.rule50 = 0;
     }
 
     Bitboard fromTo = SetMaskBB[from] | SetMaskBB[to];
@@ -823,16 +826,16 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
     byTypeBB[0] = (byTypeBB[0] ^ SetMaskBB[from]) | SetMaskBB[to];
     board[to] = piece;
     board[from] = EMPTY;
-    key ^= zobrist[us][pt][from] ^ zobrist[us][pt][to];
-    mgValue += pst_mg(piece, to) - pst_mg(piece, from);
-    egValue += pst_eg(piece, to) - pst_eg(piece, from);
+    st.key ^= zobrist[us][pt][from] ^ zobrist[us][pt][to];
+    st.mgValue += pst_mg(piece, to) - pst_mg(piece, from);
+    st.egValue += pst_eg(piece, to) - pst_eg(piece, from);
 
     if (pt == KING)
       kingSquare[us] = to;
 
-    if (epSquare != SQ_NONE) {
-      key ^= zobEp[epSquare];
-      epSquare = SQ_NONE;
+    if (st.epSquare != SQ_NONE) {
+      st.key ^= zobEp[st.epSquare];
+      st.epSquare = SQ_NONE;
     }
 
     if (pt == PAWN) {
@@ -840,61 +843,61 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
       if (int(to) - int(from) == 16 || int(from) - int(to) == 16) {
         Square passed = Square((int(from) + int(to)) / 2);
         if (pawn_attacks(us, passed) & pawns_of_color(them)) {
-          epSquare = passed;
-          key ^= zobEp[passed];
+          st.epSquare = passed;
+          st.key ^= zobEp[passed];
         }
       }
-      rule50 = 0;
-      pawnKey ^= zobrist[us][PAWN][from] ^ zobrist[us][PAWN][to];
+      st.rule50 = 0;
+      st.pawnKey ^= zobrist[us][PAWN][from] ^ zobrist[us][PAWN][to];
     }
 
     pieceList[us][pt][index[from]] = to;
     index[to] = index[from];
 
-    int cr = castleRights & castleRightsMask[from] & castleRightsMask[to];
-    if (cr != castleRights) {
-      key ^= zobCastle[castleRights] ^ zobCastle[cr];
-      castleRights = cr;
+    int cr = st.castleRights & castleRightsMask[from] & castleRightsMask[to];
+    if (cr != st.castleRights) {
+      st.key ^= zobCastle[st.castleRights] ^ zobCastle[cr];
+      st.castleRights = cr;
     }
 
     // Checkers: the moved piece itself, and sliders uncovered behind it.
-    checkersBB = 0;
+    st.checkersBB = 0;
     Square ksq = kingSquare[them];
     bool discovered = bit_is_set(dcCandidates, from);
     switch (pt) {
     case PAWN:
       if (bit_is_set(pawn_attacks(them, ksq), to))
-        checkersBB |= SetMaskBB[to];
+        st.checkersBB |= SetMaskBB[to];
       if (discovered)
-        checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
+        st.checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
                     | (bishop_attacks(ksq) & bishops_and_queens_of_color(us));
       break;
     case KNIGHT:
       if (bit_is_set(knight_attacks(ksq), to))
-        checkersBB |= SetMaskBB[to];
+        st.checkersBB |= SetMaskBB[to];
       if (discovered)
-        checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
+        st.checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
                     | (bishop_attacks(ksq) & bishops_and_queens_of_color(us));
       break;
     case BISHOP:
       if (bit_is_set(bishop_attacks(ksq), to))
-        checkersBB |= SetMaskBB[to];
+        st.checkersBB |= SetMaskBB[to];
       if (discovered)
-        checkersBB |= rook_attacks(ksq) & rooks_and_queens_of_color(us);
+        st.checkersBB |= rook_attacks(ksq) & rooks_and_queens_of_color(us);
       break;
     case ROOK:
       if (bit_is_set(rook_attacks(ksq), to))
-        checkersBB |= SetMaskBB[to];
+        st.checkersBB |= SetMaskBB[to];
       if (discovered)
-        checkersBB |= bishop_attacks(ksq) & bishops_and_queens_of_color(us);
+        st.checkersBB |= bishop_attacks(ksq) & bishops_and_queens_of_color(us);
       break;
     case QUEEN:
       if (bit_is_set(queen_attacks(ksq), to))
-        checkersBB |= SetMaskBB[to];
+        st.checkersBB |= SetMaskBB[to];
       break;
     case KING:
       if (discovered)
-        checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
+        st.checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
                     | (bishop_attacks(ksq) & bishops_and_queens_of_color(us));
       break;
     default:
@@ -902,15 +905,15 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
     }
   }
 
-  key ^= zobSideToMove;
+  st.key ^= zobSideToMove;
   gamePly++;
   sideToMove = them;
   if (them == WHITE) {
-    mgValue += TempoMg;
-    egValue += TempoEg;
+    st.mgValue += TempoMg;
+    st.egValue += TempoEg;
   } else {
-    mgValue -= TempoMg;
-    egValue -= TempoEg;
+    st.mgValue -= TempoMg;
+    st.egValue -= TempoEg;
   }
 
   assert(!CheckInvariants || is_ok());
@@ -947,22 +950,22 @@ void Position::do_castle_move(Move m) {
   index[kto] = ki;
   index[rto] = ri;
 
-  mgValue += pst_mg(king, kto) - pst_mg(king, kfrom) + pst_mg(rook, rto) - pst_mg(rook, rfrom);
-  egValue += pst_eg(king, kto) - pst_eg(king, kfrom) + pst_eg(rook, rto) - pst_eg(rook, rfrom);
-  key ^= zobrist[us][KING][kfrom] ^ zobrist[us][KING][kto]
+  st.mgValue += pst_mg(king, kto) - pst_mg(king, kfrom) + pst_mg(rook, rto) - pst_mg(rook, rfrom);
+  st.egValue += pst_eg(king, kto) - pst_eg(king, kfrom) + pst_eg(rook, rto) - pst_eg(rook, rfrom);
+  st.key ^= zobrist[us][KING][kfrom] ^ zobrist[us][KING][kto]
        ^ zobrist[us][ROOK][rfrom] ^ zobrist[us][ROOK][rto];
 
-  if (epSquare != SQ_NONE) {
-    key ^= zobEp[epSquare];
-    epSquare = SQ_NONE;
+  if (st.epSquare != SQ_NONE) {
+    st.key ^= zobEp[st.epSquare];
+    st.epSquare = SQ_NONE;
   }
 
-  int cr = castleRights & castleRightsMask[kfrom];
-  key ^= zobCastle[castleRights] ^ zobCastle[cr];
-  castleRights = cr;
+  int cr = st.castleRights & castleRightsMask[kfrom];
+  st.key ^= zobCastle[st.castleRights] ^ zobCastle[cr];
+  st.castleRights = cr;
 
-  rule50 = 0;
-  checkersBB = attacks_to(kingSquare[them], us);
+  st.rule50 = 0;
+  st.checkersBB = attacks_to(kingSquare[them], us);
 }
 
 void Position::do_promotion_move(Move m, UndoInfo& u) {
@@ -977,11 +980,11 @@ void Position::do_promotion_move(Move m, UndoInfo& u) {
     Piece captured = board[to];
     byColorBB[them] ^= SetMaskBB[to];
     byTypeBB[capture] ^= SetMaskBB[to];
-    key ^= zobrist[them][capture][to];
-    mgValue -= pst_mg(captured, to);
-    egValue -= pst_eg(captured, to);
+    st.key ^= zobrist[them][capture][to];
+    st.mgValue -= pst_mg(captured, to);
+    st.egValue -= pst_eg(captured, to);
     npMaterial[them] -= PieceValueMidgame[capture];
-    materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
+    st.materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
     remove_from_list(them, capture, to);
     u.capture = capture;
   }
@@ -993,31 +996,31 @@ void Position::do_promotion_move(Move m, UndoInfo& u) {
   board[from] = EMPTY;
   board[to] = promoted;
 
-  key ^= zobrist[us][PAWN][from] ^ zobrist[us][promotion][to];
-  pawnKey ^= zobrist[us][PAWN][from];
+  st.key ^= zobrist[us][PAWN][from] ^ zobrist[us][promotion][to];
+  st.pawnKey ^= zobrist[us][PAWN][from];
 
-  materialKey ^= zobMaterial[us][PAWN][pieceCount[us][PAWN]]
+  st.materialKey ^= zobMaterial[us][PAWN][pieceCount[us][PAWN]]
                ^ zobMaterial[us][promotion][pieceCount[us][promotion] + 1];
   remove_from_list(us, PAWN, from);
   add_to_list(us, promotion, to);
 
-  mgValue += pst_mg(promoted, to) - pst_mg(pawn, from);
-  egValue += pst_eg(promoted, to) - pst_eg(pawn, from);
+  st.mgValue += pst_mg(promoted, to) - pst_mg(pawn, from);
+  st.egValue += pst_eg(promoted, to) - pst_eg(pawn, from);
   npMaterial[us] += PieceValueMidgame[promotion];
 
-  if (epSquare != SQ_NONE) {
-    key ^= zobEp[epSquare];
-    epSquare = SQ_NONE;
+  if (st.epSquare != SQ_NONE) {
+    st.key ^= zobEp[st.epSquare];
+    st.epSquare = SQ_NONE;
   }
 
-  int cr = castleRights & castleRightsMask[to];
-  if (cr != castleRights) {
-    key ^= zobCastle[castleRights] ^ zobCastle[cr];
-    castleRights = cr;
+  int cr = st.castleRights & castleRightsMask[to];
+  if (cr != st.castleRights) {
+    st.key ^= zobCastle[st.castleRights] ^ zobCastle[cr];
+    st.castleRights = cr;
   }
 
-  rule50 = 0;
-  checkersBB = attacks_to(kingSquare[them], us);
+  st.rule50 = 0;
+  st.checkersBB = attacks_to(kingSquare[them], us);
 }
 
 void Position::do_ep_move(Move m) {
@@ -1038,36 +1041,28 @@ void Position::do_ep_move(Move m) {
   board[to] = pawn;
   board[from] = EMPTY;
 
-  materialKey ^= zobMaterial[them][PAWN][pieceCount[them][PAWN]];
+  st.materialKey ^= zobMaterial[them][PAWN][pieceCount[them][PAWN]];
   remove_from_list(them, PAWN, capsq);
   pieceList[us][PAWN][index[from]] = to;
   index[to] = index[from];
 
   Key pawnChange = zobrist[us][PAWN][from] ^ zobrist[us][PAWN][to] ^ zobrist[them][PAWN][capsq];
-  key ^= pawnChange ^ zobEp[epSquare];
-  pawnKey ^= pawnChange;
+  st.key ^= pawnChange ^ zobEp[st.epSquare];
+  st.pawnKey ^= pawnChange;
 
-  mgValue += pst_mg(pawn, to) - pst_mg(pawn, from) - pst_mg(theirPawn, capsq);
-  egValue += pst_eg(pawn, to) - pst_eg(pawn, from) - pst_eg(theirPawn, capsq);
+  st.mgValue += pst_mg(pawn, to) - pst_mg(pawn, from) - pst_mg(theirPawn, capsq);
+  st.egValue += pst_eg(pawn, to) - pst_eg(pawn, from) - pst_eg(theirPawn, capsq);
 
-  epSquare = SQ_NONE;
-  rule50 = 0;
-  checkersBB = attacks_to(kingSquare[them], us);
+  st.epSquare = SQ_NONE;
+  st.rule50 = 0;
+  st.checkersBB = attacks_to(kingSquare[them], us);
 }
 
 void Position::undo_move(Move m, const UndoInfo& u) {
   gamePly--;
   sideToMove = opposite_color(sideToMove);
 
-  castleRights = u.castleRights;
-  epSquare = u.epSquare;
-  checkersBB = u.checkersBB;
-  key = u.key;
-  pawnKey = u.pawnKey;
-  materialKey = u.materialKey;
-  rule50 = u.rule50;
-  mgValue = u.mgValue;
-  egValue = u.egValue;
+  st = u;
 
   if (move_is_castle(m))
     undo_castle_move(m);
@@ -1184,40 +1179,40 @@ void Position::undo_ep_move(Move m) {
 }
 
 void Position::do_null_move(UndoInfo& u) {
-  u.epSquare = epSquare;
-  history[gamePly & HistoryMask] = key;
+  u.epSquare = st.epSquare;
+  history[gamePly & HistoryMask] = st.key;
   sideToMove = opposite_color(sideToMove);
 
-  if (epSquare != SQ_NONE)
-    key ^= zobEp[epSquare];
-  key ^= zobSideToMove;
-  epSquare = SQ_NONE;
+  if (st.epSquare != SQ_NONE)
+    st.key ^= zobEp[st.epSquare];
+  st.key ^= zobSideToMove;
+  st.epSquare = SQ_NONE;
 
-  rule50++;
+  st.rule50++;
   gamePly++;
   if (sideToMove == WHITE) {
-    mgValue += TempoMg;
-    egValue += TempoEg;
+    st.mgValue += TempoMg;
+    st.egValue += TempoEg;
   } else {
-    mgValue -= TempoMg;
-    egValue -= TempoEg;
+    st.mgValue -= TempoMg;
+    st.egValue -= TempoEg;
   }
 }
 
 void Position::undo_null_move(const UndoInfo& u) {
-  epSquare = u.epSquare;
-  if (epSquare != SQ_NONE)
-    key ^= zobEp[epSquare];
-  key ^= zobSideToMove;
-  rule50--;
+  st.epSquare = u.epSquare;
+  if (st.epSquare != SQ_NONE)
+    st.key ^= zobEp[st.epSquare];
+  st.key ^= zobSideToMove;
+  st.rule50--;
   gamePly--;
   sideToMove = opposite_color(sideToMove);
   if (sideToMove == WHITE) {
-    mgValue += TempoMg;
-    egValue += TempoEg;
+    st.mgValue += TempoMg;
+    st.egValue += TempoEg;
   } else {
-    mgValue -= TempoMg;
-    egValue -= TempoEg;
+    st.mgValue -= TempoMg;
+    st.egValue -= TempoEg;
   }
 }
 

@@ -33,16 +33,22 @@ enum CastleRights {
 inline constexpr const char* StartPosition =
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// What a move changes that undo_move cannot recompute cheaply.  The caller
-// owns one per ply and undoes strictly in reverse order.
-struct UndoInfo {
-  int       castleRights;
-  Square    epSquare;
+// The part of a position that a move changes and that undo_move copies back
+// whole rather than recomputing.
+struct StateInfo {
   Bitboard  checkersBB;
   Key       key, pawnKey, materialKey;
-  int       rule50;
-  PieceType capture;
+  int       castleRights;
+  Square    epSquare;
   Value     mgValue, egValue;
+  int       rule50;
+};
+
+// What a move changes that undo_move cannot recompute cheaply: the state
+// before the move and the type of the piece it captured.  The caller owns
+// one per ply and undoes strictly in reverse order.
+struct UndoInfo : StateInfo {
+  PieceType capture;
 };
 
 class Position {
@@ -217,14 +223,13 @@ public:
   static Key zobCastle[16];
   static Key zobSideToMove;
   static Key zobMaterial[2][8][16];
-  static int castleRightsMask[64];
 
 private:
   bool parse_fen(const std::string& fen, std::string& error);
   bool validate(std::string& error);
   void sanitize_castle_rights();
   void sanitize_ep_square();
-  void init_castle_rights_mask() const;
+  void init_castle_rights_mask();
   void compute_derived();
 
   Bitboard line_blockers(Square ksq, Color blockers, Color sliders) const;
@@ -241,26 +246,23 @@ private:
 
   Bitboard byColorBB[2]       = {};
   Bitboard byTypeBB[8]        = {};
-  Bitboard checkersBB         = 0;
   Piece    board[64]          = {};
   int      pieceCount[2][8]   = {};
   Square   pieceList[2][8][16] = {};
   int      index[64]          = {};
   Color    sideToMove         = WHITE;
-  int      castleRights       = NO_CASTLES;
   File     initialKFile       = FILE_E;
   File     initialKRFile      = FILE_H;
   File     initialQRFile      = FILE_A;
-  Square   epSquare           = SQ_NONE;
+  // Per square, the castling rights that survive a move from or to it.  It
+  // follows from the initial king and rook files, and each position carries
+  // its own, so positions set up from different FENs never mix them.
+  uint8_t  castleRightsMask[64] = {};
   Square   kingSquare[2]      = {SQ_NONE, SQ_NONE};
-  Key      key                = 0;
-  Key      pawnKey            = 0;
-  Key      materialKey        = 0;
+  // Saved and restored as one block by do_move / undo_move.
+  StateInfo st               = { 0, 0, 0, 0, NO_CASTLES, SQ_NONE, VALUE_DRAW, VALUE_DRAW, 0 };
   Key      history[HistorySize] = {};
-  int      rule50             = 0;
   int      gamePly            = 0;
-  Value    mgValue            = Value(0);
-  Value    egValue            = Value(0);
   Value    npMaterial[2]      = {Value(0), Value(0)};
 };
 
@@ -300,7 +302,7 @@ inline Bitboard Position::queens_of_color(Color c) const { return pieces_of_colo
 inline Bitboard Position::kings_of_color(Color c) const { return pieces_of_color_and_type(c, KING); }
 inline Bitboard Position::rooks_and_queens_of_color(Color c) const { return rooks_and_queens() & byColorBB[c]; }
 inline Bitboard Position::bishops_and_queens_of_color(Color c) const { return bishops_and_queens() & byColorBB[c]; }
-inline Bitboard Position::checkers() const { return checkersBB; }
+inline Bitboard Position::checkers() const { return st.checkersBB; }
 
 inline int Position::piece_count(Color c, PieceType pt) const { return pieceCount[c][pt]; }
 inline int Position::pawn_count(Color c) const { return pieceCount[c][PAWN]; }
@@ -316,13 +318,13 @@ inline Square Position::rook_list(Color c, int i) const { return pieceList[c][RO
 inline Square Position::queen_list(Color c, int i) const { return pieceList[c][QUEEN][i]; }
 inline Square Position::king_square(Color c) const { return kingSquare[c]; }
 
-inline bool Position::can_castle_kingside(Color c) const { return castleRights & (WHITE_OO << c); }
-inline bool Position::can_castle_queenside(Color c) const { return castleRights & (WHITE_OOO << c); }
-inline bool Position::can_castle(Color c) const { return castleRights & ((WHITE_OO | WHITE_OOO) << c); }
+inline bool Position::can_castle_kingside(Color c) const { return st.castleRights & (WHITE_OO << c); }
+inline bool Position::can_castle_queenside(Color c) const { return st.castleRights & (WHITE_OOO << c); }
+inline bool Position::can_castle(Color c) const { return st.castleRights & ((WHITE_OO | WHITE_OOO) << c); }
 inline File Position::initial_king_file() const { return initialKFile; }
 inline File Position::initial_kr_file() const { return initialKRFile; }
 inline File Position::initial_qr_file() const { return initialQRFile; }
-inline Square Position::ep_square() const { return epSquare; }
+inline Square Position::ep_square() const { return st.epSquare; }
 
 inline Bitboard Position::rook_attacks(Square s) const { return rook_attacks_bb(s, byTypeBB[0]); }
 inline Bitboard Position::bishop_attacks(Square s) const { return bishop_attacks_bb(s, byTypeBB[0]); }
@@ -333,7 +335,7 @@ inline Bitboard Position::pawn_attacks(Color c, Square s) const { return StepAtt
 inline Bitboard Position::white_pawn_attacks(Square s) const { return StepAttackBB[WP][s]; }
 inline Bitboard Position::black_pawn_attacks(Square s) const { return StepAttackBB[BP][s]; }
 
-inline bool Position::is_check() const { return checkersBB != 0; }
+inline bool Position::is_check() const { return st.checkersBB != 0; }
 
 inline bool Position::move_is_capture(Move m) const {
   return color_of_piece_on(move_to(m)) == opposite_color(sideToMove) || move_is_ep(m);
@@ -371,13 +373,13 @@ inline bool Position::pawn_is_passed(Color c, Square s) const {
   return !(pawns_of_color(opposite_color(c)) & passed_pawn_mask(c, s));
 }
 
-inline int Position::rule_50_counter() const { return rule50; }
+inline int Position::rule_50_counter() const { return st.rule50; }
 inline int Position::game_ply() const { return gamePly; }
 inline void Position::reset_game_ply() { gamePly = 0; }
 
-inline Key Position::get_key() const { return key; }
-inline Key Position::get_pawn_key() const { return pawnKey; }
-inline Key Position::get_material_key() const { return materialKey; }
-inline Value Position::mg_value() const { return mgValue; }
-inline Value Position::eg_value() const { return egValue; }
+inline Key Position::get_key() const { return st.key; }
+inline Key Position::get_pawn_key() const { return st.pawnKey; }
+inline Key Position::get_material_key() const { return st.materialKey; }
+inline Value Position::mg_value() const { return st.mgValue; }
+inline Value Position::eg_value() const { return st.egValue; }
 inline Value Position::non_pawn_material(Color c) const { return npMaterial[c]; }

@@ -1,6 +1,7 @@
 #include "test.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "evaluate.h"
 #include "mersenne.h"
 #include "movegen.h"
+#include "movepick.h"
 
 namespace {
 
@@ -141,11 +143,11 @@ void Test::random_position(Position& pos) {
     if (pos.attacks_to(pos.king_square(them), stm) || count_1s(pos.checkers()) > 2)
       continue;
 
-    pos.key = pos.compute_key();
-    pos.pawnKey = pos.compute_pawn_key();
-    pos.materialKey = pos.compute_material_key();
-    pos.mgValue = pos.compute_mg_value();
-    pos.egValue = pos.compute_eg_value();
+    pos.st.key = pos.compute_key();
+    pos.st.pawnKey = pos.compute_pawn_key();
+    pos.st.materialKey = pos.compute_material_key();
+    pos.st.mgValue = pos.compute_mg_value();
+    pos.st.egValue = pos.compute_eg_value();
     pos.npMaterial[WHITE] = pos.compute_non_pawn_material(WHITE);
     pos.npMaterial[BLACK] = pos.compute_non_pawn_material(BLACK);
     return;
@@ -219,4 +221,79 @@ bool Test::run_all_tests() {
             << "Did you remember to set GrainSize to 1 in evaluate?" << std::endl
             << "Some tests failed." << std::endl;
   return false;
+}
+
+// ---- Move picker and exchanges -------------------------------------------------
+
+bool Test::test_move_picker(int positions) {
+  Position p;
+  MoveStack legal[MaxMoves];
+  int picked[MaxMoves];
+
+  for (int i = 0; i < positions; i++) {
+    random_position(p);
+    int n = generate_legal_moves(p, legal);
+    if (n == 0)
+      continue;
+    for (int j = 0; j < n; j++)
+      picked[j] = 0;
+
+    Move ttMove = (genrand_int32() & 1) ? random_legal_move(p) : MOVE_NONE;
+    Move mateKiller = random_maybe_legal_move(p);
+    Move killer1 = random_maybe_legal_move(p);
+    Move killer2 = random_maybe_legal_move(p);
+    bool pvNode = genrand_int32() & 1;
+
+    MovePicker mp(p, pvNode, ttMove, mateKiller, killer1, killer2, Depth(1));
+    int k = 0;
+    for (Move m; (m = mp.get_next_move()) != MOVE_NONE;) {
+      k++;
+      int j = 0;
+      while (j < n && legal[j].move != m)
+        j++;
+      if (j == n) {
+        p.print();
+        std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << m
+                  << ", which is not a legal move." << std::endl;
+        return false;
+      }
+      if (picked[j] > 0) {
+        p.print();
+        std::cout << "In Test::test_move_picker: The move " << m << " was picked more than once." << std::endl;
+        return false;
+      }
+      picked[j] = k;
+      if (ttMove != MOVE_NONE && k == 1 && m != ttMove) {
+        p.print();
+        std::cout << "In Test::test_move_picker: TT move was " << ttMove
+                  << ", but first move picked was " << m << std::endl;
+        return false;
+      }
+    }
+    if (k != n) {
+      p.print();
+      std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << k
+                << " moves, but there are " << n << " legal moves." << std::endl;
+      return false;
+    }
+  }
+  return true;
+}
+
+void Test::test_see(int samples) {
+  std::ofstream out("see.txt", std::ios::trunc);
+  Position p;
+  MoveStack legal[MaxMoves];
+
+  for (int i = 0; i < samples; i++) {
+    random_position(p);
+    int n = generate_legal_moves(p, legal);
+    if (n == 0)
+      continue;
+    Move m = legal[genrand_int32() % unsigned(n)].move;
+    out << p.to_fen() << "; " << m << "; " << p.see(m) << "\n";
+  }
+  out.close();
+  if (!out)
+    std::cout << "Failed to write see.txt" << std::endl;
 }

@@ -28,4 +28,11 @@ public:
   // The "test" command-line word: runs the symmetry test and reports;
   // true when every test passed.
   static bool     run_all_tests();
+
+  // The move picker hands out every legal move exactly once, a given table
+  // move first, over random positions and random hint moves.
+  static bool     test_move_picker(int positions = 1000000);
+  // Writes "see.txt": for random positions one random legal move and its
+  // exchange value, a line "<fen>; <move>; <value>" each.
+  static void     test_see(int samples = 100000);
 };

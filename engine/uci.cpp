@@ -1,9 +1,85 @@
 #include "uci.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "book.h"
+#include "evaluate.h"
+#include "misc.h"
+#include "movegen.h"
+#include "search.h"
+#include "test.h"
+#include "tt.h"
+#include "ucioption.h"
+
+Position RootPosition;
+
 namespace {
+
+constexpr const char* AuthorName = "the Tarnwick developers";
 
 bool is_whitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The value of a number token as atoi reads it (optional sign, leading
+// digits, 0 without digits), clamped to the int range instead of overflowing.
+int token_to_int(const std::string& token) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+    negative = token[i++] == '-';
+  int64_t n = 0;
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; i++)
+    n = std::min<int64_t>(n * 10 + (token[i] - '0'), int64_t(INT_MAX) + 1);
+  n = negative ? -n : n;
+  return static_cast<int>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
+}
+
+void print_key() {
+  print_line("key: " + std::to_string(RootPosition.get_key())
+             + " material key: " + std::to_string(RootPosition.get_material_key())
+             + " pawn key: " + std::to_string(RootPosition.get_pawn_key()));
+}
+
+// "eval": the root position's incremental sums and its full static
+// evaluation (thread 0's tables), from the side to move's point of view.
+void eval_command() {
+  EvalInfo ei;
+  print_line("Incremental mg: " + std::to_string(int(RootPosition.mg_value())));
+  print_line("Incremental eg: " + std::to_string(int(RootPosition.eg_value())));
+  print_line("Full eval: " + std::to_string(int(evaluate(RootPosition, ei, 0))));
+}
+
+// "perft N": one line per depth 1..N with the count and the elapsed time.
+void perft_command(UCIInputParser& parser) {
+  if (parser.at_end_of_line())
+    return;
+  int depth = token_to_int(parser.get_next_token());
+  for (int i = 1; i <= depth; i++) {
+    int64_t start = get_system_time();
+    uint64_t count = Test::perft(RootPosition, i);
+    print_line("perft(" + std::to_string(i) + ") = " + std::to_string(count)
+               + ", time = " + std::to_string(get_system_time() - start));
+  }
+}
+
+// "divide N": a depth below 1 has no subtree to split, so nothing is printed.
+void divide_command(UCIInputParser& parser) {
+  if (parser.at_end_of_line())
+    return;
+  int depth = token_to_int(parser.get_next_token());
+  if (depth >= 1)
+    Test::divide_perft(RootPosition, depth);
+}
+
+// Unknown command: the whole line, then each further token on a line of its own.
+void echo_unknown(const std::string& line, UCIInputParser& parser) {
+  print_line("Unknown command: " + line);
+  while (!parser.at_end_of_line())
+    print_line(parser.get_next_token());
 }
 
 } // namespace
@@ -34,4 +110,178 @@ std::string UCIInputParser::get_rest_of_line() {
 
 bool UCIInputParser::at_end_of_line() const {
   return cursor == lineLength;
+}
+
+
+void uci_main_loop() {
+  RootPosition.from_fen(StartPosition);
+  std::string line;
+  for (;;) {
+    if (!read_input_line(line))
+      line = "quit";  // end of input or a read error
+    uci_handle_command(line);
+  }
+}
+
+void uci_handle_command(const std::string& line) {
+  UCIInputParser parser(line);
+  std::string command = parser.get_next_token();
+
+  if (command == "quit")
+    quit_engine();
+  else if (command == "uci") {
+    print_line("id name " + engine_name());
+    print_line(std::string("id author ") + AuthorName);
+    print_uci_options();
+    print_line("uciok");
+  }
+  else if (command == "ucinewgame") {
+    TT.clear();
+    Position::init_piece_square_tables();
+    RootPosition.from_fen(StartPosition);
+  }
+  else if (command == "isready")
+    print_line("readyok");
+  else if (command == "position")
+    uci_set_position(parser);
+  else if (command == "setoption")
+    uci_set_option(parser);
+  else if (command == "go")
+    uci_go(parser);
+  else if (command == "d")
+    RootPosition.print();
+  else if (command == "flip") {
+    Position original(RootPosition);
+    RootPosition.flipped_copy(original);
+  }
+  else if (command == "eval")
+    eval_command();
+  else if (command == "key")
+    print_key();
+  else if (command == "perft")
+    perft_command(parser);
+  else if (command == "divide")
+    divide_command(parser);
+  else if (command == "random")
+    Test::random_position(RootPosition);
+  else if (command == "randmove")
+    print_line(move_to_string(Test::random_legal_move(RootPosition)));
+  else
+    echo_unknown(line, parser);
+}
+
+// "position [startpos | fen <fen>] [moves <move>...]". A FEN that fails
+// validation leaves the root position as it was and its moves are not
+// played. Each move must be legal where it is made: at the first text that
+// is not, one line names it and the rest of the list is ignored, so the root
+// position is never one the GUI did not mean.
+void uci_set_position(UCIInputParser& parser) {
+  std::string token = parser.get_next_token();
+
+  if (token == "startpos")
+    RootPosition.from_fen(StartPosition);
+  else if (token == "fen") {
+    std::string fen;
+    while (token != "moves" && !parser.at_end_of_line()) {
+      token = parser.get_next_token();
+      fen += token + " ";
+    }
+    if (!RootPosition.from_fen(fen))
+      return;
+  }
+
+  if (parser.at_end_of_line())
+    return;
+  if (token != "moves")
+    token = parser.get_next_token();
+  if (token != "moves")
+    return;
+
+  UndoInfo u;
+  while (!parser.at_end_of_line()) {
+    std::string text = parser.get_next_token();
+    Move m = legal_move_from_string(RootPosition, text);
+    if (m == MOVE_NONE) {
+      print_line("Illegal move: " + text);
+      return;
+    }
+    RootPosition.do_move(m, u);
+    // The repetition history restarts at every irreversible move.
+    if (RootPosition.rule_50_counter() == 0)
+      RootPosition.reset_game_ply();
+  }
+}
+
+Move legal_move_from_string(const Position& pos, const std::string& text) {
+  Move m = move_from_string(pos, text);
+  if (m == MOVE_NONE)
+    return MOVE_NONE;
+  MoveStack moves[256];
+  int n = generate_legal_moves(pos, moves);
+  for (int i = 0; i < n; i++)
+    if (moves[i].move == m)
+      return m;
+  return MOVE_NONE;
+}
+
+void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits) {
+  limits = GoLimits();
+  while (!parser.at_end_of_line()) {
+    std::string token = parser.get_next_token();
+    int* value = nullptr;
+
+    if (token == "infinite")
+      limits.infinite = true;
+    else if (token == "ponder")
+      limits.ponder = true;
+    else if (token == "wtime")
+      value = &limits.time[WHITE];
+    else if (token == "btime")
+      value = &limits.time[BLACK];
+    else if (token == "winc")
+      value = &limits.inc[WHITE];
+    else if (token == "binc")
+      value = &limits.inc[BLACK];
+    else if (token == "movestogo")
+      value = &limits.movesToGo;
+    else if (token == "depth")
+      value = &limits.depth;
+    else if (token == "nodes")
+      value = &limits.nodes;
+    else if (token == "movetime")
+      value = &limits.moveTime;
+    else if (token == "searchmoves") {
+      // Texts that name no move are left out; the list keeps room for its MOVE_NONE.
+      int n = 0;
+      while (!parser.at_end_of_line()) {
+        Move m = move_from_string(pos, parser.get_next_token());
+        if (m != MOVE_NONE && n < GoLimits::MaxSearchMoves - 1)
+          limits.searchMoves[n++] = m;
+      }
+      limits.searchMoves[n] = MOVE_NONE;
+    }
+
+    // A keyword that takes a value always consumes the next token as it.
+    if (value && !parser.at_end_of_line())
+      *value = token_to_int(parser.get_next_token());
+  }
+  if (limits.moveTime != 0)
+    limits.infinite = true;
+}
+
+// "go": one search of the root position; only the side to move's clock and
+// increment reach the search.
+void uci_go(UCIInputParser& parser) {
+  GoLimits limits;
+  parse_go(parser, RootPosition, limits);
+  Color us = RootPosition.side_to_move();
+  think(RootPosition, limits.infinite, limits.ponder, limits.time[us], limits.inc[us], limits.movesToGo,
+        limits.depth, limits.nodes, limits.moveTime, limits.searchMoves);
+}
+
+void quit_engine() {
+  OpeningBook.close();
+  stop_threads();
+  quit_eval();
+  std::exit(0);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
-// The UCI command loop and its tokeniser.
+// The UCI command loop: the root position, the tokeniser and the handlers of
+// "position" and "go".
 
 #include <string>
+
+#include "move.h"
+#include "position.h"
 
 // A cursor over one input line. White space is exactly blank, tab, line feed,
 // vertical tab, form feed and carriage return. The parser refers to the line
@@ -23,4 +27,44 @@ private:
   size_t             cursor;
 };
 
-void uci_main_loop();
+// The limits of one "go" command, all 0 / false when not given. Clock values
+// are indexed by Color. searchMoves is closed by MOVE_NONE; MOVE_NONE first
+// means no restriction.
+struct GoLimits {
+  static constexpr int MaxSearchMoves = 500;
+
+  bool infinite = false;
+  bool ponder   = false;
+  int  time[2]  = {0, 0};
+  int  inc[2]   = {0, 0};
+  int  movesToGo = 0;
+  int  depth     = 0;
+  int  nodes     = 0;
+  int  moveTime  = 0;
+  Move searchMoves[MaxSearchMoves] = {MOVE_NONE};
+};
+
+extern Position RootPosition;
+
+[[noreturn]] void uci_main_loop();
+
+// Handles one command line as the loop does ("quit" ends the process).
+void uci_handle_command(const std::string& line);
+
+// "position": the parser stands behind the command word.
+void uci_set_position(UCIInputParser& parser);
+
+// "go": reads the limits; "movetime" implies an infinite search, which the
+// move time then ends.
+void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits);
+
+// "go": runs one search on the root position and returns after "bestmove".
+void uci_go(UCIInputParser& parser);
+
+// The legal move of pos that the text names (either castling form), or
+// MOVE_NONE when the text names no legal move.
+Move legal_move_from_string(const Position& pos, const std::string& text);
+
+// The shutdown of "quit" and of the end of input: closes the book, stops the
+// helper threads, frees the evaluation tables and exits with code 0.
+[[noreturn]] void quit_engine();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bitbase.h"
 #include "bitboard.h"
 #include "direction.h"
+#include "engine_process.h"
 #include "evaluate.h"
 #include "material.h"
 #include "mersenne.h"
@@ -51,7 +53,7 @@ protected:
 
 Position position(const std::string& fen) {
   Position pos;
-  pos.from_fen(fen);
+  EXPECT_TRUE(pos.from_fen(fen)) << fen;
   return pos;
 }
 
@@ -180,6 +182,22 @@ TEST_F(Evaluation, MateThreat) {
   EXPECT_EQ(ei.mateThreat[WHITE], make_move(SQ_G1, SQ_G7));
   EXPECT_LT(v, 0);
   EXPECT_GT(v, -10000);
+}
+
+// No mate threat is recorded while the side to move is in check (here from
+// the bishop on d5); the same bishop on d6, giving no check, changes nothing.
+TEST_F(Evaluation, NoMateThreatInCheck) {
+  struct Case { const char* fen; Move threat; };
+  const Case cases[] = {
+    {"7k/p7/3b4/5N2/8/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7)},
+    {"7k/p7/8/3b1N2/8/8/8/R5QK w - -", MOVE_NONE},
+  };
+  for (const Case& c : cases) {
+    const Position pos = position(c.fen);
+    EvalInfo ei;
+    evaluate(pos, ei, 0);
+    EXPECT_EQ(ei.mateThreat[WHITE], c.threat) << c.fen;
+  }
 }
 
 TEST_F(Evaluation, SpecialisedEndingIsReturnedUntouched) {
@@ -425,4 +443,39 @@ TEST_F(Evaluation, SymmetryTestReportsFailure) {
   EXPECT_FALSE(passed);
   EXPECT_NE(out.find("In Test::test_eval_symmetry: Symmetry test failed."), std::string::npos) << out;
   EXPECT_NE(out.find("evaluate(p1) = "), std::string::npos) << out;
+}
+
+// ---- Commands of the real program ----------------------------------------------
+
+// "eval" on the start position: the incremental sums (tempo included) and
+// the full evaluation, whose only asymmetry is White's tempo (25 rounds to 24).
+TEST(EvalCommand, StartPosition) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.started());
+  engine.send("position startpos");
+  engine.send("eval");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.read_until("Full eval: ", &lines));
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::string> last(lines.end() - 3, lines.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"Incremental mg: 25", "Incremental eg: 10", "Full eval: 24"}));
+
+  // The same position with Black to move, and its mirror, evaluate alike.
+  engine.send("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  engine.send("flip");
+  engine.send("eval");
+  lines.clear();
+  ASSERT_TRUE(engine.read_until("Full eval: ", &lines));
+  EXPECT_EQ(lines.back(), "Full eval: 24");
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// The "test" word runs the symmetry test over a million random positions.
+TEST(TestCommand, EvaluationSymmetry) {
+  EngineProcess engine({"test"});
+  ASSERT_TRUE(engine.started());
+  const std::vector<std::string> lines = engine.read_all(300000);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Testing evaluation symmetry... Success!", "Alles gute"}));
+  EXPECT_EQ(engine.wait_exit(), 0);
 }

@@ -208,6 +208,11 @@ TEST_F(MoveGeneration, EvasionCases) {
   for (int i = 0; i < n; i++)
     EXPECT_EQ(move_from(list[i].move), SQ_E1) << move_to_string(list[i].move);
 
+  // King steps first, then captures of the checker, then interpositions.
+  pos = position("7k/8/8/4r3/2N5/8/3P4/R3K3 w - - 0 1");
+  EXPECT_EQ(texts(list, generate_evasions(pos, list)),
+            (std::vector<std::string>{ "e1d1", "e1f1", "e1f2", "c4e5", "c4e3" }));
+
   // Taking the checking pawn en passant would open the bishop's diagonal.
   pos = position("4k3/1b6/8/3pP3/4K3/8/8/8 w - d6 0 1");
   ASSERT_EQ(pos.ep_square(), SQ_D6);

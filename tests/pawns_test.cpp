@@ -85,7 +85,7 @@ TEST_F(PawnTable, StructureStormsAndPassedPawns) {
   for (const PawnCase& c : cases) {
     SCOPED_TRACE(c.name);
     Position pos;
-    pos.from_fen(c.fen);
+    ASSERT_TRUE(pos.from_fen(c.fen)) << c.fen;
     const PawnInfo* pi = table->get_pawn_info(pos);
     Position flipped;
     flipped.flipped_copy(pos);
@@ -109,7 +109,7 @@ TEST_F(PawnTable, StructureStormsAndPassedPawns) {
 
 TEST_F(PawnTable, HalfOpenFiles) {
   Position pos;
-  pos.from_fen("4k3/p7/8/8/8/8/1P5P/4K3 w - -");
+  ASSERT_TRUE(pos.from_fen("4k3/p7/8/8/8/8/1P5P/4K3 w - -"));
   const PawnInfo* pi = table->get_pawn_info(pos);
   for (File f = FILE_A; f <= FILE_H; ++f) {
     EXPECT_EQ(pi->file_is_half_open(WHITE, f), f != FILE_B && f != FILE_H) << f;
@@ -127,7 +127,7 @@ TEST_F(PawnTable, HalfOpenFiles) {
 // open-file storm bonuses), in a fresh table as in a used one.
 TEST_F(PawnTable, PawnlessPositionIsComputedNotTakenFromZeroedSlot) {
   Position pos;
-  pos.from_fen("4k3/8/8/8/8/8/8/R3K3 w - -");
+  ASSERT_TRUE(pos.from_fen("4k3/8/8/8/8/8/8/R3K3 w - -"));
   ASSERT_EQ(pos.get_pawn_key(), 0u);
 
   for (int round = 0; round < 2; round++) {
@@ -144,7 +144,7 @@ TEST_F(PawnTable, PawnlessPositionIsComputedNotTakenFromZeroedSlot) {
     }
     // Use the table for another pawn structure, then ask again.
     Position other;
-    other.from_fen("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - -");
+    ASSERT_TRUE(other.from_fen("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - -"));
     table->get_pawn_info(other);
   }
 }

@@ -223,15 +223,17 @@ TEST_F(PositionTest, FlippedCopy) {
 }
 
 // Random games from random and perft positions, with null moves: after each
-// move every incremental field equals its from-scratch value, and undoing
-// the moves restores each earlier position exactly.
+// move every incremental field equals its from-scratch value and the move
+// gave check exactly when move_is_check said so; undoing the moves restores
+// each earlier position exactly.
 TEST_F(PositionTest, MakeUnmakeRestoresEverything) {
   std::vector<Position> starts;
   for (const char* fen : { StartPosition, Kiwipete, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
                            "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
                            "1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1", "6kr/8/8/8/8/8/8/6KR w Hh - 0 1" })
-    starts.push_back(position(fen));
+    for (int game = 0; game < 30; game++)
+      starts.push_back(position(fen));
   for (int i = 0; i < 300; i++) {
     Position pos;
     ::Test::random_position(pos);
@@ -249,10 +251,12 @@ TEST_F(PositionTest, MakeUnmakeRestoresEverything) {
         break;
       before.push_back(snapshot(pos));
       made.push_back(m);
+      bool givesCheck = m != MOVE_NULL && pos.move_is_check(m);
       if (m == MOVE_NULL)
         pos.do_null_move(undos[ply]);
       else
         pos.do_move(m, undos[ply]);
+      ASSERT_EQ(pos.is_check(), givesCheck) << move_to_string(m) << ": " << pos.to_fen();
       std::string failure;
       ASSERT_TRUE(pos.is_ok(&failure)) << failure << " after " << move_to_string(m) << ": " << pos.to_fen();
     }
@@ -544,4 +548,46 @@ TEST_F(PositionTest, RandomPositionsAreLegal) {
   EXPECT_LT(none, 1200);
   EXPECT_GT(legal, 1800);
   EXPECT_LT(legal, 2200);
+}
+
+// Garbled FENs (characters replaced, dropped or inserted, text cut short)
+// either give a position that satisfies every invariant or are refused with
+// the old position untouched; nothing reads outside the text or the board.
+TEST_F(PositionTest, GarbledFensNeverCorrupt) {
+  const std::string fens[] = { StartPosition, Kiwipete, "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
+                               "1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1" };
+  const std::string alphabet = "pnbrqkPNBRQKabcdefghABCDEFGH012345678 /-wx";
+  Position pos = position(Kiwipete);
+  std::string before = snapshot(pos);
+  int accepted = 0;
+  for (int i = 0; i < 20000; i++) {
+    std::string fen = fens[genrand_int32() % 4];
+    for (int edits = 1 + genrand_int32() % 3; edits > 0; edits--) {
+      size_t at = genrand_int32() % (fen.size() + 1);
+      char ch = alphabet[genrand_int32() % alphabet.size()];
+      switch (genrand_int32() % 4) {
+      case 0: if (at < fen.size()) fen[at] = ch; break;
+      case 1: if (at < fen.size()) fen.erase(at, 1); break;
+      case 2: fen.insert(at, 1, ch); break;
+      default: fen.resize(at); break;
+      }
+    }
+    Position p = pos;
+    testing::internal::CaptureStdout();
+    bool ok = p.from_fen(fen);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (ok) {
+      accepted++;
+      std::string failure;
+      ASSERT_TRUE(p.is_ok(&failure)) << failure << " " << fen;
+      ASSERT_EQ(out, "") << fen;
+      std::string fenBefore = p.to_fen();
+      ::Test::perft(p, 2);
+      ASSERT_EQ(p.to_fen(), fenBefore);
+    } else {
+      ASSERT_EQ(snapshot(p), before) << fen;
+      ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+  }
+  EXPECT_GT(accepted, 0);
 }
