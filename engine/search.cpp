@@ -339,8 +339,18 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
            int movesToGo, int maxDepth, int maxNodes, int maxTime, Move searchMoves[]) {
 
   // Step 1. Book: only a timed search that is not pondering asks the book.
-  if (!infinite && !ponder && answer_from_book(pos))
-    return;
+  if (!infinite && !ponder && get_option_value_bool("OwnBook")) {
+    std::string bookFile = get_option_value_string("Book File");
+    if (OpeningBook.file_name() != bookFile) {
+      OpeningBook.close();
+      OpeningBook.open(bookFile);
+    }
+    Move bookMove = OpeningBook.get_move(pos);
+    if (bookMove != MOVE_NONE) {
+      print_line("bestmove " + move_to_string(bookMove));
+      return;
+    }
+  }
 
   // Step 2. Reset the search-wide flags and counters, on all eight records.
   Idle = false;

@@ -139,10 +139,11 @@ TEST(E2eSearch, MultiPVPrintsThatManyLines) {
   EXPECT_TRUE(seen[1] && seen[2] && seen[3]);
 
   // Two legal moves only: two lines per update.
-  lines = engine.search({"position fen 7k/8/8/8/8/8/6PP/7K b - - 0 1 moves h8g8", "go depth 3"});
+  lines = engine.search({"position fen k7/8/8/8/7p/p7/P6P/K7 w - - 0 1", "go depth 3"});
   for (const std::string& l : lines)
-    if (starts_with(l, "info multipv "))
-      EXPECT_LE(std::stoi(field(l, "multipv")), 3) << l;
+    if (starts_with(l, "info multipv ")) {
+      EXPECT_LE(std::stoi(field(l, "multipv")), 2) << l;
+    }
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -260,7 +261,7 @@ TEST(E2eSearch, SearchLogAppendsToRegularFilesOnly) {
   ASSERT_GE(log.size(), 8u);
   EXPECT_EQ(log[0], "old line");
   EXPECT_TRUE(starts_with(log[1], "Searching: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -")) << log[1];
-  EXPECT_EQ(log[2], "infinite: 1 ponder: 0 time: 0 increment: 0 moves to go: 0");
+  EXPECT_EQ(log[2], "infinite: 0 ponder: 0 time: 0 increment: 0 moves to go: 0");
   int headers = 0;
   for (const std::string& l : log)
     headers += starts_with(l, "Searching: ");

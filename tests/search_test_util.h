@@ -18,6 +18,7 @@
 #include "mersenne.h"
 #include "move.h"
 #include "movegen.h"
+#include "movepick.h"
 #include "position.h"
 #include "psqtab.h"
 #include "ucioption.h"
@@ -33,7 +34,8 @@ inline void init_board_tables() {
     init_bitboards();
     init_uci_options();
     Position::init_zobrist();
-    init_piece_square_tables();
+    Position::init_piece_square_tables();
+    MovePicker::init_phase_table();
   });
 }
 
