@@ -51,7 +51,7 @@ TEST(E2eSearch, TimeLimitsAreKept) {
     auto lines = engine.search({c.go});
     int ms = elapsed_ms(start);
     EXPECT_GE(ms, c.minMs) << c.go;
-    EXPECT_LE(ms, c.maxMs) << c.go;
+    EXPECT_LE(ms, c.maxMs * TimeScale) << c.go;
     EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << c.go << ": " << lines.back();
   }
   EXPECT_EQ(engine.quit(), 0);
@@ -69,7 +69,7 @@ TEST(E2eSearch, InfiniteSearchStopsAtOnceOnStop) {
   auto start = Clock::now();
   std::vector<std::string> lines;
   ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 20000));
-  EXPECT_LE(elapsed_ms(start), 1000);
+  EXPECT_LE(elapsed_ms(start), 1000 * TimeScale);
   EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
   for (const std::string& l : lines)
     EXPECT_NE(l, "readyok");
@@ -88,7 +88,7 @@ TEST(E2eSearch, PonderWaitsForPonderhitThenRunsTimed) {
   auto start = Clock::now();
   std::vector<std::string> lines;
   ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 20000));
-  EXPECT_LE(elapsed_ms(start), 1500);  // the hard limit (375 ms) has long passed
+  EXPECT_LE(elapsed_ms(start), 1500 * TimeScale);  // the hard limit (375 ms) has long passed
   EXPECT_TRUE(contains(legal_moves(StartFen, {"d2d4"}), bestmove_of(lines)));
   EXPECT_EQ(engine.quit(), 0);
 }

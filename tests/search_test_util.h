@@ -85,6 +85,14 @@ inline bool starts_with(const std::string& s, const std::string& prefix) {
 
 using Clock = std::chrono::steady_clock;
 
+// Time bounds stretch under the sanitizers, which slow the engine down by an
+// order of magnitude: the search polls its input every 30000 nodes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int TimeScale = 4;
+#else
+constexpr int TimeScale = 1;
+#endif
+
 inline int elapsed_ms(Clock::time_point since) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }

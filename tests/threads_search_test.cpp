@@ -40,13 +40,19 @@ TEST(ThreadsSearch, ManyGoStopCyclesWithThreadChanges) {
   ASSERT_TRUE(engine.ok);
   const std::vector<std::string> legal = legal_moves(Fens[2]);
   engine.send(std::string("position fen ") + Fens[2]);
-  for (int cycle = 0; cycle < 200; cycle++) {
+  // Odd cycles end by themselves, even ones by "stop": some after a while,
+  // some at once, before the helpers have even been handed work.
+  for (int cycle = 0; cycle < 160; cycle++) {
     if (cycle % 7 == 0)
       engine.send("setoption name Threads value " + std::to_string(1 + cycle % 8));
-    engine.send("go infinite");
-    if (cycle % 3 == 0)
-      engine.process.read_until("info depth 3");  // some searches run a while, some stop at once
-    engine.send("stop");
+    if (cycle % 2) {
+      engine.send("go depth " + std::to_string(2 + cycle % 4));
+    } else {
+      engine.send("go infinite");
+      if (cycle % 6 == 0)
+        engine.process.read_until("info depth 3");
+      engine.send("stop");
+    }
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 30000)) << "cycle " << cycle;
     ASSERT_TRUE(contains(legal, bestmove_of(lines))) << "cycle " << cycle << ": " << lines.back();
