@@ -96,7 +96,8 @@ TEST(E2eSearch, PonderWaitsForPonderhitThenRunsTimed) {
 TEST(E2eSearch, NodeLimitStopsNearTheLimit) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  auto lines = engine.search({"position startpos", "go nodes 50000"});
+  // One thread: the limit is checked at the polls of the main thread.
+  auto lines = engine.search({"setoption name Threads value 1", "position startpos", "go nodes 50000"});
   ASSERT_GE(lines.size(), 2u);
   const std::string& summary = lines[lines.size() - 2];
   ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
