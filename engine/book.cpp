@@ -10,6 +10,7 @@
 
 #include "mersenne.h"
 #include "movegen.h"
+#include "search.h"
 
 Book OpeningBook;
 
@@ -248,8 +249,11 @@ constexpr int PieceTo12[17] = {
   0                          // EMPTY
 };
 
+// A book that fails while open can no longer be trusted: the message goes to
+// the error stream and the program ends, its helper threads joined first.
 [[noreturn]] void fatal(const std::string& message) {
   std::cerr << message << std::endl;
+  stop_threads();
   std::exit(1);
 }
 

@@ -212,6 +212,18 @@ TEST(E2eSearch, MateInTwoProblemsAreSolved) {
   }
   EXPECT_GT(total, 0);
   EXPECT_EQ(solved, total);
+
+  // Deeper iterations meet the mate through table entries stored at other
+  // plies: the distance must still read 2 from the root.
+  for (const char* fen : {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1",
+                          "1rb4r/pkPp3p/1b1P3n/1Q6/N3Pp2/8/P1P3PP/7K w - - 0 1"}) {
+    auto lines = engine.search({"ucinewgame", std::string("position fen ") + fen, "go depth 9"});
+    for (const std::string& l : lines) {
+      if (starts_with(l, "info depth ") && l.find(" score ") != std::string::npos && field(l, "depth") != "2") {
+        EXPECT_NE(l.find(" score mate 2 "), std::string::npos) << fen << ": " << l;
+      }
+    }
+  }
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -272,6 +284,21 @@ TEST(E2eSearch, SearchLogAppendsToRegularFilesOnly) {
   EXPECT_EQ(log.back(), "");
   std::remove(linkName.c_str());
   std::remove(logName.c_str());
+}
+
+TEST(E2eSearch, CurrentLineOnEveryThread) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"setoption name UCI_ShowCurrLine value true", "setoption name Threads value 2",
+                              "position startpos", "go movetime 1300"});
+  bool progress = false, first = false;
+  for (const std::string& l : lines) {
+    progress = progress || starts_with(l, "info nodes ");
+    first = first || starts_with(l, "info currline 1 ");
+  }
+  EXPECT_TRUE(progress);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(E2eSearch, SelfPlayGameThroughUci) {
