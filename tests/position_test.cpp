@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board_setup.h"
+#include "engine_setup.h"
 #include "distance.h"
 #include "mersenne.h"
 #include "movegen.h"
@@ -15,7 +15,7 @@ namespace {
 
 class PositionTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { init_board_tables(); }
+  static void SetUpTestSuite() { init_engine_tables(); }
 };
 
 const char* Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";

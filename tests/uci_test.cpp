@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "board_setup.h"
+#include "engine_setup.h"
 #include "move.h"
 #include "position.h"
 #include "uci.h"
@@ -17,7 +17,7 @@ bool fen_begins(const Position& pos, const std::string& fields) {
 
 class UciCommands : public testing::Test {
 protected:
-  static void SetUpTestSuite() { init_board_tables(); }
+  static void SetUpTestSuite() { init_engine_tables(); }
   void SetUp() override { RootPosition.from_fen(StartPosition); }
 
   // Runs one command line and returns what it printed.
