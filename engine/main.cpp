@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "benchmark.h"
 #include "bitboard.h"
 #include "direction.h"
 #include "endgame.h"
@@ -53,12 +54,17 @@ int main(int argc, char* argv[]) {
   if (mode == "bench") {
     if (argc != 4) {
       print_line("Usage: tarnwick bench <hash> <threads>");
+      stop_threads();
       return 0;
     }
+    benchmark(argv[2], argv[3]);
+    stop_threads();
+    quit_eval();
     return 0;
   }
-  if (mode == "test") {
-    bool passed = Test::run_all_tests();
+  if (mode == "test" || mode == "order") {
+    bool passed = mode == "test" ? Test::run_all_tests() : Test::move_ordering_test();
+    stop_threads();
     quit_eval();
     return passed ? 0 : 1;
   }

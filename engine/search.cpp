@@ -295,26 +295,6 @@ std::string pv_text(const Move pv[]) {
 // Search entry: preparation, time budget, end of the search
 // ---------------------------------------------------------------------------
 
-// Planned and hard time for this move from the side to move's clock; 64-bit so
-// that no clock or increment can overflow.
-void set_time_budget(int64_t time, int64_t increment, int64_t movesToGo) {
-  if (movesToGo == 0 && increment == 0) {
-    MaxSearchTime = time / 40;
-    AbsoluteMaxSearchTime = time / 8;
-  } else if (movesToGo == 0) {
-    MaxSearchTime = time / 30 + increment;
-    AbsoluteMaxSearchTime = std::max(time / 4, increment - 100);
-  } else if (movesToGo == 1) {
-    MaxSearchTime = time / 2;
-    AbsoluteMaxSearchTime = std::min(time / 2, time - 500);
-  } else {
-    MaxSearchTime = time / std::min<int64_t>(movesToGo, 20);
-    AbsoluteMaxSearchTime = std::min(4 * time / movesToGo, time / 3);
-  }
-  if (PonderingEnabled)
-    MaxSearchTime = std::min(MaxSearchTime + MaxSearchTime / 4, AbsoluteMaxSearchTime);
-}
-
 // "quit" while a search runs or waits: the process ends with the helpers joined.
 void quit_process() {
   LogFile.close();
@@ -386,7 +366,7 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
 
   LimitStrength = get_option_value_bool("UCI_LimitStrength");
   if (LimitStrength)
-    Strength = std::clamp((128 * get_option_value_int("UCI_Elo") - 128000) / 1500, 0, FullStrength);
+    Strength = strength_for_elo(get_option_value_int("UCI_Elo"));
   else
     Strength = FullStrength;
 
@@ -429,19 +409,16 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
   wake_sleeping_threads();
 
   // Steps 13 to 15. Time budget, depth and node limits, poll interval.
-  set_time_budget(time, increment, movesToGo);
+  TimeBudget budget = time_budget(time, increment, movesToGo, PonderingEnabled);
+  MaxSearchTime = budget.maxSearchTime;
+  AbsoluteMaxSearchTime = budget.absoluteMaxSearchTime;
   MaxDepth = maxDepth;
   if (maxDepth != 0)
     InfiniteSearch = true;
   MaxNodes = maxNodes;
-  if (maxNodes != 0) {
+  if (maxNodes != 0)
     InfiniteSearch = true;
-    NodesBetweenPolls = std::min(maxNodes, DefaultNodesBetweenPolls);
-  } else {
-    int k = (FullStrength - Strength) / 6;
-    NodesBetweenPolls = std::max(DefaultNodesBetweenPolls >> std::min(k, 30), MinNodesBetweenPolls);
-  }
-  NodesBetweenPolls = std::max(NodesBetweenPolls, 1);
+  NodesBetweenPolls = nodes_between_polls(Strength, maxNodes);
 
   // Step 16. The search itself, down to "bestmove".
   id_loop(pos, searchMoves);
@@ -1513,7 +1490,7 @@ bool ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, V
 // Spends a fixed amount of real work per node; the counts are consumed so the
 // loop cannot be optimised away.
 void slowdown(const Position& pos) {
-  int n = SlowdownTable[std::min(FullStrength - Strength, 27)];
+  int n = slowdown_passes(Strength);
   int overflow = 0;
   for (int i = 0; i < n; i++)
     if (count_1s(pos.attacks_to(Square(i % 64))) > 63)
@@ -1893,6 +1870,47 @@ void stop_threads() {
       HelperThreads[i].join();
   }
   destroy_split_point_stack();
+}
+
+// Planned and hard time for this move from the side to move's clock; 64-bit so
+// that no clock or increment can overflow.
+TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEnabled) {
+  int64_t T = time, I = increment, M = movesToGo;
+  TimeBudget b;
+  if (M == 0 && I == 0) {
+    b.maxSearchTime = T / 40;
+    b.absoluteMaxSearchTime = T / 8;
+  } else if (M == 0) {
+    b.maxSearchTime = T / 30 + I;
+    b.absoluteMaxSearchTime = std::max(T / 4, I - 100);
+  } else if (M == 1) {
+    b.maxSearchTime = T / 2;
+    b.absoluteMaxSearchTime = std::min(T / 2, T - 500);
+  } else {
+    b.maxSearchTime = T / std::min<int64_t>(M, 20);
+    b.absoluteMaxSearchTime = std::min(4 * T / M, T / 3);
+  }
+  if (ponderingEnabled)
+    b.maxSearchTime = std::min(b.maxSearchTime + b.maxSearchTime / 4, b.absoluteMaxSearchTime);
+  return b;
+}
+
+// 128 * (elo - 1000) / 1500, in 64 bits so that no option value overflows.
+int strength_for_elo(int elo) {
+  return int(std::clamp<int64_t>((128 * int64_t(elo) - 128000) / 1500, 0, FullStrength));
+}
+
+int slowdown_passes(int strength) {
+  return SlowdownTable[std::clamp(FullStrength - strength, 0, 27)];
+}
+
+// A node limit polls at most every min(nodes, 30000) nodes; otherwise the
+// interval halves for every six strength levels below full, down to 1000.
+int nodes_between_polls(int strength, int maxNodes) {
+  if (maxNodes > 0)
+    return std::min(maxNodes, DefaultNodesBetweenPolls);
+  int k = (FullStrength - strength) / 6;
+  return std::max(DefaultNodesBetweenPolls >> std::min(k, 30), MinNodesBetweenPolls);
 }
 
 uint64_t nodes_searched() {

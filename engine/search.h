@@ -96,5 +96,15 @@ void stop_threads();   // wakes, stops and joins the helpers; safe to call more 
 void think(const Position& pos, bool infinite, bool ponder, int time, int increment,
            int movesToGo, int maxDepth, int maxNodes, int maxTime, Move searchMoves[]);
 
+// The numbers a search derives from its limits and options.
+struct TimeBudget {
+  int64_t maxSearchTime;          // planned time for the move, ms
+  int64_t absoluteMaxSearchTime;  // hard limit, ms
+};
+TimeBudget time_budget        (int time, int increment, int movesToGo, bool ponderingEnabled);
+int        strength_for_elo   (int elo);                   // 0 to 128, 128 = full strength
+int        slowdown_passes    (int strength);              // throw-away work per node
+int        nodes_between_polls(int strength, int maxNodes); // main-thread nodes between input polls
+
 // Nodes searched so far in the current (or last) search over the threads in use.
 uint64_t nodes_searched();

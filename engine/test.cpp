@@ -10,10 +10,12 @@
 #include "mersenne.h"
 #include "movegen.h"
 #include "movepick.h"
+#include "search.h"
 
 namespace {
 
 constexpr int MaxMoves = 256;
+constexpr int OrderingTestDepth = 12;   // iterations of the move-ordering test
 
 // Divide's order: alphabetical by coordinate text.
 int compare(const void* a, const void* b) {
@@ -221,6 +223,42 @@ bool Test::run_all_tests() {
             << "Did you remember to set GrainSize to 1 in evaluate?" << std::endl
             << "Some tests failed." << std::endl;
   return false;
+}
+
+// ---- Move ordering -----------------------------------------------------------
+
+// Nothing is reset between the positions: the transposition table, the
+// history and the options stay as the previous search left them, so the
+// totals measure the ordering of one run over the whole list.
+bool Test::move_ordering_test() {
+  std::ifstream in("fen-list.txt");
+  if (!in) {
+    std::cerr << "fen-list.txt not found." << std::endl;
+    return false;
+  }
+
+  int count = 0;
+  uint64_t nodeSum = 0;
+  double nodeProduct = 1.0;
+  Move noRestriction[] = {MOVE_NONE};
+  Position pos;
+
+  for (std::string line; std::getline(in, line);) {
+    // A blank or bad line gets from_fen's one line of text and is skipped:
+    // a half-read position must never reach the search.
+    if (!pos.from_fen(line))
+      continue;
+    pos.print();
+    think(pos, true, false, 0, 0, 0, OrderingTestDepth, 0, 0, noRestriction);
+    uint64_t n = nodes_searched();
+    count++;
+    std::cout << count << "positions finished." << std::endl;
+    nodeSum += n;
+    nodeProduct *= n / 1000000.0;
+    std::cout << "nodeSum = " << nodeSum << ", nodeProduct = " << nodeProduct << std::endl;
+  }
+  std::cout << "sum: " << nodeSum << " product: " << nodeProduct << std::endl;
+  return true;
 }
 
 // ---- Move picker and exchanges -------------------------------------------------

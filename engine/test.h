@@ -29,6 +29,11 @@ public:
   // true when every test passed.
   static bool     run_all_tests();
 
+  // The "order" command-line word: searches every position of
+  // "fen-list.txt" to depth 12 and prints the node counts. False when the
+  // file cannot be opened.
+  static bool     move_ordering_test();
+
   // The move picker hands out every legal move exactly once, a given table
   // move first, over random positions and random hint moves.
   static bool     test_move_picker(int positions = 1000000);

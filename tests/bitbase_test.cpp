@@ -3,25 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "bitbase.h"
 #include "bitboard.h"
-#include "direction.h"
 #include "distance.h"
 #include "endgame.h"
+#include "engine_setup.h"
 
 namespace {
-
-void init_tables() {
-  static const bool done = [] {
-      init_direction_table();
-      init_bitboards();
-      init_bitbases();
-      return true;
-  }();
-  (void)done;
-}
 
 bool adjacent(Square a, Square b) { return square_distance(a, b) <= 1; }
 
@@ -53,7 +41,7 @@ constexpr KPKCase TextbookCases[] = {
 
 
 TEST(Bitbase, TextbookPositions) {
-  init_tables();
+  init_engine_tables();
   for (const KPKCase& c : TextbookCases)
   {
       EXPECT_EQ(probe_kpk(c.wk, c.wp, c.bk, WHITE) != 0, c.whiteToMoveWins) << c.what << ", White to move";
@@ -67,7 +55,7 @@ TEST(Bitbase, TextbookPositions) {
 // Black to move loses when it has moves and every one loses.  Impossible
 // positions read 0.
 TEST(Bitbase, EveryPositionAgreesWithItsSuccessors) {
-  init_tables();
+  init_engine_tables();
   int mismatches = 0;
 
   for (int pi = 0; pi < 24; pi++)
@@ -146,7 +134,7 @@ TEST(Bitbase, EveryPositionAgreesWithItsSuccessors) {
 // Inputs outside the table's domain answer "no win" without reading outside
 // it (the sanitizer build checks the reading).
 TEST(Bitbase, ProbeOutsideTheDomainIsNoWin) {
-  init_tables();
+  init_engine_tables();
   struct Probe { Square wk, wp, bk; Color stm; };
   const Probe probes[] = {
     { SQ_E1, SQ_E2,   SQ_E8,   WHITE },       // pawn on file e (callers mirror first)

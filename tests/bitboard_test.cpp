@@ -5,15 +5,13 @@
 
 #include "bitboard.h"
 #include "direction.h"
+#include "engine_setup.h"
 
 namespace {
 
 class Bitboards : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    init_direction_table();
-    init_bitboards();
-  }
+  static void SetUpTestSuite() { init_engine_tables(); }
 };
 
 Bitboard squares(std::initializer_list<Square> list) {

@@ -1,20 +1,8 @@
 #pragma once
 
-// Start-up of the board tables for unit tests, in the program's order.
-// Safe to call more than once: the generator is reseeded, so the Zobrist
-// keys come out the same every time.
+// The former name of init_engine_tables(), kept for the tests that still
+// include this header; new tests include "engine_setup.h".
 
-#include "bitboard.h"
-#include "direction.h"
-#include "mersenne.h"
-#include "position.h"
-#include "ucioption.h"
+#include "engine_setup.h"
 
-inline void init_board_tables() {
-  init_mersenne();
-  init_direction_table();
-  init_bitboards();
-  init_uci_options(1);
-  Position::init_zobrist();
-  Position::init_piece_square_tables();
-}
+inline void init_board_tables() { init_engine_tables(); }

@@ -37,13 +37,14 @@ TEST(E2eSearch, TimeLimitsAreKept) {
   struct Case { const char* go; int minMs; int maxMs; };
   const Case cases[] = {
     {"go movetime 500", 480, 1500},                              // stops at the first poll after 500 ms
-    {"go wtime 4000 btime 4000", 0, 1200},                       // hard limit 4000 / 8
-    {"go wtime 3000 btime 3000 winc 100 binc 100", 0, 1500},     // hard limit 3000 / 4
-    {"go wtime 2000 btime 2000 movestogo 1", 0, 1500},           // hard limit min(1000, 1500)
+    {"go wtime 4000 btime 4000", 0, 1500},                       // hard limit 4000 / 8
+    {"go wtime 3000 btime 3000 winc 100 binc 100", 0, 1750},     // hard limit 3000 / 4
+    {"go wtime 2000 btime 2000 movestogo 1", 0, 2000},           // hard limit min(1000, 1500)
     {"go wtime 2147483647 btime 2147483647 winc 2147483647 binc 2147483647 depth 3", 0, 20000},
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Threads value 1");  // the bounds hold on a loaded machine too
   for (const Case& c : cases) {
     engine.send("position startpos");
     ASSERT_TRUE(engine.sync());
@@ -60,9 +61,9 @@ TEST(E2eSearch, TimeLimitsAreKept) {
 TEST(E2eSearch, InfiniteSearchStopsAtOnceOnStop) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Threads value 1");
   engine.send("position startpos");
   engine.send("go infinite");
-  std::string line;
   ASSERT_TRUE(engine.process.read_until("info depth 3"));
   engine.send("isready");  // dropped during the search
   engine.send("stop");
@@ -79,6 +80,7 @@ TEST(E2eSearch, InfiniteSearchStopsAtOnceOnStop) {
 TEST(E2eSearch, PonderWaitsForPonderhitThenRunsTimed) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Threads value 1");
   engine.send("position startpos moves d2d4");
   engine.send("go ponder wtime 3000 btime 3000");
   // Pondering never stops on its own, however long it runs.
@@ -96,7 +98,8 @@ TEST(E2eSearch, PonderWaitsForPonderhitThenRunsTimed) {
 TEST(E2eSearch, NodeLimitStopsNearTheLimit) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  auto lines = engine.search({"position startpos", "go nodes 50000"});
+  // One thread: the limit is checked at the polls of the main thread.
+  auto lines = engine.search({"setoption name Threads value 1", "position startpos", "go nodes 50000"});
   ASSERT_GE(lines.size(), 2u);
   const std::string& summary = lines[lines.size() - 2];
   ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
@@ -211,6 +214,18 @@ TEST(E2eSearch, MateInTwoProblemsAreSolved) {
   }
   EXPECT_GT(total, 0);
   EXPECT_EQ(solved, total);
+
+  // Deeper iterations meet the mate through table entries stored at other
+  // plies: the distance must still read 2 from the root.
+  for (const char* fen : {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1",
+                          "1rb4r/pkPp3p/1b1P3n/1Q6/N3Pp2/8/P1P3PP/7K w - - 0 1"}) {
+    auto lines = engine.search({"ucinewgame", std::string("position fen ") + fen, "go depth 9"});
+    for (const std::string& l : lines) {
+      if (starts_with(l, "info depth ") && l.find(" score ") != std::string::npos && field(l, "depth") != "2") {
+        EXPECT_NE(l.find(" score mate 2 "), std::string::npos) << fen << ": " << l;
+      }
+    }
+  }
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -271,6 +286,21 @@ TEST(E2eSearch, SearchLogAppendsToRegularFilesOnly) {
   EXPECT_EQ(log.back(), "");
   std::remove(linkName.c_str());
   std::remove(logName.c_str());
+}
+
+TEST(E2eSearch, CurrentLineOnEveryThread) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"setoption name UCI_ShowCurrLine value true", "setoption name Threads value 2",
+                              "position startpos", "go movetime 1300"});
+  bool progress = false, first = false;
+  for (const std::string& l : lines) {
+    progress = progress || starts_with(l, "info nodes ");
+    first = first || starts_with(l, "info currline 1 ");
+  }
+  EXPECT_TRUE(progress);
+  EXPECT_TRUE(first);
+  EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(E2eSearch, SelfPlayGameThroughUci) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the endgame and material tests: the start-up tables they need,
-// and the colour mirror of a FEN.
+// Shared by the endgame and material tests: a position from its FEN, and the
+// colour mirror of a FEN.  The tables come from init_engine_tables().
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bitboard.h"
-#include "direction.h"
-#include "endgame.h"
-#include "material.h"
-#include "mersenne.h"
+#include "engine_setup.h"
 #include "position.h"
-
-// The tables in start-up order (the Zobrist keys are the same on every call).
-inline void init_endgame_tables() {
-  static const bool done = [] {
-      init_mersenne();
-      init_direction_table();
-      init_bitboards();
-      Position::init_zobrist();
-      MaterialInfo::init();
-      init_bitbases();
-      return true;
-  }();
-  (void)done;
-}
 
 inline Position position_from_fen(const std::string& fen) {
   Position pos;

@@ -108,7 +108,7 @@ const ScaleCase ScaleCases[] = {
 
 
 TEST(Endgame, EvaluationFunctions) {
-  init_endgame_tables();
+  init_engine_tables();
   for (const EvalCase& c : EvalCases)
   {
       Position pos = position_from_fen(c.fen);
@@ -121,7 +121,7 @@ TEST(Endgame, EvaluationFunctions) {
 }
 
 TEST(Endgame, ScalingFunctions) {
-  init_endgame_tables();
+  init_engine_tables();
   for (const ScaleCase& c : ScaleCases)
   {
       Position pos = position_from_fen(c.fen);
@@ -136,7 +136,7 @@ TEST(Endgame, ScalingFunctions) {
 // KPK and KPKP read the bitbase through one normalisation: for every legal
 // placement the two agree (KPKP's pawn beyond the fourth rank excepted).
 TEST(Endgame, KPKEvaluationAndKPKPScalingAgree) {
-  init_endgame_tables();
+  init_engine_tables();
   const char* fens[] = {
     "8/8/8/2k5/8/8/1P6/1K6 w - - 0 1",   "8/8/8/2k5/8/8/1P6/1K6 b - - 0 1",
     "8/8/6k1/8/8/6P1/6K1/8 w - - 0 1",   "8/8/6k1/8/8/6P1/6K1/8 b - - 0 1",

@@ -3,36 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "bitbase.h"
-#include "bitboard.h"
-#include "direction.h"
 #include "engine_process.h"
+#include "engine_setup.h"
 #include "evaluate.h"
-#include "material.h"
 #include "mersenne.h"
 #include "move.h"
 #include "position.h"
-#include "psqtab.h"
 #include "test.h"
 #include "ucioption.h"
 
 namespace {
-
-void init_engine_tables() {
-  static bool done = false;
-  if (done)
-    return;
-  init_mersenne();
-  init_direction_table();
-  init_bitboards();
-  init_uci_options(1);
-  Position::init_zobrist();
-  init_piece_square_tables();
-  MaterialInfo::init();
-  init_eval(1);
-  init_bitbases();
-  done = true;
-}
 
 // Every test starts from the default options and the weights a search
 // would read from them.

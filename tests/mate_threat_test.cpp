@@ -1,33 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 
-#include "bitboard.h"
-#include "direction.h"
-#include "mersenne.h"
+#include "engine_setup.h"
 #include "movepick.h"
 #include "position.h"
-#include "psqtab.h"
-#include "ucioption.h"
 
 namespace {
 
-void init_tables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    init_uci_options();
-    init_piece_square_tables();
-    Position::init_zobrist();
-    MovePicker::init_phase_table();
-  });
-}
-
 Position from_fen(const std::string& fen) {
-  init_tables();
+  init_engine_tables();
   Position pos;
   pos.from_fen(fen);
   return pos;

@@ -119,7 +119,7 @@ const EndgameEvaluationFunction* mirror_eval(const EndgameEvaluationFunction* f)
 
 
 TEST(Material, SpecialKeysEqualTheKeysOfPositions) {
-  init_endgame_tables();
+  init_engine_tables();
   for (const KeyCase& c : KeyCases)
   {
       EXPECT_EQ(*c.white, position_from_fen(c.fen).get_material_key()) << c.fen;
@@ -129,7 +129,7 @@ TEST(Material, SpecialKeysEqualTheKeysOfPositions) {
 }
 
 TEST(Material, EntriesForMaterialAndItsMirror) {
-  init_endgame_tables();
+  init_engine_tables();
   MaterialInfoTable table(1024);
 
   for (const MaterialCase& c : MaterialCases)
@@ -147,7 +147,7 @@ TEST(Material, EntriesForMaterialAndItsMirror) {
 // A fresh table answers the same as one that has seen other material, and a
 // slot shared by two keys is refilled for whichever is probed.
 TEST(Material, DirectMappedSlotIsRefilledOnAnotherKey) {
-  init_endgame_tables();
+  init_engine_tables();
   MaterialInfoTable oneSlot(1);
   Position start  = position_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   Position pair   = position_from_fen("rn1qkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -163,7 +163,7 @@ TEST(Material, DirectMappedSlotIsRefilledOnAnotherKey) {
 // Bare kings have material key 0, the key of a never-filled slot: the zeroed
 // entry is used as it is (factors 0, no function), a draw either way.
 TEST(Material, BareKingsOnAFreshTable) {
-  init_endgame_tables();
+  init_engine_tables();
   MaterialInfoTable table(1024);
   Position kk = position_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   ASSERT_EQ(kk.get_material_key(), Key(0));

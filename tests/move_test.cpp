@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "board_setup.h"
+#include "engine_setup.h"
 #include "move.h"
 #include "movegen.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 class MoveText : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { init_board_tables(); }
+  static void SetUpTestSuite() { init_engine_tables(); }
   void TearDown() override { Chess960 = false; }
 };
 

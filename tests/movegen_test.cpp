@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board_setup.h"
+#include "engine_setup.h"
 #include "movegen.h"
 #include "test.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 class MoveGeneration : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { init_board_tables(); }
+  static void SetUpTestSuite() { init_engine_tables(); }
 };
 
 Position position(const std::string& fen) {

@@ -6,33 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "bitboard.h"
-#include "direction.h"
+#include "engine_setup.h"
 #include "history.h"
-#include "mersenne.h"
 #include "movegen.h"
 #include "movepick.h"
 #include "position.h"
-#include "psqtab.h"
-#include "ucioption.h"
 
 namespace {
 
-void init_tables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    init_uci_options();
-    init_piece_square_tables();
-    Position::init_zobrist();
-    MovePicker::init_phase_table();
-  });
-}
-
 Position from_fen(const std::string& fen) {
-  init_tables();
+  init_engine_tables();
   Position pos;
   pos.from_fen(fen);
   return pos;
@@ -96,7 +79,7 @@ const char* const Fens[] = {
 } // namespace
 
 TEST(MovePicker, PhaseTableHoldsTheFourSequences) {
-  init_tables();
+  init_engine_tables();
   const int expected[13] = { 0, 1, 2, 6, 3, 10, 7, 10, 8, 9, 10, 8, 10 };
   for (int i = 0; i < 13; ++i)
     EXPECT_EQ(PhaseTable[i], expected[i]) << "entry " << i;
@@ -112,7 +95,7 @@ TEST(MovePicker, PhaseTableHoldsTheFourSequences) {
 // every legal move exactly once, a legal table move first, nothing illegal,
 // MOVE_NONE at the end and after it.
 TEST(MovePicker, EveryLegalMoveExactlyOnceWithTheTableMoveFirst) {
-  init_tables();
+  init_engine_tables();
   std::mt19937 rng(20261214);
   auto draw = [&](size_t n) { return size_t(rng() % n); };
   int positions = 0, inCheck = 0, ttFirst = 0;
@@ -174,7 +157,7 @@ TEST(MovePicker, EveryLegalMoveExactlyOnceWithTheTableMoveFirst) {
 // The quiescence sequences: legal captures and queen promotions, at depth 0
 // followed by legal quiet checks; in check the evasions whatever the depth.
 TEST(MovePicker, QuiescenceSequencesOverRandomPositions) {
-  init_tables();
+  init_engine_tables();
   std::mt19937 rng(7);
   int checksSeen = 0;
 

@@ -4,27 +4,11 @@
 #include <string>
 
 #include "bitboard.h"
-#include "direction.h"
-#include "mersenne.h"
+#include "engine_setup.h"
 #include "pawns.h"
 #include "position.h"
-#include "psqtab.h"
-#include "ucioption.h"
 
 namespace {
-
-void init_engine_tables() {
-  static bool done = false;
-  if (done)
-    return;
-  init_mersenne();
-  init_direction_table();
-  init_bitboards();
-  init_uci_options(1);
-  Position::init_zobrist();
-  init_piece_square_tables();
-  done = true;
-}
 
 class PawnTable : public ::testing::Test {
 protected:

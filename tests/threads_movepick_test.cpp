@@ -5,29 +5,12 @@
 #include <thread>
 #include <vector>
 
-#include "bitboard.h"
-#include "direction.h"
-#include "mersenne.h"
+#include "engine_setup.h"
 #include "movegen.h"
 #include "movepick.h"
 #include "position.h"
-#include "psqtab.h"
-#include "ucioption.h"
 
 namespace {
-
-void init_tables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    init_uci_options();
-    init_piece_square_tables();
-    Position::init_zobrist();
-    MovePicker::init_phase_table();
-  });
-}
 
 } // namespace
 
@@ -35,7 +18,7 @@ void init_tables() {
 // form: together they get every legal move exactly once, and each of them
 // keeps getting MOVE_NONE once the list has ended.
 TEST(ThreadsMovePicker, SharedPickerHandsOutEachMoveOnce) {
-  init_tables();
+  init_engine_tables();
   const char* fens[] = {
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",

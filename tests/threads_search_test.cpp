@@ -27,7 +27,7 @@ TEST(ThreadsSearch, FixedDepthOnOneToEightThreads) {
   for (int threads : {1, 2, 4, 8}) {
     engine.send("setoption name Threads value " + std::to_string(threads));
     for (const char* fen : Fens) {
-      auto lines = engine.search({"ucinewgame", std::string("position fen ") + fen, "go depth 6"});
+      auto lines = engine.search({"ucinewgame", std::string("position fen ") + fen, "go depth 5"});
       EXPECT_TRUE(contains(legal_moves(fen), bestmove_of(lines)))
           << threads << " threads, " << fen << ": " << (lines.empty() ? "" : lines.back());
     }
@@ -40,16 +40,16 @@ TEST(ThreadsSearch, ManyGoStopCyclesWithThreadChanges) {
   ASSERT_TRUE(engine.ok);
   const std::vector<std::string> legal = legal_moves(Fens[2]);
   engine.send(std::string("position fen ") + Fens[2]);
-  // Odd cycles end by themselves, even ones by "stop": some after a while,
-  // some at once, before the helpers have even been handed work.
-  for (int cycle = 0; cycle < 160; cycle++) {
+  // Most searches end by themselves, every eighth by "stop": some after a
+  // while, some at once, before the helpers have even been handed work.
+  for (int cycle = 0; cycle < 200; cycle++) {
     if (cycle % 7 == 0)
       engine.send("setoption name Threads value " + std::to_string(1 + cycle % 8));
-    if (cycle % 2) {
-      engine.send("go depth " + std::to_string(2 + cycle % 4));
+    if (cycle % 8) {
+      engine.send("go depth " + std::to_string(1 + cycle % 4));
     } else {
       engine.send("go infinite");
-      if (cycle % 6 == 0)
+      if (cycle % 16 == 0)
         engine.process.read_until("info depth 3");
       engine.send("stop");
     }

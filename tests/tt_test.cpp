@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
-#include "bitboard.h"
-#include "direction.h"
-#include "mersenne.h"
+#include "engine_setup.h"
 #include "movepick.h"
 #include "position.h"
-#include "psqtab.h"
 #include "tt.h"
-#include "ucioption.h"
 
 namespace {
 
@@ -29,19 +24,6 @@ struct Probe {
   Move      move  = make_move(SQ_H7, SQ_H8);
   ValueType type  = VALUE_TYPE_UPPER;
 };
-
-void init_tables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    init_uci_options();
-    init_piece_square_tables();
-    Position::init_zobrist();
-    MovePicker::init_phase_table();
-  });
-}
 
 Probe probe(const TranspositionTable& tt, Key k) {
   Probe p;
@@ -241,7 +223,7 @@ TEST(TranspositionTable, FillEstimate) {
 }
 
 TEST(TranspositionTable, PositionsAreStoredUnderTheirKey) {
-  init_tables();
+  init_engine_tables();
   TranspositionTable tt(1);
   tt.new_search();
   Position pos(StartPosition);
@@ -253,7 +235,7 @@ TEST(TranspositionTable, PositionsAreStoredUnderTheirKey) {
 }
 
 TEST(TranspositionTable, InsertPvWritesTheLineMoveByMove) {
-  init_tables();
+  init_engine_tables();
   TranspositionTable tt(1);
   tt.new_search();
   Position root(StartPosition);
@@ -290,7 +272,7 @@ TEST(TranspositionTable, InsertPvWritesTheLineMoveByMove) {
 }
 
 TEST(TranspositionTable, InsertPvStopsAtAMoveThatIsNotLegal) {
-  init_tables();
+  init_engine_tables();
   TranspositionTable tt(1);
   tt.new_search();
   Position root(StartPosition);
