@@ -239,13 +239,15 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
     return fail(i + 2);
 
   // Castling: "KQkq" letters, Chess960 rook-file letters, or "-".
+  // The end of the text where a castling character is due is an error; any
+  // other character outside the set, a stray NUL included, ends the field.
   i += 3;
-  if (at(i) == '\0')
+  if (i >= length)
     return fail(length);
   if (is_castle_char(at(i))) {
     for (;; i++) {
       char ch = at(i);
-      if (ch == '\0')
+      if (i >= length)
         return fail(length);
       if (!is_castle_char(ch))
         break;

@@ -114,9 +114,17 @@ TEST_F(PositionTest, Chess960CastlingField) {
 
 // Rights without their king and rook at home, and en-passant squares no
 // pawn can take, are dropped, so keys agree however a position was reached.
-TEST_F(PositionTest, CastlingRightsAndEnPassantAreSanitised) {
+// The board field is read square by square: "/" starts the next rank at file
+// a whatever was left of the one before, so a short rank, or a field with
+// fewer than eight ranks, leaves the rest empty (only running past the board
+// is refused, see BadFenLeavesPositionUntouched).
+TEST_F(PositionTest, AcceptedFensAreSanitised) {
   struct Case { const char* fen; const char* expected; };
   const Case cases[] = {
+    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w Qkq -" },
+    { "4k/8/8/8/8/8/8/4K w - - 0 1",             "4k3/8/8/8/8/8/8/4K3 w - -" },
+    { "4k3/8/8/3K w - - 0 1",                    "4k3/8/8/3K4/8/8/8/8 w - -" },
+    { "4k3//8/8/8/8/8/4K3 w - - 0 1",            "4k3/8/8/8/8/8/8/4K3 w - -" },
     { "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",        "4k3/8/8/8/8/8/8/4K3 w - -" },
     { "r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1",      "r3k3/8/8/8/8/8/8/4K2R w Kq -" },
     { "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1",    "r3k2r/8/8/8/8/8/8/R4K1R w kq -" },
@@ -162,6 +170,7 @@ TEST_F(PositionTest, BadFenLeavesPositionUntouched) {
     { "9/8/8/8/8/8/8/4K2k w - - 0 1", "Error in FEN at character 0" },
     { "8/8/8/8/8/8/8/4K2k/8 w - - 0 1", "Error in FEN at character 18" },
     { empty + " w - - 0 1", "Error in FEN: white must have exactly one king" },
+    { empty + " w K" + '\0' + " - 0 1", "Error in FEN: white must have exactly one king" },
     { "4k3/8/8/8/8/8/8/8 w - - 0 1", "Error in FEN: white must have exactly one king" },
     { "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "Error in FEN: white must have exactly one king" },
     { "4k2k/8/8/8/8/8/8/4K3 w - - 0 1", "Error in FEN: black must have exactly one king" },
@@ -180,25 +189,6 @@ TEST_F(PositionTest, BadFenLeavesPositionUntouched) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message + "\n") << c.fen;
     EXPECT_EQ(snapshot(pos), before) << c.fen;
     EXPECT_EQ(::Test::perft(pos, 2), 2039u) << c.fen;
-  }
-}
-
-// The board field is read square by square: "/" starts the next rank at
-// file a whatever was left of the one before, so a short rank, or a field
-// with fewer than eight ranks, leaves the rest empty.  Only running past the
-// board is refused (see BadFenLeavesPositionUntouched).
-TEST_F(PositionTest, ShortRanksLeaveTheirRestEmpty) {
-  struct Case { const char* fen; const char* expected; };
-  const Case cases[] = {
-    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w Qkq -" },
-    { "4k/8/8/8/8/8/8/4K w - - 0 1",                             "4k3/8/8/8/8/8/8/4K3 w - -" },
-    { "4k3/8/8/3K w - - 0 1",                                    "4k3/8/8/3K4/8/8/8/8 w - -" },
-    { "4k3//8/8/8/8/8/4K3 w - - 0 1",                            "4k3/8/8/8/8/8/8/4K3 w - -" },
-  };
-  for (const Case& c : cases) {
-    Position pos = position(c.fen);
-    EXPECT_EQ(pos.to_fen(), c.expected) << c.fen;
-    EXPECT_TRUE(pos.is_ok()) << c.fen;
   }
 }
 
