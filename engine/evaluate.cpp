@@ -10,6 +10,7 @@
 #include "move.h"
 #include "pawns.h"
 #include "position.h"
+#include "search.h"
 #include "ucioption.h"
 
 int GrainSize = 4;
@@ -64,8 +65,12 @@ constexpr int BishopAttackWeight = 2;
 constexpr int RookAttackWeight   = 3;
 constexpr int QueenAttackWeight  = 5;
 
-constexpr int KnightMobilityBonus[9] = {-30, -20, -10, 0, 10, 20, 25, 30, 30};
-constexpr int BishopMobilityBonus[16] = {-30, -15, 0, 15, 30, 45, 58, 66, 72, 76, 78, 80, 81, 82, 83, 83};
+// Mobility bonus by the number of squares a piece reaches; knights and
+// bishops count the same in both phases.
+constexpr int MidgameKnightMobilityBonus[9] = {-30, -20, -10, 0, 10, 20, 25, 30, 30};
+constexpr int MidgameBishopMobilityBonus[16] = {-30, -15, 0, 15, 30, 45, 58, 66, 72, 76, 78, 80, 81, 82, 83, 83};
+constexpr const auto& EndgameKnightMobilityBonus = MidgameKnightMobilityBonus;
+constexpr const auto& EndgameBishopMobilityBonus = MidgameBishopMobilityBonus;
 constexpr int MidgameRookMobilityBonus[16] = {-18, -12, -6, 0, 6, 12, 16, 21, 24, 27, 28, 29, 30, 31, 32, 33};
 constexpr int EndgameRookMobilityBonus[16] = {-30, -18, -6, 6, 18, 30, 42, 54, 66, 74, 78, 80, 81, 82, 83, 83};
 constexpr int MidgameQueenMobilityBonus[32] = {
@@ -157,8 +162,6 @@ int distance(Square a, Square b) {
   return distance(square_file(a), square_rank(a), square_file(b), square_rank(b));
 }
 
-Bitboard pawn_attacks_from(Color c, Square s) { return StepAttackBB[pawn_of_color(c)][s]; }
-
 // Step 1 of every piece: its attack set is recorded, its attacks on the enemy
 // king's zone are counted, and it returns the mobility count.
 int record_attacks(const Position& pos, Bitboard b, PieceType pt, int attackWeight, Color us, EvalInfo& ei) {
@@ -186,7 +189,7 @@ void evaluate_outpost(const Position& pos, Square s, Color us, const int table[6
 
   const int base = table[relative_square(us, s)];
   int bonus = base;
-  if (base != 0 && (pos.pawns_of_color(us) & pawn_attacks_from(them, s))) {
+  if (base != 0 && (pos.pawns_of_color(us) & pos.pawn_attacks(them, s))) {
     bonus = base + base / 2;
     const Bitboard minors = pos.pieces_of_color_and_type(them, KNIGHT) | pos.bishops_of_color(them);
     if (!(minors & SquaresByColorBB[square_color(s)]))
@@ -279,6 +282,8 @@ void read_king_safety_parameters() {
 }
 
 // ---- Per-thread tables -------------------------------------------------------
+
+static_assert(EvalThreadSlots == THREAD_MAX, "one table slot per search thread");
 
 void init_eval(int threads) {
   // The slots bound the thread count; "Threads" values outside 1..8 end here.
@@ -470,7 +475,7 @@ void evaluate_space(const Position& pos, Color us, EvalInfo& ei) {
 
 void evaluate_knight(const Position& pos, Square s, Color us, EvalInfo& ei) {
   const int m = record_attacks(pos, pos.knight_attacks(s), KNIGHT, KnightAttackWeight, us, ei);
-  add_mobility(ei, us, KnightMobilityBonus[m], KnightMobilityBonus[m]);
+  add_mobility(ei, us, MidgameKnightMobilityBonus[m], EndgameKnightMobilityBonus[m]);
   evaluate_outpost(pos, s, us, KnightOutpostBonus, ei);
 }
 
@@ -478,7 +483,7 @@ void evaluate_bishop(const Position& pos, Square s, Color us, EvalInfo& ei) {
   // A bishop sees through its own queens.
   const Bitboard occ = pos.occupied_squares() & ~pos.pieces_of_color_and_type(us, QUEEN);
   const int m = record_attacks(pos, bishop_attacks_bb(s, occ), BISHOP, BishopAttackWeight, us, ei);
-  add_mobility(ei, us, BishopMobilityBonus[m], BishopMobilityBonus[m]);
+  add_mobility(ei, us, MidgameBishopMobilityBonus[m], EndgameBishopMobilityBonus[m]);
   evaluate_outpost(pos, s, us, BishopOutpostBonus, ei);
 }
 
@@ -732,7 +737,7 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       const Bitboard neighbours = pos.pawns_of_color(us) & NeighboringFilesBB[square_file(s)];
       if (neighbours & RankBB[square_rank(s)])
         ebonus += 20 * (r - 1);
-      else if (pos.pawns_of_color(us) & pawn_attacks_from(them, s))
+      else if (pos.pawns_of_color(us) & pos.pawn_attacks(them, s))
         ebonus += 12 * (r - 1);
 
       // Against bare pawns: can the enemy king catch it?
