@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <string>
 
 #include "bitboard.h"
+#include "distance.h"
 #include "material.h"
 #include "move.h"
 #include "pawns.h"
@@ -154,12 +154,15 @@ void add(EvalInfo& ei, Color us, int mg, int eg) {
   ei.egValue += Value(Sign[us] * eg);
 }
 
-// King steps between two squares given by file and rank numbers, which may
+// King steps from s to the square given by file and rank numbers, which may
 // lie one rank beyond the board.
-int distance(int f1, int r1, int f2, int r2) { return std::max(std::abs(f1 - f2), std::abs(r1 - r2)); }
+int distance_to(Square s, int file, int rank) {
+  return std::max(abs_difference(square_file(s), file), abs_difference(square_rank(s), rank));
+}
 
-int distance(Square a, Square b) {
-  return distance(square_file(a), square_rank(a), square_file(b), square_rank(b));
+// A rook or queen on the seventh rank holding the enemy king on the eighth.
+bool on_seventh_against_king(const Position& pos, Square s, Color us) {
+  return pawn_rank(us, s) == RANK_7 && pawn_rank(us, pos.king_square(opposite_color(us))) == RANK_8;
 }
 
 // Step 1 of every piece: its attack set is recorded, its attacks on the enemy
@@ -499,7 +502,7 @@ void evaluate_rook(const Position& pos, Square s, Color us, EvalInfo& ei) {
   }
 
   // Seventh rank, against a king on the last rank.
-  if (pawn_rank(us, s) == RANK_7 && pawn_rank(us, pos.king_square(them)) == RANK_8)
+  if (on_seventh_against_king(pos, s, us))
     add(ei, us, MidgameRookOn7thBonus, EndgameRookOn7thBonus);
 
   // A rook sees through its own rooks and queens.
@@ -528,8 +531,7 @@ void evaluate_rook(const Position& pos, Square s, Color us, EvalInfo& ei) {
 }
 
 void evaluate_queen(const Position& pos, Square s, Color us, EvalInfo& ei) {
-  const Color them = opposite_color(us);
-  if (pawn_rank(us, s) == RANK_7 && pawn_rank(us, pos.king_square(them)) == RANK_8)
+  if (on_seventh_against_king(pos, s, us))
     add(ei, us, MidgameQueenOn7thBonus, EndgameQueenOn7thBonus);
 
   const Bitboard occ = pos.occupied_squares();
@@ -705,9 +707,9 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       // beyond it (which, from the seventh rank, lies off the board).
       const Square blockSq = Square(int(s) + push);
       const int bf = square_file(blockSq), br = square_rank(blockSq);
-      ebonus -= 3 * tr * distance(ourKing, blockSq);
-      ebonus -= tr * distance(square_file(ourKing), square_rank(ourKing), bf, br + (us == WHITE ? 1 : -1));
-      ebonus += 6 * tr * distance(theirKing, blockSq);
+      ebonus -= 3 * tr * square_distance(ourKing, blockSq);
+      ebonus -= tr * distance_to(ourKing, bf, br + (us == WHITE ? 1 : -1));
+      ebonus += 6 * tr * square_distance(theirKing, blockSq);
 
       // The path to promotion.
       const Bitboard front = squares_in_front_of(us, s);
@@ -743,7 +745,7 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       // Against bare pawns: can the enemy king catch it?
       if (pos.non_pawn_material(them) == 0) {
         const Square q = make_square(File(square_file(s)), us == WHITE ? RANK_8 : RANK_1);
-        const int d = distance(s, q) - distance(theirKing, q) + (us != pos.side_to_move() ? 1 : 0);
+        const int d = square_distance(s, q) - square_distance(theirKing, q) + (us != pos.side_to_move() ? 1 : 0);
         if (d < 0) {
           const int c = count_1s_max_15(front & occ);
           if (d + c < 0) {
