@@ -92,6 +92,16 @@ namespace {
     return k;
   }
 
+  // Bishop and pawn against a defender: the defending king stands in front
+  // of the pawn on a square the bishop (on sb) cannot attack, or early
+  // enough that it cannot be driven away.
+  bool king_blocks_pawn(Color strongerSide, Square psq, Square sb, Square ksq) {
+    return    square_file(ksq) == square_file(psq)
+           && pawn_rank(strongerSide, psq) < pawn_rank(strongerSide, ksq)
+           && (   square_color(ksq) != square_color(sb)
+               || pawn_rank(strongerSide, ksq) <= RANK_6);
+  }
+
 } // namespace
 
 
@@ -498,12 +508,7 @@ ScaleFactor KBPKBScalingFunction::apply(const Position& pos) const {
   Square wb  = pos.bishop_list(weakerSide, 0);
   Square ksq = pos.king_square(weakerSide);
 
-  // The defending king blocks the pawn on a square the bishop cannot attack,
-  // or early enough.
-  if (   square_file(ksq) == square_file(psq)
-      && pawn_rank(strongerSide, psq) < pawn_rank(strongerSide, ksq)
-      && (   square_color(ksq) != square_color(sb)
-          || pawn_rank(strongerSide, ksq) <= RANK_6))
+  if (king_blocks_pawn(strongerSide, psq, sb, ksq))
       return SCALE_FACTOR_ZERO;
 
   if (square_color(wb) == square_color(sb))
@@ -533,13 +538,7 @@ ScaleFactor KBPKNScalingFunction::apply(const Position& pos) const {
   Square sb  = pos.bishop_list(strongerSide, 0);
   Square ksq = pos.king_square(weakerSide);
 
-  if (   square_file(ksq) == square_file(psq)
-      && pawn_rank(strongerSide, psq) < pawn_rank(strongerSide, ksq)
-      && (   square_color(ksq) != square_color(sb)
-          || pawn_rank(strongerSide, ksq) <= RANK_6))
-      return SCALE_FACTOR_ZERO;
-
-  return SCALE_FACTOR_NONE;
+  return king_blocks_pawn(strongerSide, psq, sb, ksq) ? SCALE_FACTOR_ZERO : SCALE_FACTOR_NONE;
 }
 
 

@@ -34,14 +34,14 @@ Position position_from_fen(const std::string& fen) {
 // bits 0-5; castling as the king onto its rook ("e1h1").
 uint16_t book_move(const std::string& text) {
   int from = (text[0] - 'a') + 8 * (text[1] - '1');
-  int to   = (text[2] - 'a') + 8 * (text[3] - '1');
+  int to = (text[2] - 'a') + 8 * (text[3] - '1');
   return uint16_t(from << 6 | to);
 }
 
 struct Probe {
   std::string fen;
   Key key = 0;
-  std::vector<std::pair<std::string, int>> entries;   // move text, weight
+  std::vector<std::pair<std::string, int>> entries; // move text, weight
 };
 
 std::vector<Probe> read_probes() {
@@ -49,25 +49,21 @@ std::vector<Probe> read_probes() {
   EXPECT_TRUE(in) << "cannot read eco-book-probes.txt";
   std::vector<Probe> probes;
   std::string line;
-  while (std::getline(in, line))
-  {
-      std::istringstream ss(line);
-      std::string word;
-      ss >> word;
-      if (word == "fen")
-      {
-          probes.emplace_back();
-          std::getline(ss >> std::ws, probes.back().fen);
-      }
-      else if (word == "key")
-          ss >> std::hex >> probes.back().key;
-      else if (word == "entry")
-      {
-          std::string move;
-          int weight;
-          ss >> move >> weight;
-          probes.back().entries.emplace_back(move, weight);
-      }
+  while (std::getline(in, line)) {
+    std::istringstream ss(line);
+    std::string word;
+    ss >> word;
+    if (word == "fen") {
+      probes.emplace_back();
+      std::getline(ss >> std::ws, probes.back().fen);
+    } else if (word == "key")
+      ss >> std::hex >> probes.back().key;
+    else if (word == "entry") {
+      std::string move;
+      int weight;
+      ss >> move >> weight;
+      probes.back().entries.emplace_back(move, weight);
+    }
   }
   return probes;
 }
@@ -77,11 +73,15 @@ std::vector<Key> read_random64() {
   std::vector<Key> numbers;
   std::string word;
   while (in >> word)
-      numbers.push_back(std::stoull(word, nullptr, 16));
+    numbers.push_back(std::stoull(word, nullptr, 16));
   return numbers;
 }
 
-struct Record { Key key; uint16_t move; uint16_t weight; };
+struct Record {
+  Key key;
+  uint16_t move;
+  uint16_t weight;
+};
 
 // Writes a book file of the given records, followed by `extraBytes` bytes of
 // a partial record.
@@ -89,17 +89,16 @@ void write_book(const std::string& name, const std::vector<Record>& records, int
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   auto put = [&](uint64_t v, int n) {
     for (int i = n - 1; i >= 0; i--)
-        out.put(char((v >> (8 * i)) & 0xFF));
+      out.put(char((v >> (8 * i)) & 0xFF));
   };
-  for (const Record& r : records)
-  {
-      put(r.key, 8);
-      put(r.move, 2);
-      put(r.weight, 2);
-      put(0, 4);
+  for (const Record& r : records) {
+    put(r.key, 8);
+    put(r.move, 2);
+    put(r.weight, 2);
+    put(0, 4);
   }
   for (int i = 0; i < extraBytes; i++)
-      out.put('\x5a');
+    out.put('\x5a');
 }
 
 std::string move_text(Move m) {
@@ -119,7 +118,7 @@ TEST_F(BookKey, ProbePositionsHaveThePublishedKeys) {
   std::vector<Probe> probes = read_probes();
   ASSERT_FALSE(probes.empty());
   for (const Probe& p : probes)
-      EXPECT_EQ(book_key(position_from_fen(p.fen)), p.key) << p.fen;
+    EXPECT_EQ(book_key(position_from_fen(p.fen)), p.key) << p.fen;
 }
 
 // Every piece entry of the pasted table, checked through the key: adding one
@@ -129,64 +128,60 @@ TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
   std::vector<Key> random64 = read_random64();
   ASSERT_EQ(random64.size(), 781u);
 
-  const std::string letters = "pPnNbBrRqQkK";   // PolyGlot kinds 0..11
+  const std::string letters = "pPnNbBrRqQkK"; // PolyGlot kinds 0..11
   auto fen_of = [](const char board[64], char side) {
     std::string fen;
-    for (int r = 7; r >= 0; r--)
-    {
-        int empty = 0;
-        for (int f = 0; f < 8; f++)
-        {
-            char c = board[8 * r + f];
-            if (c == ' ') { empty++; continue; }
-            if (empty) fen += char('0' + empty), empty = 0;
-            fen += c;
+    for (int r = 7; r >= 0; r--) {
+      int empty = 0;
+      for (int f = 0; f < 8; f++) {
+        char c = board[8 * r + f];
+        if (c == ' ') {
+          empty++;
+          continue;
         }
-        if (empty) fen += char('0' + empty);
-        if (r) fen += '/';
+        if (empty) fen += char('0' + empty), empty = 0;
+        fen += c;
+      }
+      if (empty) fen += char('0' + empty);
+      if (r) fen += '/';
     }
     return fen + " " + side + " - - 0 1";
   };
 
   for (int kind = 0; kind < 12; kind++)
-      for (int s = 0; s < 64; s++)
-      {
-          char piece = letters[kind];
-          bool white = kind & 1;
-          bool pawn = kind < 2, king = kind >= 10;
-          if (pawn && (s < 8 || s >= 56))
-              continue;
-          char side = white ? 'b' : 'w';
-          int wk = 0, bk = 63;                   // a1, h8
-          if (s == wk || s == bk || s == 1 || s == 62)
-              wk = 2, bk = 61;                   // c1, f8
-          if (king)
-          {
-              // Move the king itself: the difference is two table entries.
-              int& own = white ? wk : bk;
-              int other = white ? bk : wk;
-              if (s == other || (std::abs(s % 8 - other % 8) <= 1 && std::abs(s / 8 - other / 8) <= 1))
-                  continue;
-              char before[64], after[64];
-              std::fill(before, before + 64, ' ');
-              before[wk] = 'K', before[bk] = 'k';
-              std::copy(before, before + 64, after);
-              after[own] = ' ', after[s] = piece;
-              Key diff = book_key(position_from_fen(fen_of(before, side)))
-                       ^ book_key(position_from_fen(fen_of(after, side)));
-              EXPECT_EQ(diff, random64[64 * kind + own] ^ random64[64 * kind + s])
-                  << "kind " << kind << " square " << s;
-              continue;
-          }
-          char without[64], with[64];
-          std::fill(without, without + 64, ' ');
-          without[wk] = 'K', without[bk] = 'k';
-          std::copy(without, without + 64, with);
-          with[s] = piece;
-          Key diff = book_key(position_from_fen(fen_of(without, side)))
-                   ^ book_key(position_from_fen(fen_of(with, side)));
-          EXPECT_EQ(diff, random64[64 * kind + s]) << "kind " << kind << " square " << s;
+    for (int s = 0; s < 64; s++) {
+      char piece = letters[kind];
+      bool white = kind & 1;
+      bool pawn = kind < 2, king = kind >= 10;
+      if (pawn && (s < 8 || s >= 56)) continue;
+      char side = white ? 'b' : 'w';
+      int wk = 0, bk = 63;                                          // a1, h8
+      if (s == wk || s == bk || s == 1 || s == 62) wk = 2, bk = 61; // c1, f8
+      if (king) {
+        // Move the king itself: the difference is two table entries.
+        int& own = white ? wk : bk;
+        int other = white ? bk : wk;
+        if (s == other || (std::abs(s % 8 - other % 8) <= 1 && std::abs(s / 8 - other / 8) <= 1)) continue;
+        char before[64], after[64];
+        std::fill(before, before + 64, ' ');
+        before[wk] = 'K', before[bk] = 'k';
+        std::copy(before, before + 64, after);
+        after[own] = ' ', after[s] = piece;
+        Key diff = book_key(position_from_fen(fen_of(before, side))) ^
+                   book_key(position_from_fen(fen_of(after, side)));
+        EXPECT_EQ(diff, random64[64 * kind + own] ^ random64[64 * kind + s])
+            << "kind " << kind << " square " << s;
+        continue;
       }
+      char without[64], with[64];
+      std::fill(without, without + 64, ' ');
+      without[wk] = 'K', without[bk] = 'k';
+      std::copy(without, without + 64, with);
+      with[s] = piece;
+      Key diff = book_key(position_from_fen(fen_of(without, side))) ^
+                 book_key(position_from_fen(fen_of(with, side)));
+      EXPECT_EQ(diff, random64[64 * kind + s]) << "kind " << kind << " square " << s;
+    }
 }
 
 TEST_F(BookKey, CastlingEnPassantAndSideEntries) {
@@ -194,15 +189,19 @@ TEST_F(BookKey, CastlingEnPassantAndSideEntries) {
   ASSERT_EQ(random64.size(), 781u);
   const std::string placement = "r3k2r/8/8/8/8/8/8/R3K2R ";
   Key none = book_key(position_from_fen(placement + "w - - 0 1"));
-  struct Row { std::string castling; int index; };
+  struct Row {
+    std::string castling;
+    int index;
+  };
   for (const Row& row : std::vector<Row>{{"K", 768}, {"Q", 769}, {"k", 770}, {"q", 771}})
-      EXPECT_EQ(book_key(position_from_fen(placement + "w " + row.castling + " - 0 1")) ^ none,
-                random64[row.index]) << row.castling;
+    EXPECT_EQ(book_key(position_from_fen(placement + "w " + row.castling + " - 0 1")) ^ none,
+              random64[row.index])
+        << row.castling;
   EXPECT_EQ(book_key(position_from_fen(placement + "b - - 0 1")) ^ none, random64[780]);
 
   // A pawn that can take en passant puts the file of the square in the key.
   Key withoutEp = book_key(position_from_fen("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1"));
-  Key withEp    = book_key(position_from_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
+  Key withEp = book_key(position_from_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
   EXPECT_EQ(withEp ^ withoutEp, random64[772 + 3]);
 }
 
@@ -211,16 +210,14 @@ TEST_F(BookTest, FindsExactlyTheListedEntries) {
   book.open(EcoBook);
   ASSERT_TRUE(book.is_open());
   EXPECT_EQ(book.file_name(), EcoBook);
-  for (const Probe& p : read_probes())
-  {
-      std::vector<BookEntry> found = book.entries(p.key);
-      ASSERT_EQ(found.size(), p.entries.size()) << p.fen;
-      for (size_t i = 0; i < found.size(); i++)
-      {
-          EXPECT_EQ(found[i].key, p.key);
-          EXPECT_EQ(found[i].move, book_move(p.entries[i].first)) << p.fen << " entry " << i;
-          EXPECT_EQ(found[i].weight, p.entries[i].second) << p.fen << " entry " << i;
-      }
+  for (const Probe& p : read_probes()) {
+    std::vector<BookEntry> found = book.entries(p.key);
+    ASSERT_EQ(found.size(), p.entries.size()) << p.fen;
+    for (size_t i = 0; i < found.size(); i++) {
+      EXPECT_EQ(found[i].key, p.key);
+      EXPECT_EQ(found[i].move, book_move(p.entries[i].first)) << p.fen << " entry " << i;
+      EXPECT_EQ(found[i].weight, p.entries[i].second) << p.fen << " entry " << i;
+    }
   }
   book.close();
   EXPECT_FALSE(book.is_open());
@@ -242,19 +239,18 @@ TEST_F(BookTest, WeightedChoiceFollowsTheWeights) {
   constexpr int Probes = 20000;
   std::map<std::string, int> counts;
   for (int i = 0; i < Probes; i++)
-      counts[move_text(book.get_move(pos))]++;
+    counts[move_text(book.get_move(pos))]++;
 
   double total = 0;
   for (const auto& [move, weight] : start.entries)
-      total += weight;
+    total += weight;
   int listed = 0;
-  for (const auto& [move, weight] : start.entries)
-  {
-      double p = weight / total;
-      double expected = Probes * p;
-      double tolerance = 5 * std::sqrt(Probes * p * (1 - p)) + 1;
-      EXPECT_NEAR(counts[move], expected, tolerance) << move;
-      listed += counts[move];
+  for (const auto& [move, weight] : start.entries) {
+    double p = weight / total;
+    double expected = Probes * p;
+    double tolerance = 5 * std::sqrt(Probes * p * (1 - p)) + 1;
+    EXPECT_NEAR(counts[move], expected, tolerance) << move;
+    listed += counts[move];
   }
   EXPECT_EQ(listed, Probes) << "a move that is not in the book was returned";
 }
@@ -264,36 +260,38 @@ struct SyntheticCase {
   const char* name;
   std::vector<Record> records;
   int extraBytes;
-  const char* expected;   // coordinate text, or "none"
+  const char* expected; // coordinate text, or "none"
 };
 
 TEST_F(BookTest, SyntheticBooks) {
   const Key start = book_key(position_from_fen(StartFen));
   const uint16_t e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
   const std::vector<SyntheticCase> cases = {
-    {"weights 0, 0, 5 choose the third", {{start, e2e4, 0}, {start, d2d4, 0}, {start, g1f3, 5}}, 0, "g1f3"},
-    {"a weight of 0 after others is never chosen", {{start, e2e4, 5}, {start, d2d4, 0}}, 0, "e2e4"},
-    {"only weights of 0 choose nothing", {{start, e2e4, 0}, {start, d2d4, 0}}, 0, "none"},
-    {"key only in the last record", {{start - 2, d2d4, 7}, {start - 1, g1f3, 7}, {start, e2e4, 1}}, 0, "e2e4"},
-    {"key in the first record", {{start, e2e4, 1}, {start + 1, d2d4, 7}, {start + 2, g1f3, 7}}, 0, "e2e4"},
-    {"key greater than every key", {{start - 2, d2d4, 7}, {start - 1, g1f3, 7}}, 0, "none"},
-    {"key smaller than every key", {{start + 1, d2d4, 7}, {start + 2, g1f3, 7}}, 0, "none"},
-    {"a promotion code never matches", {{start, uint16_t(e2e4 | 4 << 12), 9}}, 0, "none"},
-    {"a move that is not legal", {{start, book_move("e2e5"), 9}}, 0, "none"},
-    {"a 20-byte file holds one record", {{start, e2e4, 3}}, 4, "e2e4"},
-    {"a partial record at the end is ignored", {{start - 1, d2d4, 1}, {start, e2e4, 1}}, 15, "e2e4"},
+      {"weights 0, 0, 5 choose the third", {{start, e2e4, 0}, {start, d2d4, 0}, {start, g1f3, 5}}, 0, "g1f3"},
+      {"a weight of 0 after others is never chosen", {{start, e2e4, 5}, {start, d2d4, 0}}, 0, "e2e4"},
+      {"only weights of 0 choose nothing", {{start, e2e4, 0}, {start, d2d4, 0}}, 0, "none"},
+      {"key only in the last record",
+       {{start - 2, d2d4, 7}, {start - 1, g1f3, 7}, {start, e2e4, 1}},
+       0,
+       "e2e4"},
+      {"key in the first record", {{start, e2e4, 1}, {start + 1, d2d4, 7}, {start + 2, g1f3, 7}}, 0, "e2e4"},
+      {"key greater than every key", {{start - 2, d2d4, 7}, {start - 1, g1f3, 7}}, 0, "none"},
+      {"key smaller than every key", {{start + 1, d2d4, 7}, {start + 2, g1f3, 7}}, 0, "none"},
+      {"a promotion code never matches", {{start, uint16_t(e2e4 | 4 << 12), 9}}, 0, "none"},
+      {"a move that is not legal", {{start, book_move("e2e5"), 9}}, 0, "none"},
+      {"a 20-byte file holds one record", {{start, e2e4, 3}}, 4, "e2e4"},
+      {"a partial record at the end is ignored", {{start - 1, d2d4, 1}, {start, e2e4, 1}}, 15, "e2e4"},
   };
   Position pos = position_from_fen(StartFen);
-  for (const SyntheticCase& c : cases)
-  {
-      const std::string file = "book_test_synthetic.bin";
-      write_book(file, c.records, c.extraBytes);
-      Book book;
-      book.open(file);
-      ASSERT_TRUE(book.is_open()) << c.name;
-      for (int i = 0; i < 20; i++)
-          EXPECT_EQ(move_text(book.get_move(pos)), c.expected) << c.name;
-      book.close();
+  for (const SyntheticCase& c : cases) {
+    const std::string file = "book_test_synthetic.bin";
+    write_book(file, c.records, c.extraBytes);
+    Book book;
+    book.open(file);
+    ASSERT_TRUE(book.is_open()) << c.name;
+    for (int i = 0; i < 20; i++)
+      EXPECT_EQ(move_text(book.get_move(pos)), c.expected) << c.name;
+    book.close();
   }
 }
 
@@ -313,7 +311,7 @@ TEST_F(BookTest, CastlingEntryIsPlayedAsTheEnginesCastlingMove) {
   eco.open(EcoBook);
   bool castled = false;
   for (int i = 0; i < 200 && !castled; i++)
-      castled = eco.get_move(pos) == m;
+    castled = eco.get_move(pos) == m;
   EXPECT_TRUE(castled);
 }
 
@@ -327,15 +325,14 @@ TEST_F(BookTest, NoBookFromMissingShortOrSpecialFiles) {
   ::mkdir("book_test_dir", 0700);
   Position pos = position_from_fen(StartFen);
   for (const char* name : {"book_test_missing.bin", "book_test_empty.bin", "book_test_15.bin",
-                           "book_test_fifo", "book_test_dir", "/dev/null", ""})
-  {
-      Book book;
-      book.open(name);
-      EXPECT_FALSE(book.is_open()) << name;
-      EXPECT_EQ(book.file_name(), "") << name;
-      EXPECT_EQ(book.get_move(pos), MOVE_NONE) << name;
-      book.close();
-      book.close();   // closing a closed book does nothing
+                           "book_test_fifo", "book_test_dir", "/dev/null", ""}) {
+    Book book;
+    book.open(name);
+    EXPECT_FALSE(book.is_open()) << name;
+    EXPECT_EQ(book.file_name(), "") << name;
+    EXPECT_EQ(book.get_move(pos), MOVE_NONE) << name;
+    book.close();
+    book.close(); // closing a closed book does nothing
   }
   ::unlink("book_test_fifo");
 }
@@ -344,18 +341,21 @@ TEST_F(BookTest, NoBookFromMissingShortOrSpecialFiles) {
 // the record reads fail, which ends the program with the read message.
 TEST_F(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
   const Key start = book_key(position_from_fen(StartFen));
-  struct Row { off_t size; const char* message; };
-  for (const Row& row : {Row{20, "Failed to read 8 bytes from book file"},
-                         Row{26, "Failed to read 2 bytes from book file"}})
-  {
-      EXPECT_EXIT({
+  struct Row {
+    off_t size;
+    const char* message;
+  };
+  for (const Row& row :
+       {Row{20, "Failed to read 8 bytes from book file"}, Row{26, "Failed to read 2 bytes from book file"}}) {
+    EXPECT_EXIT(
+        {
           write_book("book_test_shrunk.bin", {{start - 1, 1, 1}, {start, book_move("e2e4"), 1}});
           Book book;
           book.open("book_test_shrunk.bin");
-          if (::truncate("book_test_shrunk.bin", row.size) != 0)
-              std::_Exit(3);
+          if (::truncate("book_test_shrunk.bin", row.size) != 0) std::_Exit(3);
           book.get_move(position_from_fen(StartFen));
           std::_Exit(0);
-      }, ::testing::ExitedWithCode(1), row.message);
+        },
+        ::testing::ExitedWithCode(1), row.message);
   }
 }

@@ -15,14 +15,14 @@ namespace {
 struct ArgumentCase {
   std::vector<std::string> args;
   int exitCode;
-  std::string out;   // the whole standard output
-  std::string err;   // the whole standard error
+  std::string out; // the whole standard output
+  std::string err; // the whole standard error
 };
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines)
-      text += l + "\n";
+    text += l + "\n";
   return text;
 }
 
@@ -33,49 +33,47 @@ TEST(BenchmarkCommandLine, ArgumentChecks) {
   const std::string hash = "The hash table size must be between 4 and 1024\n";
   const std::string threads = "The number of threads must be between 1 and 8\n";
   const std::vector<ArgumentCase> cases = {
-    {{"bench"}, 0, usage, ""},
-    {{"bench", "32"}, 0, usage, ""},
-    {{"bench", "32", "1", "extra"}, 0, usage, ""},
-    {{"bench", "3", "1"}, 1, "", hash},
-    {{"bench", "1025", "1"}, 1, "", hash},
-    {{"bench", "-32", "1"}, 1, "", hash},
-    {{"bench", "abc", "1"}, 1, "", hash},
-    {{"bench", "99999999999999999999", "1"}, 1, "", hash},
-    {{"bench", "0", "0"}, 1, "", hash},          // the hash size is checked first
-    {{"bench", "32", "0"}, 1, "", threads},
-    {{"bench", "32", "9"}, 1, "", threads},
-    {{"bench", "32", "x"}, 1, "", threads},
+      {{"bench"}, 0, usage, ""},
+      {{"bench", "32"}, 0, usage, ""},
+      {{"bench", "32", "1", "extra"}, 0, usage, ""},
+      {{"bench", "3", "1"}, 1, "", hash},
+      {{"bench", "1025", "1"}, 1, "", hash},
+      {{"bench", "-32", "1"}, 1, "", hash},
+      {{"bench", "abc", "1"}, 1, "", hash},
+      {{"bench", "99999999999999999999", "1"}, 1, "", hash},
+      {{"bench", "0", "0"}, 1, "", hash}, // the hash size is checked first
+      {{"bench", "32", "0"}, 1, "", threads},
+      {{"bench", "32", "9"}, 1, "", threads},
+      {{"bench", "32", "x"}, 1, "", threads},
   };
-  for (const ArgumentCase& c : cases)
-  {
-      std::string name;
-      for (const std::string& a : c.args)
-          name += a + " ";
-      EngineProcess engine(c.args);
-      ASSERT_TRUE(engine.started());
-      engine.close_stdin();
-      EXPECT_EQ(engine.wait_exit(), c.exitCode) << name;
-      std::vector<std::string> err;
-      for (std::string line; engine.read_error_line(line, 2000);)
-          err.push_back(line);
-      EXPECT_EQ(joined(engine.read_all(2000)), c.out) << name;
-      EXPECT_EQ(joined(err), c.err) << name;
+  for (const ArgumentCase& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args)
+      name += a + " ";
+    EngineProcess engine(c.args);
+    ASSERT_TRUE(engine.started());
+    engine.close_stdin();
+    EXPECT_EQ(engine.wait_exit(), c.exitCode) << name;
+    std::vector<std::string> err;
+    for (std::string line; engine.read_error_line(line, 2000);)
+      err.push_back(line);
+    EXPECT_EQ(joined(engine.read_all(2000)), c.out) << name;
+    EXPECT_EQ(joined(err), c.err) << name;
   }
 }
 
 // Accepted arguments start the first search at once, without a banner;
 // "quit" read during it ends the program with exit code 0.
 TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndQuitEndsTheRun) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"bench", "4", "1"},
-                                               std::vector<std::string>{"bench", "16", "8"}})
-  {
-      ::mkdir("bench_quit", 0700);
-      EngineProcess engine(args, "bench_quit");
-      ASSERT_TRUE(engine.started());
-      std::string first;
-      ASSERT_TRUE(engine.read_line(first)) << args[1];
-      EXPECT_EQ(first.rfind("info", 0), 0u) << first;
-      engine.send("quit");
-      EXPECT_EQ(engine.wait_exit(), 0) << args[1] << " " << args[2];
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"bench", "4", "1"}, std::vector<std::string>{"bench", "16", "8"}}) {
+    ::mkdir("bench_quit", 0700);
+    EngineProcess engine(args, "bench_quit");
+    ASSERT_TRUE(engine.started());
+    std::string first;
+    ASSERT_TRUE(engine.read_line(first)) << args[1];
+    EXPECT_EQ(first.rfind("info", 0), 0u) << first;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << args[1] << " " << args[2];
   }
 }

@@ -16,16 +16,15 @@
 namespace {
 
 // Moves of the start position in the ECO book.
-const std::set<std::string> StartBookMoves = {
-  "e2e4", "d2d4", "c2c4", "g1f3", "f2f4", "b2b3", "g2g4", "b1c3", "d2d3", "b2b4",
-  "g2g3", "h2h3", "g1h3", "a2a4", "e2e3", "f2f3", "a2a3", "c2c3", "h2h4", "b1a3"};
+const std::set<std::string> StartBookMoves = {"e2e4", "d2d4", "c2c4", "g1f3", "f2f4", "b2b3", "g2g4",
+                                              "b1c3", "d2d3", "b2b4", "g2g3", "h2h3", "g1h3", "a2a4",
+                                              "e2e3", "f2f3", "a2a3", "c2c3", "h2h4", "b1a3"};
 
 // A copy of the ECO book in the working directory, so its name has no blanks.
 std::string eco_book_copy(const std::string& name, std::streamsize bytes = -1) {
   std::ifstream in(std::string(TARNWICK_DATA_DIR) + "/eco-book.bin", std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes >= 0)
-      data.resize(size_t(bytes));
+  if (bytes >= 0) data.resize(size_t(bytes));
   std::ofstream(name, std::ios::binary | std::ios::trunc) << data;
   return name;
 }
@@ -41,13 +40,12 @@ std::vector<std::string> go(EngineProcess& engine, const std::string& command) {
 int info_lines(const std::vector<std::string>& lines) {
   int n = 0;
   for (const std::string& l : lines)
-      n += l.rfind("info", 0) == 0;
+    n += l.rfind("info", 0) == 0;
   return n;
 }
 
 std::string best_move(const std::vector<std::string>& lines) {
-  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0)
-      return "";
+  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return "";
   std::string rest = lines.back().substr(9);
   return rest.substr(0, rest.find(' '));
 }
@@ -75,12 +73,11 @@ protected:
 TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
   use_book(eco_book_copy("e2e_book_eco.bin"));
   engine.send("position startpos");
-  for (int i = 0; i < 5; i++)
-  {
-      std::vector<std::string> lines = go(engine, "go wtime 60000 btime 60000");
-      EXPECT_EQ(lines.size(), 1u) << "a book move comes alone, without info lines";
-      EXPECT_TRUE(StartBookMoves.count(best_move(lines))) << lines.back();
-      EXPECT_EQ(lines.back().find(" ponder"), std::string::npos);
+  for (int i = 0; i < 5; i++) {
+    std::vector<std::string> lines = go(engine, "go wtime 60000 btime 60000");
+    EXPECT_EQ(lines.size(), 1u) << "a book move comes alone, without info lines";
+    EXPECT_TRUE(StartBookMoves.count(best_move(lines))) << lines.back();
+    EXPECT_EQ(lines.back().find(" ponder"), std::string::npos);
   }
   // Castling is among the book moves here; it is played as the king's move.
   engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6");
@@ -93,30 +90,31 @@ TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
 TEST_F(EngineWithBook, InfiniteAndPonderSearchesNeverAskTheBook) {
   use_book(eco_book_copy("e2e_book_eco.bin"));
   engine.send("position startpos");
-  for (const char* command : {"go infinite", "go ponder wtime 60000 btime 60000"})
-  {
-      engine.send(command);
-      std::vector<std::string> lines;
-      ASSERT_TRUE(engine.read_until("info", &lines)) << command;
-      EXPECT_EQ(lines.back().rfind("info", 0), 0u) << command;
-      engine.send("stop");
-      ASSERT_TRUE(engine.read_until("bestmove", &lines)) << command;
+  for (const char* command : {"go infinite", "go ponder wtime 60000 btime 60000"}) {
+    engine.send(command);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("info", &lines)) << command;
+    EXPECT_EQ(lines.back().rfind("info", 0), 0u) << command;
+    engine.send("stop");
+    ASSERT_TRUE(engine.read_until("bestmove", &lines)) << command;
   }
 }
 
 TEST_F(EngineWithBook, FilesThatAreNoBookTurnItOff) {
   ::mkdir("e2e_book_dir", 0700);
   std::ofstream("e2e_book_empty.bin", std::ios::trunc).close();
-  const std::vector<std::string> names = {
-    "e2e_book_missing.bin", "e2e_book_empty.bin", eco_book_copy("e2e_book_15.bin", 15),
-    eco_book_copy("e2e_book_8.bin", 8), "e2e_book_dir", "/dev/zero"};
+  const std::vector<std::string> names = {"e2e_book_missing.bin",
+                                          "e2e_book_empty.bin",
+                                          eco_book_copy("e2e_book_15.bin", 15),
+                                          eco_book_copy("e2e_book_8.bin", 8),
+                                          "e2e_book_dir",
+                                          "/dev/zero"};
   engine.send("position startpos");
-  for (const std::string& name : names)
-  {
-      use_book(name);
-      std::vector<std::string> lines = go(engine, "go depth 2");
-      EXPECT_GT(info_lines(lines), 0) << name << ": the engine searched";
-      EXPECT_FALSE(best_move(lines).empty()) << name;
+  for (const std::string& name : names) {
+    use_book(name);
+    std::vector<std::string> lines = go(engine, "go depth 2");
+    EXPECT_GT(info_lines(lines), 0) << name << ": the engine searched";
+    EXPECT_FALSE(best_move(lines).empty()) << name;
   }
   engine.send("isready");
   std::string line;
@@ -137,7 +135,7 @@ TEST_F(EngineWithBook, ChangingBookFileReopens) {
   // A one-record book that knows only g1h3 for the start position.
   std::ofstream one("e2e_book_one.bin", std::ios::binary | std::ios::trunc);
   const unsigned char record[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c,
-                                    0x01, 0x97, 0x00, 0x01, 0, 0, 0, 0};   // g1h3, weight 1
+                                    0x01, 0x97, 0x00, 0x01, 0,    0,    0,    0}; // g1h3, weight 1
   one.write(reinterpret_cast<const char*>(record), 16);
   one.close();
   use_book("e2e_book_one.bin");
@@ -145,4 +143,27 @@ TEST_F(EngineWithBook, ChangingBookFileReopens) {
 
   engine.send("setoption name OwnBook value false");
   EXPECT_GT(info_lines(go(engine, "go depth 2")), 0);
+}
+
+// A book that shrinks while it is open can no longer be read: the engine
+// reports the failed read and ends with exit code 1, helper threads and all.
+TEST(EngineWithBrokenBook, ReadFailureEndsTheProgram) {
+  EngineProcess engine;
+  ASSERT_TRUE(engine.started());
+  std::string line;
+  ASSERT_TRUE(engine.read_line(line));
+  engine.send("setoption name Threads value 4");
+  engine.send("setoption name OwnBook value true");
+  engine.send("setoption name Book File value " + eco_book_copy("e2e_book_shrinking.bin"));
+  engine.send("position startpos");
+  std::vector<std::string> lines = go(engine, "go wtime 60000 btime 60000");
+  ASSERT_TRUE(StartBookMoves.count(best_move(lines)));
+
+  eco_book_copy("e2e_book_shrinking.bin", 1000); // 62 records and a half
+  engine.send("go wtime 60000 btime 60000");
+  EXPECT_EQ(engine.wait_exit(), 1);
+  ASSERT_TRUE(engine.read_error_line(line, 2000));
+  EXPECT_TRUE(line == "Failed to read 8 bytes from book file" ||
+              line == "Failed to read 2 bytes from book file")
+      << line;
 }

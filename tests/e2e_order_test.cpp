@@ -20,22 +20,21 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 
 // Runs "order" in dir over the given list (no file when list is null) and
 // returns the exit code; out and err receive the output lines.
-int run_order(const std::string& dir, const std::vector<std::string>* list,
-              std::vector<std::string>& out, std::vector<std::string>& err) {
+int run_order(const std::string& dir, const std::vector<std::string>* list, std::vector<std::string>& out,
+              std::vector<std::string>& err) {
   ::mkdir(dir.c_str(), 0700);
   std::string file = dir + "/fen-list.txt";
   ::unlink(file.c_str());
-  if (list)
-  {
-      std::ofstream f(file);
-      for (const std::string& line : *list)
-          f << line << "\n";
+  if (list) {
+    std::ofstream f(file);
+    for (const std::string& line : *list)
+      f << line << "\n";
   }
   EngineProcess engine({"order"}, dir);
   EXPECT_TRUE(engine.started());
-  out = engine.read_all(60000);    // up to the end of output, when the program exits
+  out = engine.read_all(60000); // up to the end of output, when the program exits
   for (std::string line; engine.read_error_line(line, 1000);)
-      err.push_back(line);
+    err.push_back(line);
   return engine.wait_exit();
 }
 
@@ -65,11 +64,11 @@ TEST(MoveOrderingTest, EmptyListPrintsOnlyTheTotals) {
 // two searches give the progress lines and the totals.
 TEST(MoveOrderingTest, SearchesEveryValidLineAndPrintsTheTotals) {
   const std::vector<std::string> list = {
-    "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
-    "",
-    "not a position",
-    "8/8/8/8/8/8/8/8 w - - 0 1",
-    "8/5k2/8/8/8/8/5PPP/6K1 b - - 0 1" + std::string(200, ' '),   // longer than a 128-byte buffer
+      "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+      "",
+      "not a position",
+      "8/8/8/8/8/8/8/8 w - - 0 1",
+      "8/5k2/8/8/8/8/5PPP/6K1 b - - 0 1" + std::string(200, ' '), // longer than a 128-byte buffer
   };
   std::vector<std::string> out, err;
   ASSERT_EQ(run_order("order_two", &list, out, err), 0);
@@ -77,20 +76,17 @@ TEST(MoveOrderingTest, SearchesEveryValidLineAndPrintsTheTotals) {
   int bestmoves = 0, finished = 0, errors = 0;
   uint64_t lastSum = 0;
   double product = 1.0;
-  for (const std::string& line : out)
-  {
-      bestmoves += starts_with(line, "bestmove ");
-      errors += starts_with(line, "Error in FEN");
-      if (line == std::to_string(finished + 1) + "positions finished.")
-          finished++;
-      if (starts_with(line, "nodeSum = "))
-      {
-          uint64_t sum = std::stoull(line.substr(10));
-          ASSERT_GT(sum, lastSum);
-          product *= (sum - lastSum) / 1000000.0;
-          lastSum = sum;
-          EXPECT_EQ(line, "nodeSum = " + std::to_string(sum) + ", nodeProduct = " + product_text(product));
-      }
+  for (const std::string& line : out) {
+    bestmoves += starts_with(line, "bestmove ");
+    errors += starts_with(line, "Error in FEN");
+    if (line == std::to_string(finished + 1) + "positions finished.") finished++;
+    if (starts_with(line, "nodeSum = ")) {
+      uint64_t sum = std::stoull(line.substr(10));
+      ASSERT_GT(sum, lastSum);
+      product *= (sum - lastSum) / 1000000.0;
+      lastSum = sum;
+      EXPECT_EQ(line, "nodeSum = " + std::to_string(sum) + ", nodeProduct = " + product_text(product));
+    }
   }
   EXPECT_EQ(bestmoves, 2);
   EXPECT_EQ(finished, 2);
@@ -101,6 +97,6 @@ TEST(MoveOrderingTest, SearchesEveryValidLineAndPrintsTheTotals) {
   // The search ran to depth 12 on each position.
   int depth12 = 0;
   for (const std::string& line : out)
-      depth12 += starts_with(line, "info depth 12 ");
+    depth12 += starts_with(line, "info depth 12 ");
   EXPECT_GE(depth12, 2);
 }

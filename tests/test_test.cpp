@@ -58,23 +58,22 @@ TEST_F(SelfTest, ExchangeTestWritesOneCheckedLinePerSample) {
   std::ifstream in("see.txt");
   ASSERT_TRUE(in);
   int lines = 0;
-  for (std::string line; std::getline(in, line); lines++)
-  {
-      size_t a = line.find("; "), b = line.find("; ", a + 2);
-      ASSERT_NE(b, std::string::npos) << line;
-      std::string fen = line.substr(0, a);
-      std::string move = line.substr(a + 2, b - a - 2);
-      int value = std::stoi(line.substr(b + 2));
+  for (std::string line; std::getline(in, line); lines++) {
+    size_t a = line.find("; "), b = line.find("; ", a + 2);
+    ASSERT_NE(b, std::string::npos) << line;
+    std::string fen = line.substr(0, a);
+    std::string move = line.substr(a + 2, b - a - 2);
+    int value = std::stoi(line.substr(b + 2));
 
-      Position pos;
-      ASSERT_TRUE(pos.from_fen(fen)) << line;
-      MoveStack moves[256];
-      int n = generate_legal_moves(pos, moves);
-      int i = 0;
-      while (i < n && move_to_string(moves[i].move) != move)
-          i++;
-      ASSERT_LT(i, n) << "not a legal move: " << line;
-      EXPECT_EQ(pos.see(moves[i].move), value) << line;
+    Position pos;
+    ASSERT_TRUE(pos.from_fen(fen)) << line;
+    MoveStack moves[256];
+    int n = generate_legal_moves(pos, moves);
+    int i = 0;
+    while (i < n && move_to_string(moves[i].move) != move)
+      i++;
+    ASSERT_LT(i, n) << "not a legal move: " << line;
+    EXPECT_EQ(pos.see(moves[i].move), value) << line;
   }
   EXPECT_GT(lines, Samples / 2);
   EXPECT_LE(lines, Samples);
@@ -82,7 +81,7 @@ TEST_F(SelfTest, ExchangeTestWritesOneCheckedLinePerSample) {
 
 TEST_F(SelfTest, ExchangeTestReportsAFileItCannotWrite) {
   enter("selftest_see_blocked");
-  ::mkdir("see.txt", 0700);   // a directory where the file should be
+  ::mkdir("see.txt", 0700); // a directory where the file should be
   testing::internal::CaptureStdout();
   ::Test::test_see(10);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to write see.txt\n");
