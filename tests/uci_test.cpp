@@ -215,6 +215,8 @@ TEST_F(UciCommands, PerftDivideAndKey) {
 // "ucinewgame" puts the start position back, whatever "position" set; with
 // "Randomness" 0 the piece-square tables it draws again are the same.
 TEST_F(UciCommands, NewGameRestoresTheStartPosition) {
+  run("setoption name Randomness value 0");
+  run("ucinewgame");
   int mg[16][64], eg[16][64];
   std::memcpy(mg, MgPieceSquareTable, sizeof mg);
   std::memcpy(eg, EgPieceSquareTable, sizeof eg);
