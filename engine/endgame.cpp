@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "bitbase.h"
 #include "bitboard.h"
@@ -84,12 +85,19 @@ namespace {
         k.stm  = opposite_color(pos.side_to_move());
     }
     if (square_file(k.psq) >= FILE_E)
-    {
-        k.wksq = flop_square(k.wksq);
-        k.bksq = flop_square(k.bksq);
-        k.psq  = flop_square(k.psq);
-    }
+        for (Square* sq : { &k.wksq, &k.bksq, &k.psq })
+            *sq = flop_square(*sq);
     return k;
+  }
+
+  // Bishop and pawn against a defender: the defending king stands in front
+  // of the pawn on a square the bishop (on sb) cannot attack, or early
+  // enough that it cannot be driven away.
+  bool king_blocks_pawn(Color strongerSide, Square psq, Square sb, Square ksq) {
+    return    square_file(ksq) == square_file(psq)
+           && pawn_rank(strongerSide, psq) < pawn_rank(strongerSide, ksq)
+           && (   square_color(ksq) != square_color(sb)
+               || pawn_rank(strongerSide, ksq) <= RANK_6);
   }
 
 } // namespace
@@ -183,12 +191,8 @@ Value KRKPEvaluationFunction::apply(const Position& pos) const {
   Square psq  = pos.pawn_list(weakerSide, 0);
 
   if (strongerSide == BLACK)
-  {
-      wksq = flip_square(wksq);
-      rsq  = flip_square(rsq);
-      bksq = flip_square(bksq);
-      psq  = flip_square(psq);
-  }
+      for (Square* sq : { &wksq, &rsq, &bksq, &psq })
+          *sq = flip_square(*sq);
 
   Square frontSq    = psq - 8;
   Square queeningSq = make_square(square_file(psq), RANK_1);
@@ -341,22 +345,13 @@ ScaleFactor KRPKRScalingFunction::apply(const Position& pos) const {
   Square bksq = pos.king_square(weakerSide);
   Square brsq = pos.rook_list(weakerSide, 0);
 
+  const auto squares = { &wksq, &wrsq, &wpsq, &bksq, &brsq };
   if (strongerSide == BLACK)
-  {
-      wksq = flip_square(wksq);
-      wrsq = flip_square(wrsq);
-      wpsq = flip_square(wpsq);
-      bksq = flip_square(bksq);
-      brsq = flip_square(brsq);
-  }
+      for (Square* sq : squares)
+          *sq = flip_square(*sq);
   if (square_file(wpsq) >= FILE_E)
-  {
-      wksq = flop_square(wksq);
-      wrsq = flop_square(wrsq);
-      wpsq = flop_square(wpsq);
-      bksq = flop_square(bksq);
-      brsq = flop_square(brsq);
-  }
+      for (Square* sq : squares)
+          *sq = flop_square(*sq);
 
   File f = square_file(wpsq);
   Rank r = square_rank(wpsq);
@@ -498,12 +493,7 @@ ScaleFactor KBPKBScalingFunction::apply(const Position& pos) const {
   Square wb  = pos.bishop_list(weakerSide, 0);
   Square ksq = pos.king_square(weakerSide);
 
-  // The defending king blocks the pawn on a square the bishop cannot attack,
-  // or early enough.
-  if (   square_file(ksq) == square_file(psq)
-      && pawn_rank(strongerSide, psq) < pawn_rank(strongerSide, ksq)
-      && (   square_color(ksq) != square_color(sb)
-          || pawn_rank(strongerSide, ksq) <= RANK_6))
+  if (king_blocks_pawn(strongerSide, psq, sb, ksq))
       return SCALE_FACTOR_ZERO;
 
   if (square_color(wb) == square_color(sb))
@@ -533,13 +523,7 @@ ScaleFactor KBPKNScalingFunction::apply(const Position& pos) const {
   Square sb  = pos.bishop_list(strongerSide, 0);
   Square ksq = pos.king_square(weakerSide);
 
-  if (   square_file(ksq) == square_file(psq)
-      && pawn_rank(strongerSide, psq) < pawn_rank(strongerSide, ksq)
-      && (   square_color(ksq) != square_color(sb)
-          || pawn_rank(strongerSide, ksq) <= RANK_6))
-      return SCALE_FACTOR_ZERO;
-
-  return SCALE_FACTOR_NONE;
+  return king_blocks_pawn(strongerSide, psq, sb, ksq) ? SCALE_FACTOR_ZERO : SCALE_FACTOR_NONE;
 }
 
 

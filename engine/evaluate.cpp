@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <string>
 
 #include "bitboard.h"
+#include "distance.h"
 #include "material.h"
 #include "move.h"
 #include "pawns.h"
 #include "position.h"
+#include "search.h"
 #include "ucioption.h"
 
 int GrainSize = 4;
@@ -64,8 +65,12 @@ constexpr int BishopAttackWeight = 2;
 constexpr int RookAttackWeight   = 3;
 constexpr int QueenAttackWeight  = 5;
 
-constexpr int KnightMobilityBonus[9] = {-30, -20, -10, 0, 10, 20, 25, 30, 30};
-constexpr int BishopMobilityBonus[16] = {-30, -15, 0, 15, 30, 45, 58, 66, 72, 76, 78, 80, 81, 82, 83, 83};
+// Mobility bonus by the number of squares a piece reaches; knights and
+// bishops count the same in both phases.
+constexpr int MidgameKnightMobilityBonus[9] = {-30, -20, -10, 0, 10, 20, 25, 30, 30};
+constexpr int MidgameBishopMobilityBonus[16] = {-30, -15, 0, 15, 30, 45, 58, 66, 72, 76, 78, 80, 81, 82, 83, 83};
+constexpr const auto& EndgameKnightMobilityBonus = MidgameKnightMobilityBonus;
+constexpr const auto& EndgameBishopMobilityBonus = MidgameBishopMobilityBonus;
 constexpr int MidgameRookMobilityBonus[16] = {-18, -12, -6, 0, 6, 12, 16, 21, 24, 27, 28, 29, 30, 31, 32, 33};
 constexpr int EndgameRookMobilityBonus[16] = {-30, -18, -6, 6, 18, 30, 42, 54, 66, 74, 78, 80, 81, 82, 83, 83};
 constexpr int MidgameQueenMobilityBonus[32] = {
@@ -149,15 +154,16 @@ void add(EvalInfo& ei, Color us, int mg, int eg) {
   ei.egValue += Value(Sign[us] * eg);
 }
 
-// King steps between two squares given by file and rank numbers, which may
+// King steps from s to the square given by file and rank numbers, which may
 // lie one rank beyond the board.
-int distance(int f1, int r1, int f2, int r2) { return std::max(std::abs(f1 - f2), std::abs(r1 - r2)); }
-
-int distance(Square a, Square b) {
-  return distance(square_file(a), square_rank(a), square_file(b), square_rank(b));
+int distance_to(Square s, int file, int rank) {
+  return std::max(abs_difference(square_file(s), file), abs_difference(square_rank(s), rank));
 }
 
-Bitboard pawn_attacks_from(Color c, Square s) { return StepAttackBB[pawn_of_color(c)][s]; }
+// A rook or queen on the seventh rank holding the enemy king on the eighth.
+bool on_seventh_against_king(const Position& pos, Square s, Color us) {
+  return pawn_rank(us, s) == RANK_7 && pawn_rank(us, pos.king_square(opposite_color(us))) == RANK_8;
+}
 
 // Step 1 of every piece: its attack set is recorded, its attacks on the enemy
 // king's zone are counted, and it returns the mobility count.
@@ -186,7 +192,7 @@ void evaluate_outpost(const Position& pos, Square s, Color us, const int table[6
 
   const int base = table[relative_square(us, s)];
   int bonus = base;
-  if (base != 0 && (pos.pawns_of_color(us) & pawn_attacks_from(them, s))) {
+  if (base != 0 && (pos.pawns_of_color(us) & pos.pawn_attacks(them, s))) {
     bonus = base + base / 2;
     const Bitboard minors = pos.pieces_of_color_and_type(them, KNIGHT) | pos.bishops_of_color(them);
     if (!(minors & SquaresByColorBB[square_color(s)]))
@@ -279,6 +285,8 @@ void read_king_safety_parameters() {
 }
 
 // ---- Per-thread tables -------------------------------------------------------
+
+static_assert(EvalThreadSlots == THREAD_MAX, "one table slot per search thread");
 
 void init_eval(int threads) {
   // The slots bound the thread count; "Threads" values outside 1..8 end here.
@@ -470,7 +478,7 @@ void evaluate_space(const Position& pos, Color us, EvalInfo& ei) {
 
 void evaluate_knight(const Position& pos, Square s, Color us, EvalInfo& ei) {
   const int m = record_attacks(pos, pos.knight_attacks(s), KNIGHT, KnightAttackWeight, us, ei);
-  add_mobility(ei, us, KnightMobilityBonus[m], KnightMobilityBonus[m]);
+  add_mobility(ei, us, MidgameKnightMobilityBonus[m], EndgameKnightMobilityBonus[m]);
   evaluate_outpost(pos, s, us, KnightOutpostBonus, ei);
 }
 
@@ -478,7 +486,7 @@ void evaluate_bishop(const Position& pos, Square s, Color us, EvalInfo& ei) {
   // A bishop sees through its own queens.
   const Bitboard occ = pos.occupied_squares() & ~pos.pieces_of_color_and_type(us, QUEEN);
   const int m = record_attacks(pos, bishop_attacks_bb(s, occ), BISHOP, BishopAttackWeight, us, ei);
-  add_mobility(ei, us, BishopMobilityBonus[m], BishopMobilityBonus[m]);
+  add_mobility(ei, us, MidgameBishopMobilityBonus[m], EndgameBishopMobilityBonus[m]);
   evaluate_outpost(pos, s, us, BishopOutpostBonus, ei);
 }
 
@@ -494,7 +502,7 @@ void evaluate_rook(const Position& pos, Square s, Color us, EvalInfo& ei) {
   }
 
   // Seventh rank, against a king on the last rank.
-  if (pawn_rank(us, s) == RANK_7 && pawn_rank(us, pos.king_square(them)) == RANK_8)
+  if (on_seventh_against_king(pos, s, us))
     add(ei, us, MidgameRookOn7thBonus, EndgameRookOn7thBonus);
 
   // A rook sees through its own rooks and queens.
@@ -523,8 +531,7 @@ void evaluate_rook(const Position& pos, Square s, Color us, EvalInfo& ei) {
 }
 
 void evaluate_queen(const Position& pos, Square s, Color us, EvalInfo& ei) {
-  const Color them = opposite_color(us);
-  if (pawn_rank(us, s) == RANK_7 && pawn_rank(us, pos.king_square(them)) == RANK_8)
+  if (on_seventh_against_king(pos, s, us))
     add(ei, us, MidgameQueenOn7thBonus, EndgameQueenOn7thBonus);
 
   const Bitboard occ = pos.occupied_squares();
@@ -700,9 +707,9 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       // beyond it (which, from the seventh rank, lies off the board).
       const Square blockSq = Square(int(s) + push);
       const int bf = square_file(blockSq), br = square_rank(blockSq);
-      ebonus -= 3 * tr * distance(ourKing, blockSq);
-      ebonus -= tr * distance(square_file(ourKing), square_rank(ourKing), bf, br + (us == WHITE ? 1 : -1));
-      ebonus += 6 * tr * distance(theirKing, blockSq);
+      ebonus -= 3 * tr * square_distance(ourKing, blockSq);
+      ebonus -= tr * distance_to(ourKing, bf, br + (us == WHITE ? 1 : -1));
+      ebonus += 6 * tr * square_distance(theirKing, blockSq);
 
       // The path to promotion.
       const Bitboard front = squares_in_front_of(us, s);
@@ -732,13 +739,13 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       const Bitboard neighbours = pos.pawns_of_color(us) & NeighboringFilesBB[square_file(s)];
       if (neighbours & RankBB[square_rank(s)])
         ebonus += 20 * (r - 1);
-      else if (pos.pawns_of_color(us) & pawn_attacks_from(them, s))
+      else if (pos.pawns_of_color(us) & pos.pawn_attacks(them, s))
         ebonus += 12 * (r - 1);
 
       // Against bare pawns: can the enemy king catch it?
       if (pos.non_pawn_material(them) == 0) {
         const Square q = make_square(File(square_file(s)), us == WHITE ? RANK_8 : RANK_1);
-        const int d = distance(s, q) - distance(theirKing, q) + (us != pos.side_to_move() ? 1 : 0);
+        const int d = square_distance(s, q) - square_distance(theirKing, q) + (us != pos.side_to_move() ? 1 : 0);
         if (d < 0) {
           const int c = count_1s_max_15(front & occ);
           if (d + c < 0) {

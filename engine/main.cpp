@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
 
   // The tables, in dependency order; nothing reads a table before its init.
   // No step between init_mersenne and init_zobrist draws a number, so the
-  // Zobrist keys are the same in every run.
+  // Zobrist keys are the same in every run. The unit tests build the same
+  // tables in the same order (tests/engine_setup.h): a new step goes in both.
   init_mersenne();
   init_direction_table();
   init_bitboards();

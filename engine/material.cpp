@@ -66,6 +66,13 @@ namespace {
     return k;
   }
 
+  // The key of an ending (White has `white`, Black `black`) and the key of
+  // its colour mirror.
+  void key_pair(Key& key, Key& mirrorKey, const char* white, const char* black) {
+    key       = material_key(white, black);
+    mirrorKey = material_key(black, white);
+  }
+
   int minor_count(const Position& pos, Color c) {
     return pos.piece_count(c, KNIGHT) + pos.bishop_count(c);
   }
@@ -78,19 +85,20 @@ namespace {
 
 void MaterialInfo::init() {
 
-  KNNKMaterialKey    = material_key("NN",  "");    KKNNMaterialKey    = material_key("",   "NN");
-  KPKMaterialKey     = material_key("P",   "");    KKPMaterialKey     = material_key("",   "P");
-  KBNKMaterialKey    = material_key("BN",  "");    KKBNMaterialKey    = material_key("",   "BN");
-  KRKPMaterialKey    = material_key("R",   "P");   KPKRMaterialKey    = material_key("P",  "R");
-  KRKBMaterialKey    = material_key("R",   "B");   KBKRMaterialKey    = material_key("B",  "R");
-  KRKNMaterialKey    = material_key("R",   "N");   KNKRMaterialKey    = material_key("N",  "R");
-  KQKRMaterialKey    = material_key("Q",   "R");   KRKQMaterialKey    = material_key("R",  "Q");
-  KBBKNMaterialKey   = material_key("BB",  "N");   KNKBBMaterialKey   = material_key("N",  "BB");
-  KRPKRMaterialKey   = material_key("RP",  "R");   KRKRPMaterialKey   = material_key("R",  "RP");
-  KRPPKRPMaterialKey = material_key("RPP", "RP");  KRPKRPPMaterialKey = material_key("RP", "RPP");
-  KBPKBMaterialKey   = material_key("BP",  "B");   KBKBPMaterialKey   = material_key("B",  "BP");
-  KBPKNMaterialKey   = material_key("BP",  "N");   KNKBPMaterialKey   = material_key("N",  "BP");
-  KNPKMaterialKey    = material_key("NP",  "");    KKNPMaterialKey    = material_key("",   "NP");
+  // Each ending and its colour mirror: White's pieces, then Black's.
+  key_pair(KNNKMaterialKey,    KKNNMaterialKey,    "NN",  "");
+  key_pair(KPKMaterialKey,     KKPMaterialKey,     "P",   "");
+  key_pair(KBNKMaterialKey,    KKBNMaterialKey,    "BN",  "");
+  key_pair(KRKPMaterialKey,    KPKRMaterialKey,    "R",   "P");
+  key_pair(KRKBMaterialKey,    KBKRMaterialKey,    "R",   "B");
+  key_pair(KRKNMaterialKey,    KNKRMaterialKey,    "R",   "N");
+  key_pair(KQKRMaterialKey,    KRKQMaterialKey,    "Q",   "R");
+  key_pair(KBBKNMaterialKey,   KNKBBMaterialKey,   "BB",  "N");
+  key_pair(KRPKRMaterialKey,   KRKRPMaterialKey,   "RP",  "R");
+  key_pair(KRPPKRPMaterialKey, KRPKRPPMaterialKey, "RPP", "RP");
+  key_pair(KBPKBMaterialKey,   KBKBPMaterialKey,   "BP",  "B");
+  key_pair(KBPKNMaterialKey,   KNKBPMaterialKey,   "BP",  "N");
+  key_pair(KNPKMaterialKey,    KKNPMaterialKey,    "NP",  "");
 }
 
 

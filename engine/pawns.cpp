@@ -135,27 +135,24 @@ void fill_entry(PawnInfo* e, const Bitboard pawns[2]) {
       if (ours & squares_in_front_of(us, s))
         passed = false;
 
+      // Isolated and backward pawns on a file the enemy does not hold are
+      // open to attack from the front: half the penalty again.
       int mv = 0, ev = 0;
-      if (isolated) {
-        mv -= IsolatedPawnMidgamePenalty[f];
-        ev -= IsolatedPawnEndgamePenalty[f];
-        if (!(theirs & FileBB[f])) {
-          mv -= IsolatedPawnMidgamePenalty[f] / 2;
-          ev -= IsolatedPawnEndgamePenalty[f] / 2;
+      const bool exposed = !(theirs & FileBB[f]);
+      auto penalise = [&](const int mgTable[8], const int egTable[8], bool againIfExposed) {
+        mv -= mgTable[f];
+        ev -= egTable[f];
+        if (againIfExposed && exposed) {
+          mv -= mgTable[f] / 2;
+          ev -= egTable[f] / 2;
         }
-      }
-      if (doubled) {
-        mv -= DoubledPawnMidgamePenalty[f];
-        ev -= DoubledPawnEndgamePenalty[f];
-      }
-      if (backward) {
-        mv -= BackwardPawnMidgamePenalty[f];
-        ev -= BackwardPawnEndgamePenalty[f];
-        if (!(theirs & FileBB[f])) {
-          mv -= BackwardPawnMidgamePenalty[f] / 2;
-          ev -= BackwardPawnEndgamePenalty[f] / 2;
-        }
-      }
+      };
+      if (isolated)
+        penalise(IsolatedPawnMidgamePenalty, IsolatedPawnEndgamePenalty, true);
+      if (doubled)
+        penalise(DoubledPawnMidgamePenalty, DoubledPawnEndgamePenalty, false);
+      if (backward)
+        penalise(BackwardPawnMidgamePenalty, BackwardPawnEndgamePenalty, true);
       if (chain) {
         mv += ChainMidgameBonus[f];
         ev += ChainEndgameBonus[f];

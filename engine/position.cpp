@@ -44,6 +44,37 @@ constexpr const char* PieceLetters = " PNBRQK  pnbrqk";
 inline Value pst_mg(Piece p, Square s) { return Value(MgPieceSquareTable[p][s]); }
 inline Value pst_eg(Piece p, Square s) { return Value(EgPieceSquareTable[p][s]); }
 
+// One piece-square table summed over the board, with the side to move's half
+// of the tempo bonus.
+Value piece_square_sum(const Position& pos, const int (&table)[16][64], Value tempo) {
+  Value result = VALUE_DRAW;
+  for (Square s = SQ_A1; s <= SQ_H8; s++)
+    if (pos.square_is_occupied(s))
+      result += Value(table[pos.piece_on(s)][s]);
+  return result + (pos.side_to_move() == WHITE ? tempo / 2 : -tempo / 2);
+}
+
+// The side to move has just become `now`: its half of the tempo bonus comes
+// in and the other side's goes out.
+inline void swing_tempo(StateInfo& st, Color now) {
+  if (now == WHITE) {
+    st.mgValue += TempoMg;
+    st.egValue += TempoEg;
+  } else {
+    st.mgValue -= TempoMg;
+    st.egValue -= TempoEg;
+  }
+}
+
+// Where castling puts the king and the rook: the g- and f-files when the rook
+// stands on the king's right, the c- and d-files otherwise, on the king's rank.
+inline Square castle_king_to(Square kfrom, Square rfrom) {
+  return make_square(rfrom > kfrom ? FILE_G : FILE_C, square_rank(kfrom));
+}
+inline Square castle_rook_to(Square kfrom, Square rfrom) {
+  return make_square(rfrom > kfrom ? FILE_F : FILE_D, square_rank(kfrom));
+}
+
 }  // namespace
 
 
@@ -208,13 +239,15 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
     return fail(i + 2);
 
   // Castling: "KQkq" letters, Chess960 rook-file letters, or "-".
+  // The end of the text where a castling character is due is an error; any
+  // other character outside the set, a stray NUL included, ends the field.
   i += 3;
-  if (at(i) == '\0')
+  if (i >= length)
     return fail(length);
   if (is_castle_char(at(i))) {
     for (;; i++) {
       char ch = at(i);
-      if (ch == '\0')
+      if (i >= length)
         return fail(length);
       if (!is_castle_char(ch))
         break;
@@ -475,21 +508,11 @@ Key Position::compute_material_key() const {
 }
 
 Value Position::compute_mg_value() const {
-  Value result = VALUE_DRAW;
-  for (Square s = SQ_A1; s <= SQ_H8; s++)
-    if (square_is_occupied(s))
-      result += pst_mg(piece_on(s), s);
-  result += (sideToMove == WHITE ? TempoMg / 2 : -TempoMg / 2);
-  return result;
+  return piece_square_sum(*this, MgPieceSquareTable, TempoMg);
 }
 
 Value Position::compute_eg_value() const {
-  Value result = VALUE_DRAW;
-  for (Square s = SQ_A1; s <= SQ_H8; s++)
-    if (square_is_occupied(s))
-      result += pst_eg(piece_on(s), s);
-  result += (sideToMove == WHITE ? TempoEg / 2 : -TempoEg / 2);
-  return result;
+  return piece_square_sum(*this, EgPieceSquareTable, TempoEg);
 }
 
 Value Position::compute_non_pawn_material(Color c) const {
@@ -722,9 +745,7 @@ bool Position::move_is_check(Move m, Bitboard dcCandidates) const {
         && direction_between_squares(from, ksq) != direction_between_squares(to, ksq))
       return true;
     if (move_is_castle(m)) {
-      Rank r = square_rank(from);
-      Square kto = make_square(to > from ? FILE_G : FILE_C, r);
-      Square rto = make_square(to > from ? FILE_F : FILE_D, r);
+      Square kto = castle_king_to(from, to), rto = castle_rook_to(from, to);
       Bitboard b = (byTypeBB[0] & ~SetMaskBB[from] & ~SetMaskBB[to]) | SetMaskBB[kto] | SetMaskBB[rto];
       return bit_is_set(rook_attacks_bb(rto, b), ksq);
     }
@@ -775,6 +796,35 @@ void Position::add_to_list(Color c, PieceType pt, Square s) {
   pieceCount[c][pt]++;
 }
 
+// The captured piece leaves its colour and type sets, its list, the keys and
+// the sums; `to` stays occupied, the capturer is about to land there.
+inline void Position::remove_captured(Color them, PieceType capture, Square to) {
+  Piece captured = board[to];
+  byColorBB[them] ^= SetMaskBB[to];
+  byTypeBB[capture] ^= SetMaskBB[to];
+  st.key ^= zobrist[them][capture][to];
+  if (capture == PAWN)
+    st.pawnKey ^= zobrist[them][PAWN][to];
+  else
+    npMaterial[them] -= PieceValueMidgame[capture];
+  st.mgValue -= pst_mg(captured, to);
+  st.egValue -= pst_eg(captured, to);
+  st.materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
+  remove_from_list(them, capture, to);
+}
+
+// Undoing a capture: keys and sums come back with the saved state, only the
+// piece itself returns, at the end of its list.
+inline void Position::put_back_captured(Color them, PieceType capture, Square to) {
+  byColorBB[them] |= SetMaskBB[to];
+  byTypeBB[capture] |= SetMaskBB[to];
+  byTypeBB[0] |= SetMaskBB[to];
+  board[to] = piece_of_color_and_type(them, capture);
+  if (capture != PAWN)
+    npMaterial[them] += PieceValueMidgame[capture];
+  add_to_list(them, capture, to);
+}
+
 void Position::do_move(Move m, UndoInfo& u) {
   do_move(m, u, discovered_check_candidates(sideToMove));
 }
@@ -804,18 +854,7 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
     PieceType capture = type_of_piece_on(to);
 
     if (capture) {
-      Piece captured = board[to];
-      byColorBB[them] ^= SetMaskBB[to];
-      byTypeBB[capture] ^= SetMaskBB[to];
-      st.key ^= zobrist[them][capture][to];
-      if (capture == PAWN)
-        st.pawnKey ^= zobrist[them][PAWN][to];
-      else
-        npMaterial[them] -= PieceValueMidgame[capture];
-      st.mgValue -= pst_mg(captured, to);
-      st.egValue -= pst_eg(captured, to);
-      st.materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
-      remove_from_list(them, capture, to);
+      remove_captured(them, capture, to);
       u.capture = capture;
       st.rule50 = 0;
     }
@@ -860,77 +899,44 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
       st.castleRights = cr;
     }
 
-    // Checkers: the moved piece itself, and sliders uncovered behind it.
-    st.checkersBB = 0;
+    // Checkers: the moved piece itself, and sliders uncovered behind it.  A
+    // candidate bishop can only have blocked a rank or file and a candidate
+    // rook only a diagonal: on a line of its own kind it would be checking.
     Square ksq = kingSquare[them];
     bool discovered = bit_is_set(dcCandidates, from);
+    auto rook_lines   = [&] { return rook_attacks(ksq) & rooks_and_queens_of_color(us); };
+    auto bishop_lines = [&] { return bishop_attacks(ksq) & bishops_and_queens_of_color(us); };
+    Bitboard direct;
     switch (pt) {
-    case PAWN:
-      if (bit_is_set(pawn_attacks(them, ksq), to))
-        st.checkersBB |= SetMaskBB[to];
-      if (discovered)
-        st.checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
-                    | (bishop_attacks(ksq) & bishops_and_queens_of_color(us));
-      break;
-    case KNIGHT:
-      if (bit_is_set(knight_attacks(ksq), to))
-        st.checkersBB |= SetMaskBB[to];
-      if (discovered)
-        st.checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
-                    | (bishop_attacks(ksq) & bishops_and_queens_of_color(us));
-      break;
-    case BISHOP:
-      if (bit_is_set(bishop_attacks(ksq), to))
-        st.checkersBB |= SetMaskBB[to];
-      if (discovered)
-        st.checkersBB |= rook_attacks(ksq) & rooks_and_queens_of_color(us);
-      break;
-    case ROOK:
-      if (bit_is_set(rook_attacks(ksq), to))
-        st.checkersBB |= SetMaskBB[to];
-      if (discovered)
-        st.checkersBB |= bishop_attacks(ksq) & bishops_and_queens_of_color(us);
-      break;
-    case QUEEN:
-      if (bit_is_set(queen_attacks(ksq), to))
-        st.checkersBB |= SetMaskBB[to];
-      break;
-    case KING:
-      if (discovered)
-        st.checkersBB |= (rook_attacks(ksq) & rooks_and_queens_of_color(us))
-                    | (bishop_attacks(ksq) & bishops_and_queens_of_color(us));
-      break;
-    default:
-      break;
+    case PAWN:   direct = pawn_attacks(them, ksq); break;
+    case KNIGHT: direct = knight_attacks(ksq);     break;
+    case BISHOP: direct = bishop_attacks(ksq);     break;
+    case ROOK:   direct = rook_attacks(ksq);       break;
+    case QUEEN:  direct = queen_attacks(ksq);      break;
+    default:     direct = 0;                       break;
+    }
+    st.checkersBB = direct & SetMaskBB[to];
+    if (discovered) {
+      if (pt != ROOK && pt != QUEEN)
+        st.checkersBB |= rook_lines();
+      if (pt != BISHOP && pt != QUEEN)
+        st.checkersBB |= bishop_lines();
     }
   }
 
   st.key ^= zobSideToMove;
   gamePly++;
   sideToMove = them;
-  if (them == WHITE) {
-    st.mgValue += TempoMg;
-    st.egValue += TempoEg;
-  } else {
-    st.mgValue -= TempoMg;
-    st.egValue -= TempoEg;
-  }
+  swing_tempo(st, them);
 
   assert(!CheckInvariants || is_ok());
 }
 
-// Castling is the king taking its own rook.  Both origins are emptied before
+// Moves us's king from kfrom to kto and its rook from rfrom to rto, both ways
+// of castling.  Both origins are emptied, and both list slots read, before
 // either destination is filled, since in Chess960 a destination may be an
 // origin.
-void Position::do_castle_move(Move m) {
-  Color us = sideToMove, them = opposite_color(us);
-  Square kfrom = move_from(m), rfrom = move_to(m);
-  Rank r = square_rank(kfrom);
-  Square kto = make_square(rfrom > kfrom ? FILE_G : FILE_C, r);
-  Square rto = make_square(rfrom > kfrom ? FILE_F : FILE_D, r);
-  Piece king = piece_of_color_and_type(us, KING);
-  Piece rook = rook_of_color(us);
-
+inline void Position::relocate_castling_pieces(Color us, Square kfrom, Square rfrom, Square kto, Square rto) {
   Bitboard origins = SetMaskBB[kfrom] | SetMaskBB[rfrom];
   Bitboard destinations = SetMaskBB[kto] | SetMaskBB[rto];
   byColorBB[us] = (byColorBB[us] & ~origins) | destinations;
@@ -940,8 +946,8 @@ void Position::do_castle_move(Move m) {
 
   board[rfrom] = EMPTY;
   board[kfrom] = EMPTY;
-  board[kto] = king;
-  board[rto] = rook;
+  board[kto] = piece_of_color_and_type(us, KING);
+  board[rto] = rook_of_color(us);
   kingSquare[us] = kto;
 
   int ki = index[kfrom], ri = index[rfrom];
@@ -949,6 +955,17 @@ void Position::do_castle_move(Move m) {
   pieceList[us][ROOK][ri] = rto;
   index[kto] = ki;
   index[rto] = ri;
+}
+
+// Castling is the king taking its own rook.
+void Position::do_castle_move(Move m) {
+  Color us = sideToMove, them = opposite_color(us);
+  Square kfrom = move_from(m), rfrom = move_to(m);
+  Square kto = castle_king_to(kfrom, rfrom), rto = castle_rook_to(kfrom, rfrom);
+  Piece king = piece_of_color_and_type(us, KING);
+  Piece rook = rook_of_color(us);
+
+  relocate_castling_pieces(us, kfrom, rfrom, kto, rto);
 
   st.mgValue += pst_mg(king, kto) - pst_mg(king, kfrom) + pst_mg(rook, rto) - pst_mg(rook, rfrom);
   st.egValue += pst_eg(king, kto) - pst_eg(king, kfrom) + pst_eg(rook, rto) - pst_eg(rook, rfrom);
@@ -976,16 +993,9 @@ void Position::do_promotion_move(Move m, UndoInfo& u) {
   Piece promoted = piece_of_color_and_type(us, promotion);
   PieceType capture = type_of_piece_on(to);
 
+  // No pawn stands on the last rank, so the capture never touches the pawn key.
   if (capture) {
-    Piece captured = board[to];
-    byColorBB[them] ^= SetMaskBB[to];
-    byTypeBB[capture] ^= SetMaskBB[to];
-    st.key ^= zobrist[them][capture][to];
-    st.mgValue -= pst_mg(captured, to);
-    st.egValue -= pst_eg(captured, to);
-    npMaterial[them] -= PieceValueMidgame[capture];
-    st.materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
-    remove_from_list(them, capture, to);
+    remove_captured(them, capture, to);
     u.capture = capture;
   }
 
@@ -1088,16 +1098,9 @@ void Position::undo_move(Move m, const UndoInfo& u) {
     pieceList[us][pt][index[to]] = from;
     index[from] = index[to];
 
-    if (u.capture) {
-      PieceType capture = u.capture;
-      byColorBB[them] |= SetMaskBB[to];
-      byTypeBB[capture] |= SetMaskBB[to];
-      byTypeBB[0] |= SetMaskBB[to];
-      board[to] = piece_of_color_and_type(them, capture);
-      if (capture != PAWN)
-        npMaterial[them] += PieceValueMidgame[capture];
-      add_to_list(them, capture, to);
-    } else
+    if (u.capture)
+      put_back_captured(them, u.capture, to);
+    else
       board[to] = EMPTY;
   }
 
@@ -1107,28 +1110,9 @@ void Position::undo_move(Move m, const UndoInfo& u) {
 void Position::undo_castle_move(Move m) {
   Color us = sideToMove;
   Square kfrom = move_from(m), rfrom = move_to(m);
-  Rank r = square_rank(kfrom);
-  Square kto = make_square(rfrom > kfrom ? FILE_G : FILE_C, r);
-  Square rto = make_square(rfrom > kfrom ? FILE_F : FILE_D, r);
+  Square kto = castle_king_to(kfrom, rfrom), rto = castle_rook_to(kfrom, rfrom);
 
-  Bitboard origins = SetMaskBB[kfrom] | SetMaskBB[rfrom];
-  Bitboard destinations = SetMaskBB[kto] | SetMaskBB[rto];
-  byColorBB[us] = (byColorBB[us] & ~destinations) | origins;
-  byTypeBB[0] = (byTypeBB[0] & ~destinations) | origins;
-  byTypeBB[KING] = (byTypeBB[KING] & ~SetMaskBB[kto]) | SetMaskBB[kfrom];
-  byTypeBB[ROOK] = (byTypeBB[ROOK] & ~SetMaskBB[rto]) | SetMaskBB[rfrom];
-
-  board[kto] = EMPTY;
-  board[rto] = EMPTY;
-  board[rfrom] = rook_of_color(us);
-  board[kfrom] = piece_of_color_and_type(us, KING);
-  kingSquare[us] = kfrom;
-
-  int ki = index[kto], ri = index[rto];
-  pieceList[us][KING][ki] = kfrom;
-  pieceList[us][ROOK][ri] = rfrom;
-  index[kfrom] = ki;
-  index[rfrom] = ri;
+  relocate_castling_pieces(us, kto, rto, kfrom, rfrom);
 }
 
 void Position::undo_promotion_move(Move m, const UndoInfo& u) {
@@ -1145,15 +1129,9 @@ void Position::undo_promotion_move(Move m, const UndoInfo& u) {
   board[from] = pawn_of_color(us);
   npMaterial[us] -= PieceValueMidgame[promotion];
 
-  if (u.capture) {
-    PieceType capture = u.capture;
-    byColorBB[them] |= SetMaskBB[to];
-    byTypeBB[capture] |= SetMaskBB[to];
-    byTypeBB[0] |= SetMaskBB[to];
-    board[to] = piece_of_color_and_type(them, capture);
-    npMaterial[them] += PieceValueMidgame[capture];
-    add_to_list(them, capture, to);
-  } else
+  if (u.capture)
+    put_back_captured(them, u.capture, to);
+  else
     board[to] = EMPTY;
 }
 
@@ -1190,13 +1168,7 @@ void Position::do_null_move(UndoInfo& u) {
 
   st.rule50++;
   gamePly++;
-  if (sideToMove == WHITE) {
-    st.mgValue += TempoMg;
-    st.egValue += TempoEg;
-  } else {
-    st.mgValue -= TempoMg;
-    st.egValue -= TempoEg;
-  }
+  swing_tempo(st, sideToMove);
 }
 
 void Position::undo_null_move(const UndoInfo& u) {
@@ -1207,13 +1179,7 @@ void Position::undo_null_move(const UndoInfo& u) {
   st.rule50--;
   gamePly--;
   sideToMove = opposite_color(sideToMove);
-  if (sideToMove == WHITE) {
-    st.mgValue += TempoMg;
-    st.egValue += TempoEg;
-  } else {
-    st.mgValue -= TempoMg;
-    st.egValue -= TempoEg;
-  }
+  swing_tempo(st, sideToMove);
 }
 
 

@@ -236,6 +236,9 @@ private:
 
   void remove_from_list(Color c, PieceType pt, Square s);
   void add_to_list(Color c, PieceType pt, Square s);
+  void remove_captured(Color them, PieceType capture, Square to);
+  void put_back_captured(Color them, PieceType capture, Square to);
+  void relocate_castling_pieces(Color us, Square kfrom, Square rfrom, Square kto, Square rto);
 
   void do_castle_move(Move m);
   void do_promotion_move(Move m, UndoInfo& u);

@@ -119,8 +119,8 @@ private:
   TTEntry* first_entry(Key k) const { return entries[uint32_t(k) & (size - 1)].entry; }
 
   uint32_t                size = 0;
-  std::atomic<uint64_t>   writes{0};
-  TTCluster*              entries = nullptr;
+  alignas(64) std::atomic<uint64_t> writes{0};  // written by every thread's stores: a cache line of its own,
+  alignas(64) TTCluster*  entries = nullptr;      // apart from what every probe reads
   std::atomic<uint8_t>    currentGeneration{0};
 };
 

@@ -110,6 +110,13 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
     {"shelter f2 g2 h2", "6k1/7p/8/8/8/8/5PPP/6K1 w - -", KING_TERM, SQ_G1, WHITE, 192, 0},
     {"shelter f2 g3 h4", "6k1/7p/8/8/7P/6P1/5P2/6K1 w - -", KING_TERM, SQ_G1, WHITE, 112, 0},
     {"no shelter on 5th", "7k/7p/8/6K1/8/8/5PPP/8 w - -", KING_TERM, SQ_G5, WHITE, 0, 0},
+    // King danger on g8 (shelter 192): two attackers of weight 7, four
+    // adjacent attacks, f7 and h7 undefended and both queen contact checks:
+    // index 7 + 18 - 6 + 0 + 6 = 25, table 250, weighted 272 -> 265; with the
+    // attacker to move the contact checks count twice: 31, 384 -> 408.
+    {"king danger", "r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 b - -", KING_TERM, SQ_G8, BLACK, -192 + 265, 0},
+    {"king danger, attacker to move", "r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 w - -", KING_TERM, SQ_G8, BLACK,
+     -192 + 408, 0},
     // Passed pawns: a5 runs away from the king on h8 (1088 for a pawn three
     // moves from queening), h2 is worth its base 10.
     {"unstoppable a5, white to move", "7k/8/8/P7/8/8/7P/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
@@ -123,6 +130,18 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
      120, (100 - 90 - 36 + 108 + 108) - 8},
     {"unstoppable a5, black to move", "7k/8/8/P7/8/8/7P/K7 b - -", PASSED_TERM, SQ_NONE, WHITE,
      120, 322 + 10 + 1088},
+    // Rook pawn a5 (100 - 90 - 30 + 144 + 90 + 6 = 220): a quarter more
+    // against a lone knight, a quarter less against a rook, as it is against a bishop.
+    {"rook pawn against bishop", "4k3/7p/8/P7/8/8/5K1P/1b6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 220},
+    {"rook pawn against knight", "4k3/7p/8/P7/8/8/5K1P/1n6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 275},
+    {"rook pawn against rook", "4k3/7p/8/P7/8/8/5K1P/1r6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 165},
+    // Both unstoppable, a5 three moves from queening and h5 four (pawn
+    // terms 286 and 144): White to move queens three plies first, 1280 - 128;
+    // with Black to move the race is too close for a term.
+    {"both unstoppable, white to move", "8/8/8/P6p/8/8/8/K5k1 w - -", PASSED_TERM, SQ_NONE, WHITE,
+     120 - 40, 286 - 144 + 1152},
+    {"both unstoppable, black to move", "8/8/8/P6p/8/8/8/K5k1 b - -", PASSED_TERM, SQ_NONE, WHITE,
+     120 - 40, 286 - 144},
   };
 
   for (const TermCase& c : cases) {
@@ -137,6 +156,20 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
     EXPECT_EQ(fmg, -c.mg) << "mirrored";
     EXPECT_EQ(feg, -c.eg) << "mirrored";
   }
+}
+
+// Only the king of the side to move passes its penalty to the futility
+// margin (the king-danger fixture above: 265 for Black's king).
+TEST_F(Evaluation, FutilityMarginIsTheSideToMovesKingPenalty) {
+  const Position pos = position("r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 b - -");
+  for (const Position& p : {pos, flipped(pos)}) {
+    EvalInfo ei;
+    evaluate(p, ei, 0);
+    EXPECT_EQ(ei.futilityMargin, 265) << p.to_fen();
+  }
+  EvalInfo ei;
+  evaluate(position("r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 w - -"), ei, 0);
+  EXPECT_EQ(ei.futilityMargin, 0);
 }
 
 // A supported queen contact check that leaves the king no square: the side
@@ -243,6 +276,8 @@ TEST_F(Evaluation, OppositeColouredBishops) {
     {"4k3/8/4b3/8/8/8/2PP4/2B1K3 w - -", 32, 0},
     {"4k3/8/3b4/8/8/8/2PP4/2B1K3 w - -", 64, 0},
     {"4k3/8/4bn2/8/8/8/2PP4/2B1KN2 w - -", 50, 0},
+    // One pawn, which the bishop-and-pawn scaling function leaves alone.
+    {"k7/8/4P3/8/8/8/b7/2B1K3 w - -", 8, 0},
   };
   GrainSize = 1;
   for (const Case& c : cases) {

@@ -221,6 +221,14 @@ TEST_F(MoveGeneration, EvasionCases) {
   pos = position("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
   evasions = moves_of(list, generate_evasions(pos, list));
   EXPECT_TRUE(contains(evasions, make_ep_move(SQ_E5, SQ_D6)));
+
+  // En passant takes the pushed pawn only: when another pawn gives the check
+  // (a set-up position can have both) it is no evasion.
+  pos = position("8/8/8/3pPp2/6K1/8/8/7k w - d6 0 1");
+  ASSERT_EQ(pos.ep_square(), SQ_D6);
+  ASSERT_EQ(pos.checkers(), set_mask_bb(SQ_F5));
+  evasions = moves_of(list, generate_evasions(pos, list));
+  EXPECT_FALSE(contains(evasions, make_ep_move(SQ_E5, SQ_D6)));
 }
 
 TEST_F(MoveGeneration, ChecksCases) {

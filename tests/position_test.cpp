@@ -114,9 +114,17 @@ TEST_F(PositionTest, Chess960CastlingField) {
 
 // Rights without their king and rook at home, and en-passant squares no
 // pawn can take, are dropped, so keys agree however a position was reached.
-TEST_F(PositionTest, CastlingRightsAndEnPassantAreSanitised) {
+// The board field is read square by square: "/" starts the next rank at file
+// a whatever was left of the one before, so a short rank, or a field with
+// fewer than eight ranks, leaves the rest empty (only running past the board
+// is refused, see BadFenLeavesPositionUntouched).
+TEST_F(PositionTest, AcceptedFensAreSanitised) {
   struct Case { const char* fen; const char* expected; };
   const Case cases[] = {
+    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w Qkq -" },
+    { "4k/8/8/8/8/8/8/4K w - - 0 1",             "4k3/8/8/8/8/8/8/4K3 w - -" },
+    { "4k3/8/8/3K w - - 0 1",                    "4k3/8/8/3K4/8/8/8/8 w - -" },
+    { "4k3//8/8/8/8/8/4K3 w - - 0 1",            "4k3/8/8/8/8/8/8/4K3 w - -" },
     { "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",        "4k3/8/8/8/8/8/8/4K3 w - -" },
     { "r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1",      "r3k3/8/8/8/8/8/8/4K2R w Kq -" },
     { "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1",    "r3k2r/8/8/8/8/8/8/R4K1R w kq -" },
@@ -162,6 +170,7 @@ TEST_F(PositionTest, BadFenLeavesPositionUntouched) {
     { "9/8/8/8/8/8/8/4K2k w - - 0 1", "Error in FEN at character 0" },
     { "8/8/8/8/8/8/8/4K2k/8 w - - 0 1", "Error in FEN at character 18" },
     { empty + " w - - 0 1", "Error in FEN: white must have exactly one king" },
+    { empty + " w K" + '\0' + " - 0 1", "Error in FEN: white must have exactly one king" },
     { "4k3/8/8/8/8/8/8/8 w - - 0 1", "Error in FEN: white must have exactly one king" },
     { "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "Error in FEN: white must have exactly one king" },
     { "4k2k/8/8/8/8/8/8/4K3 w - - 0 1", "Error in FEN: black must have exactly one king" },
@@ -362,6 +371,57 @@ TEST_F(PositionTest, MakeMoveCases) {
   pos.undo_null_move(u);
   EXPECT_EQ(pos.get_key(), key);
   EXPECT_EQ(snapshot(pos), before);
+}
+
+// Undoing a capture, a promotion or an en-passant capture puts the piece
+// that comes back at the end of its list.  The generators walk the lists in
+// stored order, so the order of the moves after the undo follows it.
+TEST_F(PositionTest, UndoPutsTheRestoredPieceLast) {
+  struct Case { const char* fen; Move m; Color c; PieceType pt; std::vector<Square> before, after; };
+  const Case cases[] = {
+    { "4k3/8/8/8/8/8/r1r1r3/R3K3 w - - 0 1", make_move(SQ_A1, SQ_A2), BLACK, ROOK,
+      { SQ_A2, SQ_C2, SQ_E2 }, { SQ_E2, SQ_C2, SQ_A2 } },
+    { "6k1/P1PP4/8/8/8/8/7P/4K3 w - - 0 1", make_promotion_move(SQ_A7, SQ_A8, QUEEN), WHITE, PAWN,
+      { SQ_A7, SQ_C7, SQ_D7, SQ_H2 }, { SQ_H2, SQ_C7, SQ_D7, SQ_A7 } },
+    { "1n4k1/P7/8/8/8/8/8/1n2K3 w - - 0 1", make_promotion_move(SQ_A7, SQ_B8, ROOK), BLACK, KNIGHT,
+      { SQ_B8, SQ_B1 }, { SQ_B1, SQ_B8 } },
+    { "1n4k1/P7/8/8/8/8/8/1n2K3 w - - 0 1", make_promotion_move(SQ_A7, SQ_B8, ROOK), WHITE, PAWN,
+      { SQ_A7 }, { SQ_A7 } },
+    { "4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1", make_ep_move(SQ_D5, SQ_C6), BLACK, PAWN,
+      { SQ_C5, SQ_E5 }, { SQ_E5, SQ_C5 } },
+    { "8/8/4k3/8/8/8/2n1n3/R3K3 w - - 0 1", make_move(SQ_A1, SQ_A8), BLACK, KNIGHT,
+      { SQ_C2, SQ_E2 }, { SQ_C2, SQ_E2 } },
+  };
+  auto list_of = [](const Position& pos, Color c, PieceType pt) {
+    std::vector<Square> squares;
+    for (int i = 0; i < pos.piece_count(c, pt); i++)
+      squares.push_back(pos.piece_list(c, pt, i));
+    return squares;
+  };
+  for (const Case& c : cases) {
+    Position pos = position(c.fen);
+    EXPECT_EQ(list_of(pos, c.c, c.pt), c.before) << c.fen;
+    UndoInfo u;
+    pos.do_move(c.m, u);
+    pos.undo_move(c.m, u);
+    EXPECT_EQ(list_of(pos, c.c, c.pt), c.after) << c.fen << " " << move_to_string(c.m);
+    EXPECT_TRUE(pos.is_ok()) << c.fen;
+  }
+
+  // The knight that came back on a1 now moves after the one on c1.
+  Position pos = position("r3k3/8/8/8/8/8/8/N1N3K1 b - - 0 1");
+  Move capture = make_move(SQ_A8, SQ_A1);
+  UndoInfo u, pass;
+  pos.do_move(capture, u);
+  pos.undo_move(capture, u);
+  pos.do_null_move(pass);
+  MoveStack list[256];
+  int n = generate_noncaptures(pos, list);
+  std::vector<std::string> knightMoves;
+  for (int i = 0; i < n; i++)
+    if (pos.type_of_piece_on(move_from(list[i].move)) == KNIGHT)
+      knightMoves.push_back(move_to_string(list[i].move));
+  EXPECT_EQ(knightMoves, (std::vector<std::string>{ "c1a2", "c1e2", "c1b3", "c1d3", "a1c2", "a1b3" }));
 }
 
 TEST_F(PositionTest, Legality) {

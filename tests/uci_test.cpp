@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine_setup.h"
 #include "move.h"
 #include "position.h"
+#include "psqtab.h"
 #include "uci.h"
 
 namespace {
@@ -208,4 +210,22 @@ TEST_F(UciCommands, PerftDivideAndKey) {
   EXPECT_TRUE(fen_begins(RootPosition, "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq -"));
   run("flip");
   EXPECT_EQ(RootPosition.to_fen(), fen);
+}
+
+// "ucinewgame" puts the start position back, whatever "position" set; with
+// "Randomness" 0 the piece-square tables it draws again are the same.
+TEST_F(UciCommands, NewGameRestoresTheStartPosition) {
+  run("setoption name Randomness value 0");
+  run("ucinewgame");
+  int mg[16][64], eg[16][64];
+  std::memcpy(mg, MgPieceSquareTable, sizeof mg);
+  std::memcpy(eg, EgPieceSquareTable, sizeof eg);
+  const Position start(StartPosition);
+
+  run("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4");
+  EXPECT_EQ(run("ucinewgame"), "");
+  EXPECT_EQ(RootPosition.to_fen(), start.to_fen());
+  EXPECT_EQ(RootPosition.get_key(), start.get_key());
+  EXPECT_EQ(std::memcmp(mg, MgPieceSquareTable, sizeof mg), 0);
+  EXPECT_EQ(std::memcmp(eg, EgPieceSquareTable, sizeof eg), 0);
 }
