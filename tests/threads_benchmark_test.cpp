@@ -189,10 +189,17 @@ TEST_F(BenchmarkRun, FifteenPositionsAppendTheirLogsToBenchTxt) {
     }
   }
 
-  // A second run appends: the file keeps the first run's records.
+  // A second run appends: the file keeps the first run's records. Arguments
+  // pass the range checks on their leading digits and reach the options as
+  // they were written.
   testing::internal::CaptureStdout();
-  benchmark("16", "1", MoveTime, 1);
+  benchmark("8MB", "1 thread", MoveTime, 1);
   testing::internal::GetCapturedStdout();
+  for (const UCIOption& o : UCIOptions) {
+    if (o.name == "Hash" || o.name == "Threads") {
+      EXPECT_EQ(o.currentValue, o.name == "Hash" ? "8MB" : "1 thread");
+    }
+  }
   log = read_log("bench.txt");
   ASSERT_EQ(log.size(), 16u);
   EXPECT_EQ(log[15].fen, ExpectedFens[0]);
