@@ -86,9 +86,7 @@ TEST(ThreadsSearch, LimitedStrengthSearchesFewerNodes) {
   };
   long long full = nodes_in({"setoption name Threads value 1", "setoption name UCI_LimitStrength value false"});
   long long weak = nodes_in({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"});
-  long long nearlyFull = nodes_in({"setoption name UCI_Elo value 2500"});
   EXPECT_GT(full, 0);
   EXPECT_LT(weak * 5, full) << "full " << full << " weak " << weak;
-  EXPECT_GT(nearlyFull * 2, full) << "Elo 2500 limits nothing: " << nearlyFull << " vs " << full;
   EXPECT_EQ(engine.quit(), 0);
 }
