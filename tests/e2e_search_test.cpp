@@ -95,6 +95,35 @@ TEST(E2eSearch, PonderWaitsForPonderhitThenRunsTimed) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+TEST(E2eSearch, FinishedPonderSearchWaitsForWholeLines) {
+  // The depth is reached while pondering: the answer waits for "ponderhit"
+  // or "stop" as whole lines, and comes without the final "info nodes" line.
+  for (const char* release : {"ponderhit", "stop"}) {
+    Engine engine;
+    ASSERT_TRUE(engine.ok);
+    engine.send("position startpos");
+    engine.send("go ponder depth 3");
+    std::vector<std::string> lines;
+    EXPECT_FALSE(engine.process.read_until("bestmove", &lines, 500)) << release;
+    engine.send("stopping");  // not the whole line "stop": dropped
+    engine.send(release);
+    ASSERT_TRUE(engine.process.read_until("bestmove", &lines)) << release;
+    EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
+    EXPECT_FALSE(starts_with(lines[lines.size() - 2], "info nodes ")) << lines[lines.size() - 2];
+    EXPECT_EQ(engine.quit(), 0);
+  }
+  // "quit" while waiting ends the process without a "bestmove".
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("position startpos");
+  engine.send("go ponder depth 2");
+  ASSERT_TRUE(engine.process.read_until("info depth 2 score"));
+  engine.send("quit");
+  EXPECT_EQ(engine.process.wait_exit(30000), 0);
+  for (const std::string& l : engine.process.read_all(1000))
+    EXPECT_FALSE(starts_with(l, "bestmove")) << l;
+}
+
 TEST(E2eSearch, NodeLimitStopsNearTheLimit) {
   Engine engine;
   ASSERT_TRUE(engine.ok);

@@ -84,7 +84,7 @@ TEST(ThreadsSearch, LimitedStrengthSearchesFewerNodes) {
     EXPECT_GE(lines.size(), 2u);
     return lines.size() >= 2 ? std::stoll(field(lines[lines.size() - 2], "nodes")) : 0;
   };
-  long long full = nodes_in({"setoption name UCI_LimitStrength value false"});
+  long long full = nodes_in({"setoption name Threads value 1", "setoption name UCI_LimitStrength value false"});
   long long weak = nodes_in({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"});
   long long nearlyFull = nodes_in({"setoption name UCI_Elo value 2500"});
   EXPECT_GT(full, 0);
