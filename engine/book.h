@@ -54,4 +54,3 @@ extern Book OpeningBook;
 // The PolyGlot key of a position (pieces, castling rights, en-passant file,
 // side to move), the key under which the book file stores its moves.
 Key book_key(const Position& pos);
-
