@@ -21,6 +21,8 @@ const std::set<std::string> StartBookMoves = {"e2e4", "d2d4", "c2c4", "g1f3", "f
                                               "e2e3", "f2f3", "a2a3", "c2c3", "h2h4", "b1a3"};
 
 // A copy of the ECO book in the working directory, so its name has no blanks.
+// Each test uses a name of its own: the tests run in parallel in one
+// directory, and a copy that another test is rewriting is no book.
 std::string eco_book_copy(const std::string& name, std::streamsize bytes = -1) {
   std::ifstream in(std::string(TARNWICK_DATA_DIR) + "/eco-book.bin", std::ios::binary);
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -71,7 +73,7 @@ protected:
 } // namespace
 
 TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
-  use_book(eco_book_copy("e2e_book_eco.bin"));
+  use_book(eco_book_copy("e2e_book_eco_timed.bin"));
   engine.send("position startpos");
   for (int i = 0; i < 5; i++) {
     std::vector<std::string> lines = go(engine, "go wtime 60000 btime 60000");
@@ -88,7 +90,7 @@ TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
 }
 
 TEST_F(EngineWithBook, InfiniteAndPonderSearchesNeverAskTheBook) {
-  use_book(eco_book_copy("e2e_book_eco.bin"));
+  use_book(eco_book_copy("e2e_book_eco_never.bin"));
   engine.send("position startpos");
   for (const char* command : {"go infinite", "go ponder wtime 60000 btime 60000"}) {
     engine.send(command);
@@ -127,7 +129,7 @@ TEST_F(EngineWithBook, ChangingBookFileReopens) {
   use_book("e2e_book_missing.bin");
   EXPECT_GT(info_lines(go(engine, "go depth 2")), 0);
 
-  use_book(eco_book_copy("e2e_book_eco.bin"));
+  use_book(eco_book_copy("e2e_book_eco_reopen.bin"));
   std::vector<std::string> lines = go(engine, "go depth 2");
   EXPECT_EQ(info_lines(lines), 0);
   EXPECT_TRUE(StartBookMoves.count(best_move(lines)));
