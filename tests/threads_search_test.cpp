@@ -113,6 +113,8 @@ TEST(ThreadsSearch, LimitedStrengthSpendsMoreWorkPerNode) {
   int weak = search_cost("true", &weakNodes);
   EXPECT_GE(fullNodes, 20000);
   EXPECT_EQ(weakNodes, fullNodes);
-  EXPECT_GT(weak, 5 * full + 50) << "processor ms: full " << full << " weak " << weak;
+  // About twenty times the work; the processor time is counted in ticks of
+  // 10 ms, so the full-strength figure may be one tick short.
+  EXPECT_GT(weak, 5 * (full + 10)) << "processor ms: full " << full << " weak " << weak;
   EXPECT_EQ(engine.quit(), 0);
 }
