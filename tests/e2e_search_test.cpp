@@ -17,6 +17,7 @@ using namespace search_test;
 namespace {
 
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const Fen2 = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
 } // namespace
 
@@ -153,6 +154,42 @@ TEST(E2eSearch, NodeLimitStopsNearTheLimit) {
     EXPECT_LE(nodes, c.limit + c.pollInterval) << summary;
   }
   EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(E2eSearch, SearchOptionsOutOfRangeActAsTheNearestEnd) {
+  // The registry keeps whatever value a GUI sends; the search takes each of
+  // its spin options within the announced range. Far beyond it, the margin
+  // and depth arithmetic would overflow (the sanitizer build stops the
+  // engine there): the search must be the one at the end of the range.
+  struct Option { const char* name; int min; int max; };
+  const Option options[] = {
+    {"Full Depth Moves (PV nodes)", 1, 100}, {"Full Depth Moves (non-PV nodes)", 1, 100},
+    {"Threat Depth", 0, 100}, {"Selective Plies", 0, 10}, {"Futility Margin 0", 0, 1000},
+    {"Futility Margin 1", 0, 1000}, {"Futility Margin 2", 0, 1000}, {"Maximum Razoring Depth", 0, 4},
+    {"Razoring Margin", 150, 600}, {"Minimum Split Depth", 4, 7},
+    {"Maximum Number of Threads per Split Point", 4, 8}, {"MultiPV", 1, 500},
+  };
+  // A fresh engine for every search: the evaluation's caches carry over
+  // from one search to the next.
+  auto search_with = [&](bool high, bool inRange) {
+    Engine engine;
+    EXPECT_TRUE(engine.ok);
+    engine.send("setoption name Threads value 1");
+    for (const Option& o : options) {
+      std::string value = inRange ? std::to_string(high ? o.max : o.min) : high ? "2147483647" : "-2147483648";
+      engine.send(std::string("setoption name ") + o.name + " value " + value);
+    }
+    auto lines = engine.search({"position fen " + std::string(Fen2), "go depth 5"});
+    EXPECT_EQ(engine.quit(), 0);
+    return lines.size() >= 2 ? lines[lines.size() - 2] + " / " + lines.back() : "";
+  };
+  for (bool high : {true, false}) {
+    std::string expected = search_with(high, true);
+    EXPECT_TRUE(starts_with(expected, "info nodes ")) << expected;
+    std::string actual = search_with(high, false);
+    EXPECT_EQ(field(actual, "nodes"), field(expected, "nodes")) << (high ? "above: " : "below: ") << actual;
+    EXPECT_EQ(field(actual, "bestmove"), field(expected, "bestmove")) << actual;
+  }
 }
 
 TEST(E2eSearch, SearchmovesRestrictTheRoot) {
