@@ -23,6 +23,7 @@
 #include "movepick.h"
 #include "san.h"
 #include "tt.h"
+#include "uci.h"
 #include "ucioption.h"
 
 namespace {
@@ -253,6 +254,17 @@ Value value_to_tt(Value v, int ply);
 Value value_from_tt(Value v, int ply);
 bool  ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, Value beta, int ply);
 void  slowdown(const Position& pos);
+bool  reducible(Move m, Depth ext, int moveCount, int fullDepthMoves, bool capture, bool passedPawnPush,
+                const SearchStack& s);
+Value search_later_move(Position& pos, SearchStack ss[], Value beta, Depth newDepth, int ply, bool reduce,
+                        int threadID);
+Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth newDepth, int ply,
+                           bool reduce, int threadID, const SplitPoint* sp);
+void  record_cutoff(const Position& pos, SearchStack& s, Move m, const Move movesSearched[], int moveCount,
+                    Depth depth);
+bool  ok_to_split(Value bestValue, Value beta, Depth depth, int threadID);
+int   sp_number_move(SplitPoint* sp);
+bool  time_is_up(int64_t t);
 void  poll();
 void  ponderhit();
 void  wait_for_stop_or_ponderhit();
@@ -295,13 +307,11 @@ std::string pv_text(const Move pv[]) {
 // Search entry: preparation, time budget, end of the search
 // ---------------------------------------------------------------------------
 
-// "quit" while a search runs or waits: the process ends with the helpers joined.
+// "quit" while a search runs or waits: the log is closed, then the engine's
+// one shutdown (book, helper threads, evaluation tables, exit code 0).
 void quit_process() {
   LogFile.close();
-  OpeningBook.close();
-  stop_threads();
-  quit_eval();
-  std::exit(0);
+  quit_engine();
 }
 
 int64_t current_search_time() {
@@ -804,28 +814,11 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
 
     if (moveCount == 1)
       value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
-    else {
-      // Late move reduction, then a null-window search at full depth, then
-      // the full window when the value lies inside it.
-      if (UseLMR && depth >= 2 * OnePly && ext == DEPTH_ZERO && moveCount >= PVFullDepthMoves
-          && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
-          && move != ss[ply].killer1 && move != ss[ply].killer2) {
-        ss[ply].reduction = OnePly;
-        value = -search(pos, ss, -alpha, newDepth - OnePly, ply + 1, true, threadID);
-      } else
-        value = Value(alpha + 1);
-
-      if (value > alpha) {
-        ss[ply].reduction = DEPTH_ZERO;
-        value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
-        if (value > alpha && value < beta) {
-          if (ply == 1 && RootMoveNumber == 1)
-            Threads[threadID].failHighPly1 = true;
-          value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
-          Threads[threadID].failHighPly1 = false;
-        }
-      }
-    }
+    else
+      value = search_pv_later_move(pos, ss, alpha, beta, newDepth, ply,
+                                   depth >= 2 * OnePly && reducible(move, ext, moveCount, PVFullDepthMoves,
+                                                                    moveIsCapture, moveIsPassedPawnPush, ss[ply]),
+                                   threadID, nullptr);
     pos.undo_move(move, u);
 
     // New best value: the principal variation, the mate killer, and at ply 1
@@ -843,8 +836,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     }
 
     // Split: idle threads take the remaining moves.
-    if (ActiveThreads > 1 && bestValue < beta && depth >= MinimumSplitDepth && Iteration <= 99
-        && idle_thread_exists(threadID) && !AbortSearch && !thread_should_stop(threadID)
+    if (ok_to_split(bestValue, beta, depth, threadID)
         && split(pos, ss, ply, &alpha, &beta, &bestValue, depth, &moveCount, &mp, dcCandidates, threadID, true))
       break;
   }
@@ -861,16 +853,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     TT.store(pos, value_to_tt(bestValue, ply), depth, MOVE_NONE, VALUE_TYPE_UPPER);
   else if (bestValue >= beta) {
     Move m = ss[ply].pv[ply];
-    if (move_is_quiet(pos, m)) {
-      for (int i = 0; i < moveCount - 1; i++)
-        if (move_is_quiet(pos, movesSearched[i]))
-          H.failure(pos.piece_on(move_from(movesSearched[i])), movesSearched[i]);
-      H.success(pos.piece_on(move_from(m)), m, depth);
-      if (m != ss[ply].killer1) {
-        ss[ply].killer2 = ss[ply].killer1;
-        ss[ply].killer1 = m;
-      }
-    }
+    record_cutoff(pos, ss[ply], m, movesSearched, moveCount, depth);
     TT.store(pos, value_to_tt(bestValue, ply), depth, m, VALUE_TYPE_LOWER);
   } else
     TT.store(pos, value_to_tt(bestValue, ply), depth, ss[ply].pv[ply], VALUE_TYPE_EXACT);
@@ -1001,19 +984,10 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     pos.do_move(move, u, dcCandidates);
     Depth newDepth = depth - OnePly + ext;
 
-    // Late move reduction; a reduced move that fails high is searched again.
-    if (UseLMR && depth >= 2 * OnePly && ext == DEPTH_ZERO && moveCount >= NonPVFullDepthMoves
-        && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
-        && move != ss[ply].killer1 && move != ss[ply].killer2) {
-      ss[ply].reduction = OnePly;
-      value = -search(pos, ss, Value(-(beta - 1)), newDepth - OnePly, ply + 1, true, threadID);
-    } else
-      value = beta;
-
-    if (value >= beta) {
-      ss[ply].reduction = DEPTH_ZERO;
-      value = -search(pos, ss, Value(-(beta - 1)), newDepth, ply + 1, true, threadID);
-    }
+    value = search_later_move(pos, ss, beta, newDepth, ply,
+                              depth >= 2 * OnePly && reducible(move, ext, moveCount, NonPVFullDepthMoves,
+                                                               moveIsCapture, moveIsPassedPawnPush, ss[ply]),
+                              threadID);
     pos.undo_move(move, u);
 
     if (value > bestValue) {
@@ -1025,8 +999,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     }
 
     // Split: idle threads take the remaining moves.
-    if (ActiveThreads > 1 && bestValue < beta && depth >= MinimumSplitDepth && Iteration <= 99
-        && idle_thread_exists(threadID) && !AbortSearch && !thread_should_stop(threadID)
+    if (ok_to_split(bestValue, beta, depth, threadID)
         && split(pos, ss, ply, &beta, &beta, &bestValue, depth, &moveCount, &mp, dcCandidates, threadID, false))
       break;
   }
@@ -1043,16 +1016,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     TT.store(pos, value_to_tt(bestValue, ply), depth, MOVE_NONE, VALUE_TYPE_UPPER);
   else {
     Move m = ss[ply].pv[ply];
-    if (move_is_quiet(pos, m)) {
-      for (int i = 0; i < moveCount - 1; i++)
-        if (move_is_quiet(pos, movesSearched[i]))
-          H.failure(pos.piece_on(move_from(movesSearched[i])), movesSearched[i]);
-      H.success(pos.piece_on(move_from(m)), m, depth);
-      if (m != ss[ply].killer1) {
-        ss[ply].killer2 = ss[ply].killer1;
-        ss[ply].killer1 = m;
-      }
-    }
+    record_cutoff(pos, ss[ply], m, movesSearched, moveCount, depth);
     TT.store(pos, value_to_tt(bestValue, ply), depth, m, VALUE_TYPE_LOWER);
   }
   return bestValue;
@@ -1173,6 +1137,14 @@ void leave_split_point(SplitPoint* sp, int threadID) {
   sp->cpus.fetch_sub(1, std::memory_order_acq_rel);
 }
 
+// Numbers the move just taken from a split point's picker among the node's moves.
+int sp_number_move(SplitPoint* sp) {
+  std::lock_guard<std::mutex> lk(sp->lock);
+  int n = sp->moveCount.load(std::memory_order_relaxed) + 1;
+  sp->moveCount.store(n, std::memory_order_relaxed);
+  return n;
+}
+
 void sp_search(SplitPoint* sp, int threadID) {
 
   Position pos(sp->pos);
@@ -1191,12 +1163,7 @@ void sp_search(SplitPoint* sp, int threadID) {
     bool moveIsCapture = pos.move_is_capture(move);
     bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
 
-    int moveCount;
-    {
-      std::lock_guard<std::mutex> lk(sp->lock);
-      moveCount = sp->moveCount.load(std::memory_order_relaxed) + 1;
-      sp->moveCount.store(moveCount, std::memory_order_relaxed);
-    }
+    int moveCount = sp_number_move(sp);
 
     ss[ply].currentMove = move;
     Depth ext = extension(pos, move, false, moveIsCheck, false, false);
@@ -1208,21 +1175,11 @@ void sp_search(SplitPoint* sp, int threadID) {
       continue;
 
     UndoInfo u;
-    Value value;
     pos.do_move(move, u, sp->dcCandidates);
-
-    if (UseLMR && ext == DEPTH_ZERO && moveCount >= NonPVFullDepthMoves
-        && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
-        && move != ss[ply].killer1 && move != ss[ply].killer2) {
-      ss[ply].reduction = OnePly;
-      value = -search(pos, ss, Value(-(beta - 1)), newDepth - OnePly, ply + 1, true, threadID);
-    } else
-      value = beta;
-
-    if (value >= beta) {
-      ss[ply].reduction = DEPTH_ZERO;
-      value = -search(pos, ss, Value(-(beta - 1)), newDepth, ply + 1, true, threadID);
-    }
+    Value value = search_later_move(pos, ss, beta, newDepth, ply,
+                                    reducible(move, ext, moveCount, NonPVFullDepthMoves, moveIsCapture,
+                                              moveIsPassedPawnPush, ss[ply]),
+                                    threadID);
     pos.undo_move(move, u);
 
     if (thread_should_stop(threadID))
@@ -1256,40 +1213,19 @@ void sp_search_pv(SplitPoint* sp, int threadID) {
     bool moveIsCapture = pos.move_is_capture(move);
     bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
 
-    int moveCount;
-    {
-      std::lock_guard<std::mutex> lk(sp->lock);
-      moveCount = sp->moveCount.load(std::memory_order_relaxed) + 1;
-      sp->moveCount.store(moveCount, std::memory_order_relaxed);
-    }
+    int moveCount = sp_number_move(sp);
 
     ss[ply].currentMove = move;
     Depth ext = extension(pos, move, true, moveIsCheck, false, false);
     Depth newDepth = depth - OnePly + ext;
 
     UndoInfo u;
-    Value value;
     Value alpha = sp->alpha;
     pos.do_move(move, u, sp->dcCandidates);
-
-    if (UseLMR && ext == DEPTH_ZERO && moveCount >= PVFullDepthMoves
-        && !moveIsCapture && !move_promotion(move) && !moveIsPassedPawnPush && !move_is_castle(move)
-        && move != ss[ply].killer1 && move != ss[ply].killer2) {
-      ss[ply].reduction = OnePly;
-      value = -search(pos, ss, -alpha, newDepth - OnePly, ply + 1, true, threadID);
-    } else
-      value = Value(alpha + 1);
-
-    if (value > alpha) {
-      ss[ply].reduction = DEPTH_ZERO;
-      value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
-      if (value > alpha && value < beta) {
-        if (ply == 1 && RootMoveNumber == 1)
-          Threads[threadID].failHighPly1 = true;
-        value = -search_pv(pos, ss, -beta, -sp->alpha.load(), newDepth, ply + 1, threadID);
-        Threads[threadID].failHighPly1 = false;
-      }
-    }
+    Value value = search_pv_later_move(pos, ss, alpha, beta, newDepth, ply,
+                                       reducible(move, ext, moveCount, PVFullDepthMoves, moveIsCapture,
+                                                 moveIsPassedPawnPush, ss[ply]),
+                                       threadID, sp);
     pos.undo_move(move, u);
 
     if (thread_should_stop(threadID))
@@ -1317,6 +1253,78 @@ void sp_search_pv(SplitPoint* sp, int threadID) {
 // ---------------------------------------------------------------------------
 // Node helpers
 // ---------------------------------------------------------------------------
+
+// Late move reduction takes a quiet, unextended move from the fullDepthMoves-th
+// move of a node on, unless it castles or is one of the ply's killers. (Plain
+// nodes also want two plies of depth left; a split point always has them.)
+inline bool reducible(Move m, Depth ext, int moveCount, int fullDepthMoves, bool capture, bool passedPawnPush,
+                      const SearchStack& s) {
+  return UseLMR && ext == DEPTH_ZERO && moveCount >= fullDepthMoves && !capture && !move_promotion(m)
+      && !passedPawnPush && !move_is_castle(m) && m != s.killer1 && m != s.killer2;
+}
+
+// A later move of a null-window node, already made: searched reduced when
+// `reduce`, and at full depth when that fails high or there was no reduction.
+inline Value search_later_move(Position& pos, SearchStack ss[], Value beta, Depth newDepth, int ply, bool reduce,
+                               int threadID) {
+  Value value = beta;
+  if (reduce) {
+    ss[ply].reduction = OnePly;
+    value = -search(pos, ss, Value(-(beta - 1)), newDepth - OnePly, ply + 1, true, threadID);
+  }
+  if (value >= beta) {
+    ss[ply].reduction = DEPTH_ZERO;
+    value = -search(pos, ss, Value(-(beta - 1)), newDepth, ply + 1, true, threadID);
+  }
+  return value;
+}
+
+// A later move of a PV node, already made: a null-window search around alpha
+// (reduced first when `reduce`), then the full window when the value falls
+// inside it. At a split point (sp) the full window starts from the split
+// point's alpha as it stands then, which other threads may have raised.
+inline Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth newDepth, int ply,
+                                  bool reduce, int threadID, const SplitPoint* sp) {
+  Value value = Value(alpha + 1);
+  if (reduce) {
+    ss[ply].reduction = OnePly;
+    value = -search(pos, ss, -alpha, newDepth - OnePly, ply + 1, true, threadID);
+  }
+  if (value > alpha) {
+    ss[ply].reduction = DEPTH_ZERO;
+    value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
+    if (value > alpha && value < beta) {
+      if (ply == 1 && RootMoveNumber == 1)
+        Threads[threadID].failHighPly1 = true;
+      value = -search_pv(pos, ss, -beta, sp ? -sp->alpha.load() : -alpha, newDepth, ply + 1, threadID);
+      Threads[threadID].failHighPly1 = false;
+    }
+  }
+  return value;
+}
+
+// A cut-off by m: when m is quiet, the quiet moves searched before it lose
+// history, m gains, and m becomes the ply's first killer.
+void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move movesSearched[], int moveCount,
+                   Depth depth) {
+  if (!move_is_quiet(pos, m))
+    return;
+  for (int i = 0; i < moveCount - 1; i++)
+    if (move_is_quiet(pos, movesSearched[i]))
+      H.failure(pos.piece_on(move_from(movesSearched[i])), movesSearched[i]);
+  H.success(pos.piece_on(move_from(m)), m, depth);
+  if (m != s.killer1) {
+    s.killer2 = s.killer1;
+    s.killer1 = m;
+  }
+}
+
+// After a move of search or search_pv: may the node hand its remaining moves
+// to idle threads?
+inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
+  return ActiveThreads > 1 && bestValue < beta && depth >= MinimumSplitDepth && Iteration <= 99
+      && idle_thread_exists(threadID) && !AbortSearch && !thread_should_stop(threadID);
+}
 
 void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
 
@@ -1549,13 +1557,7 @@ void poll() {
   if (PonderSearch)
     return;
 
-  bool stillAtFirstMove = RootMoveNumber == 1;
-  bool noProblemFound = !FailHigh && !fail_high_ply_1() && !Problem;
-
-  if (Iteration >= 2 && !InfiniteSearch
-      && (t > AbsoluteMaxSearchTime
-          || (stillAtFirstMove && t > MaxSearchTime + ExtraSearchTime)
-          || (noProblemFound && t > 6 * (MaxSearchTime + ExtraSearchTime))))
+  if (Iteration >= 2 && !InfiniteSearch && time_is_up(t))
     AbortSearch = true;
 
   if (ExactMaxTime && t >= ExactMaxTime)
@@ -1572,15 +1574,19 @@ void ponderhit() {
   int64_t t = current_search_time();
   PonderSearch = false;
 
+  if (Iteration >= 2 && !InfiniteSearch && (StopOnPonderhit || time_is_up(t)))
+    AbortSearch = true;
+}
+
+// The three time rules of a timed search at search time t: the hard limit;
+// the plan, while the first root move is still searched; six times the plan,
+// when no move failed high and the best move has no problem.
+bool time_is_up(int64_t t) {
   bool stillAtFirstMove = RootMoveNumber == 1;
   bool noProblemFound = !FailHigh && !fail_high_ply_1() && !Problem;
-
-  if (Iteration >= 2 && !InfiniteSearch
-      && (StopOnPonderhit
-          || t > AbsoluteMaxSearchTime
-          || (stillAtFirstMove && t > MaxSearchTime + ExtraSearchTime)
-          || (noProblemFound && t > 6 * (MaxSearchTime + ExtraSearchTime))))
-    AbortSearch = true;
+  return t > AbsoluteMaxSearchTime
+      || (stillAtFirstMove && t > MaxSearchTime + ExtraSearchTime)
+      || (noProblemFound && t > 6 * (MaxSearchTime + ExtraSearchTime));
 }
 
 // A finished ponder search waits here for the whole line "stop" or

@@ -34,27 +34,37 @@ TEST(E2eSearch, GoDepthPrintsEveryIterationAndALegalMove) {
 }
 
 TEST(E2eSearch, TimeLimitsAreKept) {
-  struct Case { const char* go; int minMs; int maxMs; };
+  // The engine's own "time" of its last line, so that the pipes and the test
+  // process are not measured. Each case's fault shows far beyond LatencyMs:
+  // the clock of the side not to move (4000 s) would allow a minute and more.
+  struct Case { const char* position; const char* go; int minMs; int maxMs; };
   const Case cases[] = {
-    {"go movetime 500", 480, 1500},                              // stops at the first poll after 500 ms
-    {"go wtime 4000 btime 4000", 0, 1500},                       // hard limit 4000 / 8
-    {"go wtime 3000 btime 3000 winc 100 binc 100", 0, 1750},     // hard limit 3000 / 4
-    {"go wtime 2000 btime 2000 movestogo 1", 0, 2000},           // hard limit min(1000, 1500)
-    {"go wtime 2147483647 btime 2147483647 winc 2147483647 binc 2147483647 depth 3", 0, 20000},
+    {"position startpos", "go movetime 500", 500, 500},                          // first poll at or after 500 ms
+    {"position startpos", "go wtime 4000 btime 4000000", 0, 500},                // hard limit 4000 / 8
+    {"position startpos moves e2e4", "go wtime 4000000 btime 4000", 0, 500},
+    {"position startpos", "go wtime 3000 btime 3000000 winc 100 binc 100", 0, 750},  // hard limit 3000 / 4
+    {"position startpos", "go wtime 2000 btime 2000000 movestogo 1", 0, 1000},   // hard limit min(1000, 1500)
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  engine.send("setoption name Threads value 1");  // the bounds hold on a loaded machine too
+  engine.send("setoption name Threads value 1");
   for (const Case& c : cases) {
-    engine.send("position startpos");
-    ASSERT_TRUE(engine.sync());
-    auto start = Clock::now();
-    auto lines = engine.search({c.go});
-    int ms = elapsed_ms(start);
+    auto lines = engine.search({c.position, c.go});
+    ASSERT_GE(lines.size(), 2u) << c.go;
+    const std::string& summary = lines[lines.size() - 2];
+    ASSERT_TRUE(starts_with(summary, "info nodes ")) << c.go << ": " << summary;
+    int ms = std::stoi(field(summary, "time"));
     EXPECT_GE(ms, c.minMs) << c.go;
-    EXPECT_LE(ms, c.maxMs * TimeScale) << c.go;
-    EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << c.go << ": " << lines.back();
+    EXPECT_LE(ms, c.maxMs + LatencyMs) << c.go;
+    std::vector<std::string> played;
+    if (std::string(c.position).find(" moves ") != std::string::npos)
+      played = {"e2e4"};
+    EXPECT_TRUE(contains(legal_moves(StartFen, played), bestmove_of(lines))) << c.go << ": " << lines.back();
   }
+  // Huge clock values overflow nothing: the depth limit ends the search.
+  auto lines = engine.search({"position startpos",
+                              "go wtime 2147483647 btime 2147483647 winc 2147483647 binc 2147483647 depth 3"});
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -69,8 +79,9 @@ TEST(E2eSearch, InfiniteSearchStopsAtOnceOnStop) {
   engine.send("stop");
   auto start = Clock::now();
   std::vector<std::string> lines;
-  ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 20000));
-  EXPECT_LE(elapsed_ms(start), 1000 * TimeScale);
+  // Without the poll an infinite search never ends: the wait runs out.
+  ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 60000));
+  EXPECT_LE(elapsed_ms(start), LatencyMs);
   EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
   for (const std::string& l : lines)
     EXPECT_NE(l, "readyok");
@@ -90,7 +101,7 @@ TEST(E2eSearch, PonderWaitsForPonderhitThenRunsTimed) {
   auto start = Clock::now();
   std::vector<std::string> lines;
   ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 20000));
-  EXPECT_LE(elapsed_ms(start), 1500 * TimeScale);  // the hard limit (375 ms) has long passed
+  EXPECT_LE(elapsed_ms(start), LatencyMs);  // the hard limit (375 ms) has long passed
   EXPECT_TRUE(contains(legal_moves(StartFen, {"d2d4"}), bestmove_of(lines)));
   EXPECT_EQ(engine.quit(), 0);
 }
@@ -125,16 +136,22 @@ TEST(E2eSearch, FinishedPonderSearchWaitsForWholeLines) {
 }
 
 TEST(E2eSearch, NodeLimitStopsNearTheLimit) {
+  // One thread: the limit is checked at the polls of the main thread, every
+  // min(limit, 30000) of its nodes, so the count is that of the search alone.
+  struct Case { int limit; int pollInterval; };
+  const Case cases[] = {{50000, 30000}, {10000, 10000}};
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  // One thread: the limit is checked at the polls of the main thread.
-  auto lines = engine.search({"setoption name Threads value 1", "position startpos", "go nodes 50000"});
-  ASSERT_GE(lines.size(), 2u);
-  const std::string& summary = lines[lines.size() - 2];
-  ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
-  long long nodes = std::stoll(field(summary, "nodes"));
-  EXPECT_GE(nodes, 50000);
-  EXPECT_LE(nodes, 50000 + 2 * 30000);  // polled every 30000 nodes of the main thread
+  engine.send("setoption name Threads value 1");
+  for (const Case& c : cases) {
+    auto lines = engine.search({"ucinewgame", "position startpos", "go nodes " + std::to_string(c.limit)});
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& summary = lines[lines.size() - 2];
+    ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
+    long long nodes = std::stoll(field(summary, "nodes"));
+    EXPECT_GE(nodes, c.limit) << summary;
+    EXPECT_LE(nodes, c.limit + c.pollInterval) << summary;
+  }
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -318,17 +335,26 @@ TEST(E2eSearch, SearchLogAppendsToRegularFilesOnly) {
 }
 
 TEST(E2eSearch, CurrentLineOnEveryThread) {
+  // The first progress line comes at the first poll after a second; thread 0
+  // prints its current line at its next node. An infinite search waits for it
+  // however slowly the machine runs.
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  auto lines = engine.search({"setoption name UCI_ShowCurrLine value true", "setoption name Threads value 2",
-                              "position startpos", "go movetime 1300"});
-  bool progress = false, first = false;
+  engine.send("setoption name UCI_ShowCurrLine value true");
+  engine.send("setoption name Threads value 2");
+  engine.send("position startpos");
+  engine.send("go infinite");
+  std::vector<std::string> lines;
+  EXPECT_TRUE(engine.process.read_until("info currline 1 ", &lines, 60000));
+  engine.send("stop");
+  ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 60000));
+  bool progress = false;
   for (const std::string& l : lines) {
+    if (starts_with(l, "info currline 1 "))
+      break;
     progress = progress || starts_with(l, "info nodes ");
-    first = first || starts_with(l, "info currline 1 ");
   }
   EXPECT_TRUE(progress);
-  EXPECT_TRUE(first);
   EXPECT_EQ(engine.quit(), 0);
 }
 

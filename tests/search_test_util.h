@@ -76,6 +76,12 @@ constexpr int TimeScale = 4;
 constexpr int TimeScale = 1;
 #endif
 
+// How late a correct engine may answer on a loaded machine: it looks at its
+// input and its clock only every 30000 nodes of the main thread, and with
+// eight test programs sharing two cores (and the sanitizers' slowdown) two
+// polls can lie a second or more apart.
+constexpr int LatencyMs = 2500 * TimeScale;
+
 inline int elapsed_ms(Clock::time_point since) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }

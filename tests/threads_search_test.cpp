@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 #include "search_test_util.h"
 
 using namespace search_test;
@@ -18,6 +21,17 @@ const char* const Fens[] = {
   "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
   "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 };
+
+// Processor time (user and system) the process has used so far, in ms.
+int cpu_time_ms(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> w = words(stat.substr(stat.rfind(')') + 1));
+  if (w.size() < 13)
+    return -1;
+  long long ticks = std::stoll(w[11]) + std::stoll(w[12]);  // fields 14 and 15: utime, stime
+  return int(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
 
 } // namespace
 
@@ -74,19 +88,31 @@ TEST(ThreadsSearch, DeeperSearchSplitsOnEightThreads) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
-TEST(ThreadsSearch, LimitedStrengthSearchesFewerNodes) {
+TEST(ThreadsSearch, LimitedStrengthSpendsMoreWorkPerNode) {
+  // The same node-limited search on one thread, at full and at the lowest
+  // strength: the node counts agree (the slowdown changes nothing in the
+  // search), and the weak one costs the engine far more processor time.
+  // Processor time, not the clock: a loaded machine slows both alike.
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  auto nodes_in = [&](const std::vector<std::string>& setup) {
-    for (const std::string& s : setup)
-      engine.send(s);
-    auto lines = engine.search({"ucinewgame", std::string("position fen ") + Fens[1], "go movetime 400"});
-    EXPECT_GE(lines.size(), 2u);
-    return lines.size() >= 2 ? std::stoll(field(lines[lines.size() - 2], "nodes")) : 0;
+  auto search_cost = [&](const char* limitStrength, long long* nodes) {
+    engine.send("setoption name Threads value 1");
+    engine.send(std::string("setoption name UCI_LimitStrength value ") + limitStrength);
+    engine.send("setoption name UCI_Elo value 1000");
+    engine.send("ucinewgame");
+    engine.send(std::string("position fen ") + Fens[1]);
+    EXPECT_TRUE(engine.sync());
+    int before = cpu_time_ms(engine.process.pid());
+    auto lines = engine.search({"go nodes 20000"});
+    int cost = cpu_time_ms(engine.process.pid()) - before;
+    *nodes = lines.size() >= 2 ? std::stoll(field(lines[lines.size() - 2], "nodes")) : -1;
+    return cost;
   };
-  long long full = nodes_in({"setoption name Threads value 1", "setoption name UCI_LimitStrength value false"});
-  long long weak = nodes_in({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000"});
-  EXPECT_GT(full, 0);
-  EXPECT_LT(weak * 5, full) << "full " << full << " weak " << weak;
+  long long fullNodes = 0, weakNodes = 0;
+  int full = search_cost("false", &fullNodes);
+  int weak = search_cost("true", &weakNodes);
+  EXPECT_GE(fullNodes, 20000);
+  EXPECT_EQ(weakNodes, fullNodes);
+  EXPECT_GT(weak, 5 * full + 50) << "processor ms: full " << full << " weak " << weak;
   EXPECT_EQ(engine.quit(), 0);
 }
