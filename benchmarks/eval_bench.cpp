@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "bitbase.h"
-#include "bitboard.h"
-#include "direction.h"
 #include "evaluate.h"
-#include "material.h"
 #include "mersenne.h"
+#include "misc.h"
 #include "movegen.h"
 #include "position.h"
-#include "psqtab.h"
-#include "ucioption.h"
+#include "uci.h"
 
 namespace {
 
@@ -76,15 +72,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int main(int argc, char* argv[]) {
   const int warmPasses = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultWarmPasses;
 
-  init_mersenne();
-  init_direction_table();
-  init_bitboards();
-  init_uci_options();
-  Position::init_zobrist();
-  init_piece_square_tables();
-  MaterialInfo::init();
-  init_eval(1);
-  init_bitbases();
+  init_tables(cpu_count());
   read_weights(WHITE);
 
   std::vector<Position> positions = perft_positions();

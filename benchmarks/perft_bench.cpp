@@ -8,12 +8,10 @@
 #include <iostream>
 #include <string_view>
 
-#include "bitboard.h"
-#include "direction.h"
-#include "mersenne.h"
+#include "misc.h"
 #include "position.h"
 #include "test.h"
-#include "ucioption.h"
+#include "uci.h"
 
 namespace {
 
@@ -32,12 +30,7 @@ constexpr std::array<PerftCase, 2> Cases = {{
 }  // namespace
 
 int main() {
-  init_mersenne();
-  init_direction_table();
-  init_bitboards();
-  init_uci_options();
-  Position::init_zobrist();
-  Position::init_piece_square_tables();
+  init_tables(cpu_count());
 
   bool allCorrect = true;
   uint64_t totalNodes = 0;

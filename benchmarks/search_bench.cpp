@@ -18,18 +18,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bitbase.h"
-#include "bitboard.h"
-#include "direction.h"
 #include "evaluate.h"
-#include "material.h"
-#include "mersenne.h"
 #include "misc.h"
-#include "movepick.h"
 #include "position.h"
-#include "psqtab.h"
 #include "search.h"
 #include "tt.h"
+#include "uci.h"
 #include "ucioption.h"
 
 namespace {
@@ -105,16 +99,7 @@ int main(int argc, char* argv[]) {
   if (pipe(quiet) == 0)
     dup2(quiet[0], 0);
 
-  init_mersenne();
-  init_direction_table();
-  init_bitboards();
-  init_uci_options();
-  Position::init_zobrist();
-  Position::init_piece_square_tables();
-  MaterialInfo::init();
-  MovePicker::init_phase_table();
-  init_eval(1);
-  init_bitbases();
+  init_tables(cpu_count());
   init_threads();
 
   set_option_value("Hash", "64");

@@ -4,19 +4,12 @@
 #include <string>
 
 #include "benchmark.h"
-#include "bitboard.h"
-#include "direction.h"
-#include "endgame.h"
 #include "evaluate.h"
-#include "material.h"
 #include "mersenne.h"
 #include "misc.h"
-#include "movepick.h"
-#include "position.h"
 #include "search.h"
 #include "test.h"
 #include "uci.h"
-#include "ucioption.h"
 
 namespace {
 
@@ -30,21 +23,10 @@ int main(int argc, char* argv[]) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::cout.setf(std::ios::unitbuf);
 
-  // The tables, in dependency order; nothing reads a table before its init.
-  // No step between init_mersenne and init_zobrist draws a number, so the
-  // Zobrist keys are the same in every run. The unit tests build the same
-  // tables in the same order (tests/engine_setup.h): a new step goes in both.
-  init_mersenne();
-  init_direction_table();
-  init_bitboards();
-  init_uci_options();            // before the piece-square tables, which read "Randomness"
-  Position::init_zobrist();
-  Position::init_piece_square_tables();
-  MaterialInfo::init();          // reads the Zobrist material keys
-  MovePicker::init_phase_table();
-  init_eval(1);
-  init_bitbases();
-  init_threads();                // last: the helpers start once every table exists
+  // The tables (in the order init_tables gives), then the search threads,
+  // which start once every table exists.
+  init_tables(cpu_count());
+  init_threads();
 
   // Draws after this point (piece-square noise at "ucinewgame", the book's
   // choice) differ from run to run.

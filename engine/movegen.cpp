@@ -427,6 +427,15 @@ int generate_legal_moves(const Position& pos, MoveStack* list) {
   return n;
 }
 
+bool is_legal_move(const Position& pos, Move m) {
+  MoveStack list[256];
+  int n = generate_legal_moves(pos, list);
+  for (int i = 0; i < n; i++)
+    if (list[i].move == m)
+      return true;
+  return false;
+}
+
 Move generate_move_if_legal(const Position& pos, Move m) {
   return generate_move_if_legal(pos, m, pos.pinned_pieces(pos.side_to_move()));
 }

@@ -19,6 +19,10 @@ int  generate_checks      (const Position& pos, MoveStack* list, Bitboard dcCand
 int  generate_evasions    (const Position& pos, MoveStack* list);
 int  generate_legal_moves (const Position& pos, MoveStack* list);
 
+// Whether m is one of the legal moves of pos, in or out of check; any move
+// word is safe.  Generates every legal move: not for the search's hot path.
+bool is_legal_move(const Position& pos, Move m);
+
 // m when it is a legal move of pos, else MOVE_NONE.  Accepts any move word
 // (hash-table and killer moves may come from other positions); only for a
 // side to move that is not in check.  pinned = pos.pinned_pieces(side to move).

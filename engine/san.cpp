@@ -21,15 +21,6 @@ enum Ambiguity {
   AMBIGUITY_BOTH
 };
 
-bool is_legal_move(const Position& pos, Move m) {
-  MoveStack list[256];
-  int n = generate_legal_moves(pos, list);
-  for (int i = 0; i < n; i++)
-    if (list[i].move == m)
-      return true;
-  return false;
-}
-
 // How a piece move must be told apart from moves of same pieces to the same
 // square: by the from-file when that alone is unique, else by the from-rank,
 // else by the whole from-square. An illegal move matches nothing and gets the

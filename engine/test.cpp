@@ -321,14 +321,12 @@ bool Test::test_move_picker(int positions) {
 void Test::test_see(int samples) {
   std::ofstream out("see.txt", std::ios::trunc);
   Position p;
-  MoveStack legal[MaxMoves];
 
   for (int i = 0; i < samples; i++) {
     random_position(p);
-    int n = generate_legal_moves(p, legal);
-    if (n == 0)
+    Move m = random_legal_move(p);
+    if (m == MOVE_NONE)
       continue;
-    Move m = legal[genrand_int32() % unsigned(n)].move;
     out << p.to_fen() << "; " << m << "; " << p.see(m) << "\n";
   }
   out.close();

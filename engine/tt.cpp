@@ -15,16 +15,6 @@ namespace {
 
 constexpr uint64_t MB = uint64_t(1) << 20;
 
-// Whether m is a legal move of pos: insert_pv makes only such moves on its copy.
-bool is_legal_move(const Position& pos, Move m) {
-  MoveStack list[256];
-  int n = generate_legal_moves(pos, list);
-  for (int i = 0; i < n; i++)
-    if (list[i].move == m)
-      return true;
-  return false;
-}
-
 } // namespace
 
 

@@ -5,10 +5,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bitboard.h"
 #include "book.h"
+#include "direction.h"
+#include "endgame.h"
 #include "evaluate.h"
+#include "material.h"
+#include "mersenne.h"
 #include "misc.h"
 #include "movegen.h"
+#include "movepick.h"
 #include "search.h"
 #include "test.h"
 #include "tt.h"
@@ -19,10 +25,6 @@ Position RootPosition;
 namespace {
 
 constexpr const char* AuthorName = "the Tarnwick developers";
-
-bool is_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The value of a number token as atoi reads it (optional sign, leading
 // digits, 0 without digits), clamped to the int range instead of overflowing.
@@ -83,6 +85,26 @@ void echo_unknown(const std::string& line, UCIInputParser& parser) {
 }
 
 } // namespace
+
+
+void init_tables(int cpuCount) {
+  // No step between init_mersenne and init_zobrist draws a number, so the
+  // Zobrist keys are the same in every run.
+  init_mersenne();
+  init_direction_table();
+  init_bitboards();
+  init_uci_options(cpuCount);    // before the piece-square tables, which read "Randomness"
+  Position::init_zobrist();
+  Position::init_piece_square_tables();
+  MaterialInfo::init();          // reads the Zobrist material keys
+  MovePicker::init_phase_table();
+  init_eval(1);
+  init_bitbases();
+}
+
+bool is_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 
 UCIInputParser::UCIInputParser(const std::string& l)
@@ -214,14 +236,7 @@ void uci_set_position(UCIInputParser& parser) {
 
 Move legal_move_from_string(const Position& pos, const std::string& text) {
   Move m = move_from_string(pos, text);
-  if (m == MOVE_NONE)
-    return MOVE_NONE;
-  MoveStack moves[256];
-  int n = generate_legal_moves(pos, moves);
-  for (int i = 0; i < n; i++)
-    if (moves[i].move == m)
-      return m;
-  return MOVE_NONE;
+  return m != MOVE_NONE && is_legal_move(pos, m) ? m : MOVE_NONE;
 }
 
 void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits) {

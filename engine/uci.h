@@ -1,16 +1,25 @@
 #pragma once
 
-// The UCI command loop: the root position, the tokeniser and the handlers of
-// "position" and "go".
+// The UCI command loop: the start-up tables it needs, the root position, the
+// tokeniser and the handlers of "position" and "go".
 
 #include <string>
 
 #include "move.h"
 #include "position.h"
 
-// A cursor over one input line. White space is exactly blank, tab, line feed,
-// vertical tab, form feed and carriage return. The parser refers to the line
-// without copying it, so the line must outlive the parser.
+// Builds every table the engine reads, in dependency order, with the options'
+// defaults for cpuCount processors. The program calls it once before anything
+// else and then starts the search threads with init_threads(); tests and
+// benchmarks that use the engine in their own process call it the same way.
+void init_tables(int cpuCount);
+
+// White space of command lines and option values: exactly blank, tab, line
+// feed, vertical tab, form feed and carriage return.
+bool is_whitespace(char c);
+
+// A cursor over one input line, tokens separated by white space. The parser
+// refers to the line without copying it, so the line must outlive the parser.
 class UCIInputParser {
 public:
   explicit UCIInputParser(const std::string& line);

@@ -18,10 +18,6 @@ constexpr int MaxDefaultThreads     = 7;
 constexpr int ManyCpus              = 4;
 constexpr int ManyCpusMinSplitDepth = 6;
 
-bool is_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 void build_option_list() {
   auto& o = UCIOptions;
   o.clear();

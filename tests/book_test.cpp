@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board_setup.h"
+#include "engine_setup.h"
 #include "mersenne.h"
 #include "movegen.h"
 #include "position.h"
@@ -23,12 +23,6 @@ namespace {
 const std::string DataDir = TARNWICK_DATA_DIR;
 const std::string EcoBook = DataDir + "/eco-book.bin";
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-Position position_from_fen(const std::string& fen) {
-  Position pos;
-  EXPECT_TRUE(pos.from_fen(fen)) << fen;
-  return pos;
-}
 
 // "e2e4" as the book file writes it: from-square in bits 6-11, to-square in
 // bits 0-5; castling as the king onto its rook ("e1h1").
@@ -109,7 +103,7 @@ std::string move_text(Move m) {
 
 class BookKey : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { init_board_tables(); }
+  static void SetUpTestSuite() { init_engine_tables(); }
 };
 using BookTest = BookKey;
 using BookDeathTest = BookKey;
@@ -118,7 +112,7 @@ TEST_F(BookKey, ProbePositionsHaveThePublishedKeys) {
   std::vector<Probe> probes = read_probes();
   ASSERT_FALSE(probes.empty());
   for (const Probe& p : probes)
-    EXPECT_EQ(book_key(position_from_fen(p.fen)), p.key) << p.fen;
+    EXPECT_EQ(book_key(position(p.fen)), p.key) << p.fen;
 }
 
 // Every piece entry of the pasted table, checked through the key: adding one
@@ -167,8 +161,8 @@ TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
         before[wk] = 'K', before[bk] = 'k';
         std::copy(before, before + 64, after);
         after[own] = ' ', after[s] = piece;
-        Key diff = book_key(position_from_fen(fen_of(before, side))) ^
-                   book_key(position_from_fen(fen_of(after, side)));
+        Key diff = book_key(position(fen_of(before, side))) ^
+                   book_key(position(fen_of(after, side)));
         EXPECT_EQ(diff, random64[64 * kind + own] ^ random64[64 * kind + s])
             << "kind " << kind << " square " << s;
         continue;
@@ -178,8 +172,8 @@ TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
       without[wk] = 'K', without[bk] = 'k';
       std::copy(without, without + 64, with);
       with[s] = piece;
-      Key diff = book_key(position_from_fen(fen_of(without, side))) ^
-                 book_key(position_from_fen(fen_of(with, side)));
+      Key diff = book_key(position(fen_of(without, side))) ^
+                 book_key(position(fen_of(with, side)));
       EXPECT_EQ(diff, random64[64 * kind + s]) << "kind " << kind << " square " << s;
     }
 }
@@ -188,20 +182,20 @@ TEST_F(BookKey, CastlingEnPassantAndSideEntries) {
   std::vector<Key> random64 = read_random64();
   ASSERT_EQ(random64.size(), 781u);
   const std::string placement = "r3k2r/8/8/8/8/8/8/R3K2R ";
-  Key none = book_key(position_from_fen(placement + "w - - 0 1"));
+  Key none = book_key(position(placement + "w - - 0 1"));
   struct Row {
     std::string castling;
     int index;
   };
   for (const Row& row : std::vector<Row>{{"K", 768}, {"Q", 769}, {"k", 770}, {"q", 771}})
-    EXPECT_EQ(book_key(position_from_fen(placement + "w " + row.castling + " - 0 1")) ^ none,
+    EXPECT_EQ(book_key(position(placement + "w " + row.castling + " - 0 1")) ^ none,
               random64[row.index])
         << row.castling;
-  EXPECT_EQ(book_key(position_from_fen(placement + "b - - 0 1")) ^ none, random64[780]);
+  EXPECT_EQ(book_key(position(placement + "b - - 0 1")) ^ none, random64[780]);
 
   // A pawn that can take en passant puts the file of the square in the key.
-  Key withoutEp = book_key(position_from_fen("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1"));
-  Key withEp = book_key(position_from_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
+  Key withoutEp = book_key(position("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1"));
+  Key withEp = book_key(position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
   EXPECT_EQ(withEp ^ withoutEp, random64[772 + 3]);
 }
 
@@ -233,9 +227,9 @@ TEST_F(BookTest, WeightedChoiceFollowsTheWeights) {
   book.open(EcoBook);
   ASSERT_TRUE(book.is_open());
   Probe start = read_probes().front();
-  ASSERT_EQ(start.key, book_key(position_from_fen(StartFen)));
+  ASSERT_EQ(start.key, book_key(position(StartFen)));
 
-  Position pos = position_from_fen(StartFen);
+  Position pos = position(StartFen);
   constexpr int Probes = 20000;
   std::map<std::string, int> counts;
   for (int i = 0; i < Probes; i++)
@@ -264,7 +258,7 @@ struct SyntheticCase {
 };
 
 TEST_F(BookTest, SyntheticBooks) {
-  const Key start = book_key(position_from_fen(StartFen));
+  const Key start = book_key(position(StartFen));
   const uint16_t e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
   const std::vector<SyntheticCase> cases = {
       {"weights 0, 0, 5 choose the third", {{start, e2e4, 0}, {start, d2d4, 0}, {start, g1f3, 5}}, 0, "g1f3"},
@@ -282,7 +276,7 @@ TEST_F(BookTest, SyntheticBooks) {
       {"a 20-byte file holds one record", {{start, e2e4, 3}}, 4, "e2e4"},
       {"a partial record at the end is ignored", {{start - 1, d2d4, 1}, {start, e2e4, 1}}, 15, "e2e4"},
   };
-  Position pos = position_from_fen(StartFen);
+  Position pos = position(StartFen);
   for (const SyntheticCase& c : cases) {
     const std::string file = "book_test_synthetic.bin";
     write_book(file, c.records, c.extraBytes);
@@ -297,7 +291,7 @@ TEST_F(BookTest, SyntheticBooks) {
 
 TEST_F(BookTest, CastlingEntryIsPlayedAsTheEnginesCastlingMove) {
   const std::string fen = "r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 2 5";
-  Position pos = position_from_fen(fen);
+  Position pos = position(fen);
   write_book("book_test_castle.bin", {{book_key(pos), book_move("e1h1"), 1}});
   Book book;
   book.open("book_test_castle.bin");
@@ -323,7 +317,7 @@ TEST_F(BookTest, NoBookFromMissingShortOrSpecialFiles) {
   ::unlink("book_test_fifo");
   ASSERT_EQ(::mkfifo("book_test_fifo", 0600), 0);
   ::mkdir("book_test_dir", 0700);
-  Position pos = position_from_fen(StartFen);
+  Position pos = position(StartFen);
   for (const char* name : {"book_test_missing.bin", "book_test_empty.bin", "book_test_15.bin",
                            "book_test_fifo", "book_test_dir", "/dev/null", ""}) {
     Book book;
@@ -340,7 +334,7 @@ TEST_F(BookTest, NoBookFromMissingShortOrSpecialFiles) {
 // The book's length is taken at open; a file that shrinks afterwards makes
 // the record reads fail, which ends the program with the read message.
 TEST_F(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
-  const Key start = book_key(position_from_fen(StartFen));
+  const Key start = book_key(position(StartFen));
   struct Row {
     off_t size;
     const char* message;
@@ -353,7 +347,7 @@ TEST_F(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
           Book book;
           book.open("book_test_shrunk.bin");
           if (::truncate("book_test_shrunk.bin", row.size) != 0) std::_Exit(3);
-          book.get_move(position_from_fen(StartFen));
+          book.get_move(position(StartFen));
           std::_Exit(0);
         },
         ::testing::ExitedWithCode(1), row.message);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the endgame and material tests: a position from its FEN, and the
-// colour mirror of a FEN.  The tables come from init_engine_tables().
+// Shared by the endgame and material tests: the colour mirror of a FEN.  The
+// tables and position() come from engine_setup.h.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,6 @@
 
 #include "engine_setup.h"
 #include "position.h"
-
-inline Position position_from_fen(const std::string& fen) {
-  Position pos;
-  EXPECT_TRUE(pos.from_fen(fen)) << fen;
-  return pos;
-}
 
 // The same position with colours exchanged: ranks in reverse order, piece
 // letters in the other case, the other side to move, en passant mirrored.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "endgame.h"
 #include "endgame_setup.h"
+#include "material.h"
 
 namespace {
 
@@ -111,11 +113,11 @@ TEST(Endgame, EvaluationFunctions) {
   init_engine_tables();
   for (const EvalCase& c : EvalCases)
   {
-      Position pos = position_from_fen(c.fen);
+      Position pos = position(c.fen);
       EXPECT_EQ(int(c.white.apply(pos)), c.expected) << c.fen;
 
       std::string mirrored = mirror_fen(c.fen);
-      Position flipped = position_from_fen(mirrored);
+      Position flipped = position(mirrored);
       EXPECT_EQ(int(c.black.apply(flipped)), c.expected) << mirrored;
   }
 }
@@ -124,11 +126,11 @@ TEST(Endgame, ScalingFunctions) {
   init_engine_tables();
   for (const ScaleCase& c : ScaleCases)
   {
-      Position pos = position_from_fen(c.fen);
+      Position pos = position(c.fen);
       EXPECT_EQ(int(c.white.apply(pos)), c.expected) << c.fen;
 
       std::string mirrored = mirror_fen(c.fen);
-      Position flipped = position_from_fen(mirrored);
+      Position flipped = position(mirrored);
       EXPECT_EQ(int(c.black.apply(flipped)), c.expected) << mirrored;
   }
 }
@@ -143,7 +145,7 @@ TEST(Endgame, KPKEvaluationAndKPKPScalingAgree) {
   };
   for (const char* fen : fens)
   {
-      Position pos = position_from_fen(fen);
+      Position pos = position(fen);
       bool won = evaluate_kpk.apply(pos) != VALUE_DRAW;
       EXPECT_EQ(scale_kpkp_white.apply(pos), won ? SCALE_FACTOR_NONE : SCALE_FACTOR_ZERO) << fen;
   }

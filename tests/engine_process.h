@@ -120,33 +120,16 @@ public:
   // that one included, is appended to seen. False on timeout or end of output.
   bool read_until(const std::string& prefix, std::vector<std::string>* seen = nullptr,
                   int timeoutMs = DefaultTimeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string line;
-    for (;;) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now()).count());
-      if (left < 0 || !read_line(line, left))
-        return false;
-      if (seen)
-        seen->push_back(line);
-      if (line.compare(0, prefix.size(), prefix) == 0)
-        return true;
-    }
+    return read_lines([&prefix](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; },
+                      seen, timeoutMs);
   }
 
   // All remaining output lines up to the end of output (the child exiting or
   // closing it) or the timeout.
   std::vector<std::string> read_all(int timeoutMs = DefaultTimeoutMs) {
     std::vector<std::string> lines;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string line;
-    for (;;) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now()).count());
-      if (left < 0 || !read_line(line, left))
-        return lines;
-      lines.push_back(line);
-    }
+    read_lines([](const std::string&) { return false; }, &lines, timeoutMs);
+    return lines;
   }
 
   // Closes the child's standard input (end of input for the engine).
@@ -184,8 +167,32 @@ public:
   pid_t pid() const { return child; }
 
 private:
+  using Clock = std::chrono::steady_clock;
+
+  // Milliseconds from now to deadline, negative once it has passed.
+  static int ms_until(Clock::time_point deadline) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+  }
+
+  // Reads output lines, each appended to seen, until done(line) holds (true),
+  // or the timeout passes or the output ends (false).
+  template <typename Done>
+  bool read_lines(Done done, std::vector<std::string>* seen, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string line;
+    for (;;) {
+      int left = ms_until(deadline);
+      if (left < 0 || !read_line(line, left))
+        return false;
+      if (seen)
+        seen->push_back(line);
+      if (done(line))
+        return true;
+    }
+  }
+
   static bool read_from(int fd, std::string& buffer, std::string& line, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t scanned = 0;
     for (;;) {
       size_t eol = buffer.find('\n', scanned);
@@ -197,8 +204,7 @@ private:
       scanned = buffer.size();
       if (fd < 0)
         return false;
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now()).count());
+      int left = ms_until(deadline);
       if (left < 0)
         return false;
       pollfd p{fd, POLLIN, 0};

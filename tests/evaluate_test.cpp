@@ -31,12 +31,6 @@ protected:
   }
 };
 
-Position position(const std::string& fen) {
-  Position pos;
-  EXPECT_TRUE(pos.from_fen(fen)) << fen;
-  return pos;
-}
-
 Position flipped(const Position& pos) {
   Position f;
   f.flipped_copy(pos);

@@ -6,17 +6,6 @@
 #include "movepick.h"
 #include "position.h"
 
-namespace {
-
-Position from_fen(const std::string& fen) {
-  init_engine_tables();
-  Position pos;
-  pos.from_fen(fen);
-  return pos;
-}
-
-} // namespace
-
 TEST(MateThreat, Cases) {
   struct Case { const char* fen; Color c; bool threat; };
   const Case cases[] = {

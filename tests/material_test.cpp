@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "endgame.h"
 #include "endgame_setup.h"
+#include "material.h"
 
 namespace {
 
@@ -122,8 +124,8 @@ TEST(Material, SpecialKeysEqualTheKeysOfPositions) {
   init_engine_tables();
   for (const KeyCase& c : KeyCases)
   {
-      EXPECT_EQ(*c.white, position_from_fen(c.fen).get_material_key()) << c.fen;
-      EXPECT_EQ(*c.black, position_from_fen(mirror_fen(c.fen)).get_material_key()) << mirror_fen(c.fen);
+      EXPECT_EQ(*c.white, position(c.fen).get_material_key()) << c.fen;
+      EXPECT_EQ(*c.black, position(mirror_fen(c.fen)).get_material_key()) << mirror_fen(c.fen);
       EXPECT_NE(*c.white, *c.black) << c.fen;
   }
 }
@@ -134,13 +136,13 @@ TEST(Material, EntriesForMaterialAndItsMirror) {
 
   for (const MaterialCase& c : MaterialCases)
   {
-      check_entry(table, position_from_fen(c.fen), c.expected, describe(c, false));
+      check_entry(table, position(c.fen), c.expected, describe(c, false));
 
       Expected m = c.expected;
       m.eval = mirror_eval(m.eval);
       std::swap(m.whiteFactor, m.blackFactor);
       m.imbalance = -m.imbalance;
-      check_entry(table, position_from_fen(mirror_fen(c.fen)), m, describe(c, true));
+      check_entry(table, position(mirror_fen(c.fen)), m, describe(c, true));
   }
 }
 
@@ -149,8 +151,8 @@ TEST(Material, EntriesForMaterialAndItsMirror) {
 TEST(Material, DirectMappedSlotIsRefilledOnAnotherKey) {
   init_engine_tables();
   MaterialInfoTable oneSlot(1);
-  Position start  = position_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  Position pair   = position_from_fen("rn1qkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Position start  = position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Position pair   = position("rn1qkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 
   MaterialInfo* a = oneSlot.get_material_info(start);
   EXPECT_EQ(int(a->mg_value()), 0);
@@ -165,7 +167,7 @@ TEST(Material, DirectMappedSlotIsRefilledOnAnotherKey) {
 TEST(Material, BareKingsOnAFreshTable) {
   init_engine_tables();
   MaterialInfoTable table(1024);
-  Position kk = position_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  Position kk = position("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   ASSERT_EQ(kk.get_material_key(), Key(0));
 
   MaterialInfo* mi = table.get_material_info(kk);

@@ -14,12 +14,6 @@ protected:
   void TearDown() override { Chess960 = false; }
 };
 
-Position position(const std::string& fen) {
-  Position pos;
-  EXPECT_TRUE(pos.from_fen(fen)) << fen;
-  return pos;
-}
-
 }  // namespace
 
 TEST_F(MoveText, Writing) {

@@ -17,12 +17,6 @@ protected:
   static void SetUpTestSuite() { init_engine_tables(); }
 };
 
-Position position(const std::string& fen) {
-  Position pos;
-  EXPECT_TRUE(pos.from_fen(fen)) << fen;
-  return pos;
-}
-
 std::vector<std::string> texts(const MoveStack* list, int n) {
   std::vector<std::string> result;
   for (int i = 0; i < n; i++)

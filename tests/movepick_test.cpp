@@ -14,13 +14,6 @@
 
 namespace {
 
-Position from_fen(const std::string& fen) {
-  init_engine_tables();
-  Position pos;
-  pos.from_fen(fen);
-  return pos;
-}
-
 std::vector<Move> legal_moves(const Position& pos) {
   MoveStack list[256];
   int n = generate_legal_moves(pos, list);

@@ -20,12 +20,6 @@ protected:
 
 const char* Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-Position position(const std::string& fen) {
-  Position pos;
-  EXPECT_TRUE(pos.from_fen(fen)) << fen;
-  return pos;
-}
-
 // Everything a position shows through its interface, piece lists as sets
 // (undoing a capture puts the piece back at the end of its list).
 std::string snapshot(const Position& pos) {

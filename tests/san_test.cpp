@@ -11,13 +11,6 @@
 
 namespace {
 
-Position from_fen(const std::string& fen) {
-  init_engine_tables();
-  Position pos;
-  pos.from_fen(fen);
-  return pos;
-}
-
 // A line of coordinate moves, each read in the position the moves before it
 // lead to, ended by MOVE_NONE.
 std::vector<Move> line(const Position& start, const std::string& moves) {

@@ -7,41 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bitboard.h"
-#include "direction.h"
 #include "engine_process.h"
-#include "mersenne.h"
+#include "engine_setup.h"
 #include "move.h"
 #include "movegen.h"
-#include "movepick.h"
 #include "position.h"
-#include "psqtab.h"
-#include "ucioption.h"
 
 namespace search_test {
 
-// The tables the board needs in this test process, built once.
-inline void init_board_tables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    init_uci_options();
-    Position::init_zobrist();
-    Position::init_piece_square_tables();
-    MovePicker::init_phase_table();
-  });
-}
+// The former name of init_engine_tables(), still called by the search tests.
+inline void init_board_tables() { init_engine_tables(); }
 
 // The legal moves of fen after the coordinate moves of `moves`, as text.
 inline std::vector<std::string> legal_moves(const std::string& fen, const std::vector<std::string>& moves = {}) {
-  init_board_tables();
+  init_engine_tables();
   Position pos(fen);
   for (const std::string& text : moves) {
     UndoInfo u;

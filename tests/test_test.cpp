@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board_setup.h"
+#include "engine_setup.h"
 #include "movegen.h"
 #include "movepick.h"
 #include "test.h"
@@ -20,7 +20,7 @@ namespace {
 class SelfTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    init_board_tables();
+    init_engine_tables();
     MovePicker::init_phase_table();
   }
   // Each test writes its files in a directory of its own, since the tests

@@ -6,23 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "benchmark.h"
-#include "bitboard.h"
-#include "direction.h"
-#include "endgame.h"
-#include "evaluate.h"
-#include "material.h"
-#include "mersenne.h"
-#include "movepick.h"
+#include "engine_setup.h"
 #include "position.h"
 #include "san.h"
 #include "search.h"
@@ -63,6 +58,32 @@ bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Whether each of the count characters of s from `from` on is one of `allowed`.
+bool chars_in(const std::string& s, size_t from, size_t count, std::string_view allowed) {
+  for (size_t i = from; i < from + count; i++)
+    if (allowed.find(s[i]) == std::string_view::npos)
+      return false;
+  return true;
+}
+
+// A line of the principal variation: depth in 2 columns, two blanks, score in
+// 8, time in 8, a blank, nodes in 8 (7 digits and a digit, "k" or "M"), a
+// blank, then the moves, which begin with a non-blank and end with a blank.
+bool is_pv_line(const std::string& line) {
+  return line.size() >= 32
+      && chars_in(line, 0, 2, " 0123456789") && line.compare(2, 2, "  ") == 0
+      && chars_in(line, 4, 8, " +-#.0123456789") && chars_in(line, 12, 8, " :0123456789")
+      && line[20] == ' ' && chars_in(line, 21, 7, " 0123456789") && chars_in(line, 28, 1, "kM0123456789")
+      && line[29] == ' ' && !std::isspace(static_cast<unsigned char>(line[30])) && line.back() == ' '
+      && line.find_first_of("\n\r") == std::string::npos;
+}
+
+// Whether s is label followed by one or more decimal digits and nothing else.
+bool is_label_and_number(const std::string& s, const std::string& label) {
+  return s.size() > label.size() && starts_with(s, label)
+      && chars_in(s, label.size(), s.size() - label.size(), "0123456789");
+}
+
 // Splits the log into records; a record that breaks the format fails the test.
 std::vector<LogRecord> read_log(const std::string& name) {
   std::ifstream in(name);
@@ -70,8 +91,6 @@ std::vector<LogRecord> read_log(const std::string& name) {
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
 
-  // depth 2, two blanks, score 8, time 8, blank, nodes 8 (7 and k or M), blank, moves
-  const std::regex pvLine(R"(^[ 0-9]{2}  [ +\-#0-9.]{8}[ 0-9:]{8} [ 0-9]{7}[0-9kM] \S.* $)");
   const std::string indent(30, ' ');
   std::vector<LogRecord> records;
   size_t i = 0;
@@ -84,7 +103,7 @@ std::vector<LogRecord> read_log(const std::string& name) {
       if (starts_with(lines[i], indent) && !r.pvLines.empty())
         r.pvLines.back() += "\n" + lines[i]; // continuation of a long line
       else {
-        EXPECT_TRUE(std::regex_match(lines[i], pvLine)) << "line " << i << ": '" << lines[i] << "'";
+        EXPECT_TRUE(is_pv_line(lines[i])) << "line " << i << ": '" << lines[i] << "'";
         r.pvLines.push_back(lines[i]);
       }
       i++;
@@ -122,23 +141,12 @@ protected:
       int fds[2];
       ASSERT_EQ(pipe(fds), 0);
       ASSERT_EQ(dup2(fds[0], 0), 0);
-      init_mersenne();
-      init_direction_table();
-      init_bitboards();
-      init_uci_options();
-      Position::init_zobrist();
-      Position::init_piece_square_tables();
-      MaterialInfo::init();
-      MovePicker::init_phase_table();
-      init_eval(1);
-      init_bitbases();
+      init_engine_tables();
       init_threads();
     });
   }
-  static void TearDownTestSuite() {
-    stop_threads();
-    quit_eval();
-  }
+  // The tables stay: they are the process's (engine_setup.h).
+  static void TearDownTestSuite() { stop_threads(); }
   void SetUp() override {
     ASSERT_TRUE(getcwd(home, sizeof home));
     ::mkdir("benchmark_run", 0700);
@@ -170,8 +178,8 @@ TEST_F(BenchmarkRun, FifteenPositionsAppendTheirLogsToBenchTxt) {
     EXPECT_EQ(r.fen, ExpectedFens[i]) << "position " << i + 1;
     EXPECT_EQ(r.flags, "infinite: 1 ponder: 0 time: 0 increment: 0 moves to go: 0");
     EXPECT_FALSE(r.pvLines.empty()) << "position " << i + 1;
-    EXPECT_TRUE(std::regex_match(r.nodes, std::regex("Nodes: [0-9]+"))) << r.nodes;
-    EXPECT_TRUE(std::regex_match(r.nps, std::regex("Nodes/second: [0-9]+"))) << r.nps;
+    EXPECT_TRUE(is_label_and_number(r.nodes, "Nodes: ")) << r.nodes;
+    EXPECT_TRUE(is_label_and_number(r.nps, "Nodes/second: ")) << r.nps;
 
     // The SAN moves of the record are the "bestmove" and "ponder" moves.
     Position pos;
