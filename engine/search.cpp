@@ -1573,7 +1573,8 @@ void poll() {
   if (ExactMaxTime && t >= ExactMaxTime)
     AbortSearch = true;
 
-  if (Iteration >= 3 && MaxNodes && nodes_searched() >= uint64_t(MaxNodes))
+  // Signed: a negative limit is reached at once, never made a huge one.
+  if (Iteration >= 3 && MaxNodes && int64_t(nodes_searched()) >= MaxNodes)
     AbortSearch = true;
 }
 
@@ -1920,10 +1921,11 @@ int slowdown_passes(int strength) {
   return SlowdownTable[std::clamp(FullStrength - strength, 0, 27)];
 }
 
-// A node limit polls at most every min(nodes, 30000) nodes; otherwise the
-// interval halves for every six strength levels below full, down to 1000.
+// A node limit polls at most every min(nodes, 30000) nodes (a negative one at
+// every node); otherwise the interval halves for every six strength levels
+// below full, down to 1000.
 int nodes_between_polls(int strength, int maxNodes) {
-  if (maxNodes > 0)
+  if (maxNodes != 0)
     return std::min(maxNodes, DefaultNodesBetweenPolls);
   int k = (FullStrength - strength) / 6;
   return std::max(DefaultNodesBetweenPolls >> std::min(k, 30), MinNodesBetweenPolls);

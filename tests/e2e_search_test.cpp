@@ -153,6 +153,10 @@ TEST(E2eSearch, NodeLimitStopsNearTheLimit) {
     EXPECT_GE(nodes, c.limit) << summary;
     EXPECT_LE(nodes, c.limit + c.pollInterval) << summary;
   }
+  // A negative limit is reached at once (from the third iteration on), not
+  // read as a huge one that would never end the search.
+  auto lines = engine.search({"position startpos", "go nodes -5"}, 20000);
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << (lines.empty() ? "" : lines.back());
   EXPECT_EQ(engine.quit(), 0);
 }
 
