@@ -353,3 +353,80 @@ TEST_F(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
         ::testing::ExitedWithCode(1), row.message);
   }
 }
+
+// The keys published with the PolyGlot format for short lines from the start
+// position, reached by playing the moves: the en-passant file counts only
+// when a pawn of the side to move stands beside the pawn that just made its
+// double step (after 1.e4 it does not, after 2...f5 it does).
+TEST_F(BookKey, PublishedKeysAlongPlayedLines) {
+  struct Row {
+    const char* moves;
+    Key key;
+  };
+  const std::vector<Row> rows = {
+      {"", 0x463b96181691fc9cULL},
+      {"e2e4", 0x823c9b50fd114196ULL},
+      {"e2e4 d7d5", 0x0756b94461c50fb0ULL},
+      {"e2e4 d7d5 e4e5", 0x662fafb965db29d4ULL},
+      {"e2e4 d7d5 e4e5 f7f5", 0x22a48b5a8e47ff78ULL},
+      {"e2e4 d7d5 e4e5 f7f5 e1e2", 0x652a607ca3f242c1ULL},
+      {"e2e4 d7d5 e4e5 f7f5 e1e2 e8f7", 0x00fdd303c946bdd9ULL},
+      {"a2a4 b7b5 h2h4 b5b4 c2c4", 0x3c8123ea7b067637ULL},
+      {"a2a4 b7b5 h2h4 b5b4 c2c4 b4c3 a1a3", 0x5c3f9b829b279560ULL},
+  };
+  for (const Row& row : rows) {
+    Position pos = position(StartFen);
+    std::istringstream moves(row.moves);
+    std::vector<UndoInfo> undo(8);
+    int ply = 0;
+    for (std::string text; moves >> text; ply++) {
+      Move m = move_from_string(pos, text);
+      ASSERT_NE(m, MOVE_NONE) << row.moves << ": " << text;
+      pos.do_move(m, undo[ply]);
+    }
+    EXPECT_EQ(book_key(pos), row.key) << row.moves;
+  }
+}
+
+// The draws of the weighted choice, replayed from a known generator state:
+// one draw per record once the sum of weights is above 0 (none before), and
+// a record takes over when its draw modulo the sum so far is below its
+// weight.
+TEST_F(BookTest, WeightedChoiceDrawsAsSpecified) {
+  const Key start = book_key(position(StartFen));
+  const uint16_t e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
+  Position pos = position(StartFen);
+
+  write_book("book_test_draws_1_3.bin", {{start, e2e4, 1}, {start, d2d4, 3}});
+  Book book;
+  book.open("book_test_draws_1_3.bin");
+  ASSERT_TRUE(book.is_open());
+  int seconds = 0;
+  for (uint32_t seed = 1; seed <= 200; seed++) {
+    init_genrand(seed);
+    genrand_int32(); // the first record: r mod 1 < 1 always
+    bool second = genrand_int32() % 4 < 3;
+    uint32_t next = genrand_int32();
+    init_genrand(seed);
+    EXPECT_EQ(move_text(book.get_move(pos)), second ? "d2d4" : "e2e4") << "seed " << seed;
+    EXPECT_EQ(genrand_int32(), next) << "two draws, seed " << seed;
+    seconds += second;
+  }
+  EXPECT_GT(seconds, 100);
+  EXPECT_LT(seconds, 200);
+  book.close();
+
+  write_book("book_test_draws_0_0_5.bin", {{start, e2e4, 0}, {start, d2d4, 0}, {start, g1f3, 5}});
+  book.open("book_test_draws_0_0_5.bin");
+  ASSERT_TRUE(book.is_open());
+  for (uint32_t seed = 1; seed <= 20; seed++) {
+    init_genrand(seed);
+    genrand_int32();
+    uint32_t next = genrand_int32();
+    init_genrand(seed);
+    EXPECT_EQ(move_text(book.get_move(pos)), "g1f3") << "seed " << seed;
+    EXPECT_EQ(genrand_int32(), next) << "records of weight 0 draw nothing, seed " << seed;
+  }
+  book.close();
+  init_mersenne();
+}

@@ -63,10 +63,12 @@ TEST(BenchmarkCommandLine, ArgumentChecks) {
 }
 
 // Accepted arguments start the first search at once, without a banner;
-// "quit" read during it ends the program with exit code 0.
+// "quit" read during it ends the program with exit code 0. Trailing
+// non-digits pass on their leading number.
 TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndQuitEndsTheRun) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"bench", "4", "1"}, std::vector<std::string>{"bench", "16", "8"}}) {
+       {std::vector<std::string>{"bench", "4", "1"}, std::vector<std::string>{"bench", "16", "8"},
+        std::vector<std::string>{"bench", "8MB", "2threads"}}) {
     ::mkdir("bench_quit", 0700);
     EngineProcess engine(args, "bench_quit");
     ASSERT_TRUE(engine.started());

@@ -89,10 +89,11 @@ TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
   EXPECT_TRUE(listed.count(best_move(lines))) << lines.back();
 }
 
+// A move time makes the search an infinite one, so it never asks the book either.
 TEST_F(EngineWithBook, InfiniteAndPonderSearchesNeverAskTheBook) {
   use_book(eco_book_copy("e2e_book_eco_never.bin"));
   engine.send("position startpos");
-  for (const char* command : {"go infinite", "go ponder wtime 60000 btime 60000"}) {
+  for (const char* command : {"go infinite", "go ponder wtime 60000 btime 60000", "go movetime 300"}) {
     engine.send(command);
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.read_until("info", &lines)) << command;
