@@ -260,6 +260,28 @@ TEST(MovePicker, PromotionPrecedesPawnTakingQueen) {
   EXPECT_EQ(move_to_string(got[1]), "d2c3");
 }
 
+// In the quiescence search the victim alone decides: Qxd4 takes a rook the
+// c5-pawn defends, so the main search keeps it for last, but here it comes
+// before exf5 (a knight), and the queen promotion before both.
+TEST(MovePicker, QuiescenceCapturesGoByVictim) {
+  Position pos = from_fen("7k/1P6/8/2p2n2/3rP3/8/8/3Q2K1 w - - 0 1");
+  struct Case { Depth depth; std::vector<const char*> captures; };
+  const Case cases[] = {
+    { Depth(4),  { "b7b8q", "e4f5", "d1d4" } },
+    { DEPTH_ZERO, { "b7b8q", "d1d4", "e4f5" } },
+    { Depth(-1), { "b7b8q", "d1d4", "e4f5" } },
+  };
+  for (const Case& c : cases) {
+    std::vector<Move> got = picked(pos, c.depth), captures;
+    for (Move m : got)
+      if (pos.move_is_capture(m) || move_promotion(m) == QUEEN)
+        captures.push_back(m);
+    ASSERT_EQ(captures.size(), c.captures.size()) << "depth " << int(c.depth) << ": " << text(got);
+    for (size_t i = 0; i < captures.size(); ++i)
+      EXPECT_EQ(move_to_string(captures[i]), c.captures[i]) << "depth " << int(c.depth) << ": " << text(got);
+  }
+}
+
 TEST(MovePicker, KillersLeadTheQuietMovesAndSkipTheTableMove) {
   Position pos = from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   Move tt = move(pos, "e2e4"), k1 = move(pos, "h2h3"), k2 = move(pos, "b1a3");
