@@ -213,9 +213,8 @@ void evaluate_pawn_storms(const Position& pos, EvalInfo& ei) {
 }
 
 // Weight conversion of a percentage option: (v * 256 / 100) * scale / 256.
-// Values come from the option's announced range, 0..200.
 int weight_option(const char* name, int scale) {
-  const int v = std::clamp(get_option_value_int(name), 0, 200);
+  const int v = get_option_value_spin(name);
   return (v * 256 / 100) * scale / 256;
 }
 
@@ -254,11 +253,10 @@ void read_king_safety_parameters() {
   // The seven check bonuses have no registered options either and keep their
   // start-up values; reading them as 0 would switch the check terms off.
 
-  // The curve options, clamped to their announced ranges.
-  const double a   = std::clamp(get_option_value_int("King Safety Coefficient"), 1, 100) / 100.0;
-  const double b   = std::clamp(get_option_value_int("King Safety X Intercept"), 0, 20);
-  const int    m   = std::clamp(get_option_value_int("King Safety Max Slope"), 10, 100);
-  const int    cap = std::clamp(get_option_value_int("King Safety Max Value"), 100, 1000) * 256 / 100;
+  const double a   = get_option_value_spin("King Safety Coefficient") / 100.0;
+  const double b   = get_option_value_spin("King Safety X Intercept");
+  const int    m   = get_option_value_spin("King Safety Max Slope");
+  const int    cap = get_option_value_spin("King Safety Max Value") * 256 / 100;
   const std::string curve = get_option_value_string("King Safety Curve");
 
   int* t = KingSafetyTable;

@@ -1,14 +1,11 @@
 #include "psqtab.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "mersenne.h"
 #include "ucioption.h"
 
 namespace {
-
-constexpr int MaxRandomness = 10;
 
 // Middle-game values for White on files a-d by piece type, rank 8 first
 // (files e-h mirror them).
@@ -160,7 +157,7 @@ int MgPieceSquareTable[16][64];
 int EgPieceSquareTable[16][64];
 
 void init_piece_square_tables() {
-  int r = std::clamp(get_option_value_int("Randomness"), 0, MaxRandomness);
+  int r = get_option_value_spin("Randomness");
 
   for (Square s = SQ_A1; s <= SQ_H8; ++s)
     for (PieceType pt = PAWN; pt <= KING; ++pt) {

@@ -314,14 +314,6 @@ void quit_process() {
   quit_engine();
 }
 
-// A spin option's value, clamped to the range the registry announces for it.
-int spin_option_value(const std::string& name) {
-  for (const UCIOption& o : UCIOptions)
-    if (o.name == name)
-      return std::clamp(get_option_value_int(name), o.minValue, o.maxValue);
-  return 0;
-}
-
 int64_t current_search_time() {
   return get_system_time() - SearchStartTime;
 }
@@ -378,11 +370,11 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
   // far out of range would overflow the margin and depth arithmetic. The
   // twelve extension settings have no options and keep their values.
   PonderingEnabled = get_option_value_bool("Ponder");
-  MultiPV = spin_option_value("MultiPV");
-  PVFullDepthMoves = spin_option_value("Full Depth Moves (PV nodes)") + 1;
-  NonPVFullDepthMoves = spin_option_value("Full Depth Moves (non-PV nodes)") + 1;
-  ThreatDepth = spin_option_value("Threat Depth") * OnePly;
-  SelectiveDepth = spin_option_value("Selective Plies") * OnePly;
+  MultiPV = get_option_value_spin("MultiPV");
+  PVFullDepthMoves = get_option_value_spin("Full Depth Moves (PV nodes)") + 1;
+  NonPVFullDepthMoves = get_option_value_spin("Full Depth Moves (non-PV nodes)") + 1;
+  ThreatDepth = get_option_value_spin("Threat Depth") * OnePly;
+  SelectiveDepth = get_option_value_spin("Selective Plies") * OnePly;
 
   LimitStrength = get_option_value_bool("UCI_LimitStrength");
   if (LimitStrength)
@@ -397,16 +389,16 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
     LogFile.open(get_option_value_string("Search Log Filename"));
   UseQSearchFutilityPruning = get_option_value_bool("Futility Pruning (Quiescence Search)");
   UseFutilityPruning = get_option_value_bool("Futility Pruning (Main Search)");
-  FutilityMargin0 = Value(spin_option_value("Futility Margin 0") * 256 / 100);
-  FutilityMargin1 = Value(spin_option_value("Futility Margin 1") * 256 / 100);
-  FutilityMargin2 = Value(spin_option_value("Futility Margin 2") * 256 / 100);
-  RazorDepth = (spin_option_value("Maximum Razoring Depth") + 1) * OnePly;
-  RazorMargin = Value(spin_option_value("Razoring Margin") * 256 / 100);
+  FutilityMargin0 = Value(get_option_value_spin("Futility Margin 0") * 256 / 100);
+  FutilityMargin1 = Value(get_option_value_spin("Futility Margin 1") * 256 / 100);
+  FutilityMargin2 = Value(get_option_value_spin("Futility Margin 2") * 256 / 100);
+  RazorDepth = (get_option_value_spin("Maximum Razoring Depth") + 1) * OnePly;
+  RazorMargin = Value(get_option_value_spin("Razoring Margin") * 256 / 100);
   UseLMR = get_option_value_bool("Late Move Reductions");
   UseNullMove = get_option_value_bool("Null Move Pruning");
   UseSuperQsearch = get_option_value_bool("Super Qsearch");
-  MinimumSplitDepth = spin_option_value("Minimum Split Depth") * OnePly;
-  MaxThreadsPerSplitPoint = spin_option_value("Maximum Number of Threads per Split Point");
+  MinimumSplitDepth = get_option_value_spin("Minimum Split Depth") * OnePly;
+  MaxThreadsPerSplitPoint = get_option_value_spin("Maximum Number of Threads per Split Point");
 
   // Step 10. Evaluation weights, and the per-thread evaluation tables when the
   // thread count changed. The records exist for THREAD_MAX threads only.

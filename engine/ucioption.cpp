@@ -1,5 +1,6 @@
 #include "ucioption.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -156,6 +157,13 @@ int get_option_value_int(const std::string& name) {
   }
   n = negative ? -n : n;
   return n < INT_MIN || n > INT_MAX ? 0 : static_cast<int>(n);
+}
+
+// The registry keeps whatever text the GUI sent; this is where a spin value
+// is brought into the range the option announces, for every consumer alike.
+int get_option_value_spin(const std::string& name) {
+  const UCIOption* o = option_with_name(name);
+  return o ? std::clamp(get_option_value_int(name), o->minValue, o->maxValue) : 0;
 }
 
 bool get_option_value_bool(const std::string& name) {

@@ -40,6 +40,7 @@ void print_uci_options();
 std::string get_option_value_string(const std::string& name);  // first word of the value
 int         get_option_value_int   (const std::string& name);  // leading decimal number, else 0
 bool        get_option_value_bool  (const std::string& name);  // value is exactly "true"
+int         get_option_value_spin  (const std::string& name);  // as _int, clamped to the announced range
 
 void set_option_value   (const std::string& name, const std::string& value);
 void push_button        (const std::string& name);

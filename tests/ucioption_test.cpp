@@ -131,6 +131,26 @@ TEST(UCIOption, TypedReadsOfValueTexts) {
   }
 }
 
+TEST(UCIOption, SpinReadsStayInTheAnnouncedRange) {
+  init_uci_options(1);
+  struct Case { const char* name; const char* value; int expected; };
+  const Case cases[] = {
+    {"Randomness",             "25",          10},
+    {"Randomness",             "-3",           0},
+    {"Randomness",             "abc",          0},
+    {"Randomness",             "7",            7},
+    {"King Safety Max Slope",  "5",           10},
+    {"King Safety Max Slope",  "2147483647", 100},
+    {"MultiPV",                "0",            1},
+    {"Mobility (Endgame)",     "201",        200},
+  };
+  for (const Case& c : cases) {
+    set_option_value(c.name, c.value);
+    EXPECT_EQ(get_option_value_spin(c.name), c.expected) << c.name << " = '" << c.value << "'";
+  }
+  EXPECT_EQ(get_option_value_spin("Space"), 0);  // not a registered option
+}
+
 TEST(UCIOption, UnregisteredNamesReadAsNothing) {
   init_uci_options(1);
   const char* names[] = {
