@@ -392,7 +392,7 @@ TEST_F(BookKey, PublishedKeysAlongPlayedLines) {
 // one draw per record once the sum of weights is above 0 (none before), and
 // a record takes over when its draw modulo the sum so far is below its
 // weight.
-TEST_F(BookTest, WeightedChoiceDrawsAsSpecified) {
+TEST_F(BookTest, WeightedChoiceTakesOneDrawPerWeightedRecord) {
   const Key start = book_key(position(StartFen));
   const uint16_t e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
   Position pos = position(StartFen);

@@ -75,7 +75,7 @@ struct TermCase {
 
 }  // namespace
 
-// Each term on its listed cases; the colour-mirrored fixture must give the
+// Each term on its characteristic cases; the colour-mirrored fixture must give the
 // negated pair.
 TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
   const TermCase cases[] = {
