@@ -6,7 +6,10 @@
 // threads: 1 to 8; without it the set runs with 1, 2, 4 and 8 threads.
 // depth: the "go depth" of each search (default 10). For each thread count it
 // prints the best move, nodes and time per position, then the total nodes,
-// the time to reach the depth over the whole set and the nodes per second.
+// the time to reach the depth over the whole set, the nodes per second and
+// the processor time the process used meanwhile. On one thread on a busy
+// machine the processor time is the steadier figure: the wall time also
+// counts the turns other programs had.
 //
 // "signature" searches the set on one thread to SignatureDepth, each position
 // from a cleared table, and ends with the line "signature <total nodes>". The
@@ -24,6 +27,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,7 +58,15 @@ struct Result {
   std::string bestmove;
   uint64_t    nodes;
   int64_t     ms;
+  int64_t     cpuUs;
 };
+
+// Processor time used by the whole process, in microseconds.
+int64_t process_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 // Runs one search with the engine's output sent to a scratch file, from which
 // the "bestmove" line is read back.
@@ -77,15 +89,17 @@ Result run_search(const Position& pos, int depth) {
 
   Move searchMoves[1] = {MOVE_NONE};
   int64_t start = get_system_time();
+  int64_t cpuStart = process_cpu_us();
   think(pos, true, false, 0, 0, 0, depth, 0, 0, searchMoves);
   int64_t ms = get_system_time() - start;
+  int64_t cpuUs = process_cpu_us() - cpuStart;
 
   std::cout.flush();
   dup2(savedOut, 1);
   close(savedOut);
   close(scratch);
 
-  Result r{"", nodes_searched(), ms};
+  Result r{"", nodes_searched(), ms, cpuUs};
   std::ifstream in(name.data());
   for (std::string line; std::getline(in, line);)
     if (line.rfind("bestmove ", 0) == 0)
@@ -125,24 +139,30 @@ int main(int argc, char* argv[]) {
 
   set_option_value("Hash", "64");
   set_option_value("OwnBook", "false");
+  // The table is allocated (and its pages touched) here, outside the timed
+  // searches: the first search would otherwise pay for it.
+  TT.set_size(64);
 
   std::printf("%-8s %-60s %8s %12s %8s\n", "threads", "position", "best", "nodes", "ms");
   for (int threads : threadCounts) {
     set_option_value("Threads", std::to_string(threads));
     uint64_t totalNodes = 0;
     int64_t totalMs = 0;
+    int64_t totalCpuUs = 0;
     for (std::string_view fen : BenchFens) {
       Position pos{std::string(fen)};
       TT.clear();
       Result r = run_search(pos, depth);
       totalNodes += r.nodes;
       totalMs += r.ms;
+      totalCpuUs += r.cpuUs;
       std::printf("%-8d %-60.60s %8s %12llu %8lld\n", threads, std::string(fen).c_str(), r.bestmove.c_str(),
                   (unsigned long long)r.nodes, (long long)r.ms);
     }
-    std::printf("threads %d depth %d: nodes %llu, time to depth %lld ms, %llu nodes/s\n\n", threads, depth,
-                (unsigned long long)totalNodes, (long long)totalMs,
-                (unsigned long long)(totalMs > 0 ? totalNodes * 1000 / uint64_t(totalMs) : 0));
+    std::printf("threads %d depth %d: nodes %llu, time to depth %lld ms, %llu nodes/s, processor time %lld ms\n\n",
+                threads, depth, (unsigned long long)totalNodes, (long long)totalMs,
+                (unsigned long long)(totalMs > 0 ? totalNodes * 1000 / uint64_t(totalMs) : 0),
+                (long long)(totalCpuUs / 1000));
     if (signature)
       std::printf("signature %llu\n", (unsigned long long)totalNodes);
     std::fflush(stdout);
