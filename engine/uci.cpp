@@ -290,8 +290,17 @@ void uci_go(UCIInputParser& parser) {
   GoLimits limits;
   parse_go(parser, RootPosition, limits);
   Color us = RootPosition.side_to_move();
-  think(RootPosition, limits.infinite, limits.ponder, limits.time[us], limits.inc[us], limits.movesToGo,
-        limits.depth, limits.nodes, limits.moveTime, limits.searchMoves);
+  SearchLimits searchLimits;
+  searchLimits.infinite    = limits.infinite;
+  searchLimits.ponder      = limits.ponder;
+  searchLimits.time        = limits.time[us];
+  searchLimits.increment   = limits.inc[us];
+  searchLimits.movesToGo   = limits.movesToGo;
+  searchLimits.maxDepth    = limits.depth;
+  searchLimits.maxNodes    = limits.nodes;
+  searchLimits.maxTime     = limits.moveTime;
+  searchLimits.searchMoves = limits.searchMoves;
+  think(RootPosition, searchLimits);
 }
 
 void quit_engine() {

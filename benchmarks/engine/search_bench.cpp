@@ -87,10 +87,12 @@ Result run_search(const Position& pos, int depth) {
   int savedOut = dup(1);
   dup2(scratch, 1);
 
-  Move searchMoves[1] = {MOVE_NONE};
   int64_t start = get_system_time();
   int64_t cpuStart = process_cpu_us();
-  think(pos, true, false, 0, 0, 0, depth, 0, 0, searchMoves);
+  SearchLimits limits;
+  limits.infinite = true;
+  limits.maxDepth = depth;
+  think(pos, limits);
   int64_t ms = get_system_time() - start;
   int64_t cpuUs = process_cpu_us() - cpuStart;
 
