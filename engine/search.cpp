@@ -217,6 +217,11 @@ struct RunState {
   // Written by the main thread at every node.
   alignas(64) int NodesSincePoll = 0;
 
+  // Drawn by think() for each search before the helpers wake: mixed into the
+  // keys of the static-value memo, so that no entry of an earlier search
+  // (other weights, another side to move at the root) matches.
+  Key StaticValueSalt = 0;
+
   // Iterative deepening's record of the search, indexed by iteration;
   // written between iterations while no helper works.
   alignas(64) Move EasyMove = MOVE_NONE;
@@ -281,6 +286,21 @@ SearchLog LogFile;
 // Big objects of the main thread's search live here, not on its stack.
 SearchStack RootSearchStack[PLY_MAX_PLUS_2];
 SearchStack RootListSearchStack[PLY_MAX_PLUS_2];
+
+// The static values each thread computed lately, by position key (a memo of
+// evaluate, one row per thread, so no lock). The search asks again for many
+// positions: the razoring test and the quiescence search it calls evaluate
+// the same node, and the quiescence search, which has no table of its own,
+// meets the same positions along different orders of captures. An entry
+// keeps what the search reads of an evaluation: the value and the side to
+// move's king-safety margin.
+struct StaticValueEntry {
+  Key   key = 0;    // the position's key mixed with Run.StaticValueSalt
+  Value value = VALUE_DRAW;
+  Value margin = VALUE_DRAW;
+};
+constexpr int StaticValueEntries = 1 << 16;  // a megabyte per thread
+StaticValueEntry StaticValues[THREAD_MAX][StaticValueEntries];
 
 // One turn of a busy wait: a pause, and now and then the processor is left to
 // other threads, so that waiting helpers cost little on a loaded machine.
@@ -352,6 +372,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 void  sp_search(SplitPoint* sp, int threadID);
 void  sp_search_pv(SplitPoint* sp, int threadID);
 void  init_node(const Position& pos, SearchStack ss[], int ply, int threadID);
+Value static_value(const Position& pos, int threadID, Value* margin = nullptr);
 bool  node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID,
                       Value* value);
 MoveFacts prepare_move(const Position& pos, SearchStack& s, Move move, Bitboard dcCandidates, Depth depth,
@@ -525,9 +546,12 @@ void think(const Position& pos, const SearchLimits& limits) {
   // Step 4. Copy the search parameters from the options.
   read_search_parameters();
 
-  // Step 5. Evaluation weights, and the per-thread evaluation tables when the
+  // Step 5. Evaluation weights (no static value remembered from an earlier
+  // search matches any more), and the per-thread evaluation tables when the
   // thread count changed. The records exist for THREAD_MAX threads only.
   read_weights(pos.side_to_move());
+  static Key searchCount = 0;
+  Run.StaticValueSalt = ++searchCount * 0x9E3779B97F4A7C15ULL;
   int n = std::clamp(get_option_value_int("Threads"), 1, THREAD_MAX);
   if (n != Run.ActiveThreads) {
     Run.ActiveThreads = n;
@@ -976,7 +1000,6 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
   }
 
   // Step 4. Cheap evaluation for the pruning decisions.
-  EvalInfo ei;
   Value approximateEval = approximate_eval(pos);
   bool isCheck = pos.is_check();
   bool mateThreat = false;
@@ -1007,7 +1030,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
   }
   // Step 6. Razoring: far below beta near the horizon, ask the quiescence search.
   else if (depth < Params.RazorDepth && approximateEval < beta - Params.RazorMargin
-           && evaluate(pos, ei, threadID) < beta - Params.RazorMargin) {
+           && static_value(pos, threadID) < beta - Params.RazorMargin) {
     Value v = qsearch(pos, ss, Value(beta - 1), beta, DEPTH_ZERO, ply, threadID);
     if (v < beta)
       return v;
@@ -1037,7 +1060,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 
       if (depth < FutilityDepth && approximateEval < beta) {
         if (futilityValue == VALUE_NONE)
-          futilityValue = evaluate(pos, ei, threadID) + futility_margin(depth);
+          futilityValue = static_value(pos, threadID) + futility_margin(depth);
         if (futilityValue < beta) {
           bestValue = std::max(bestValue, futilityValue);
           continue;
@@ -1086,14 +1109,16 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (pos.is_draw())
     return VALUE_DRAW;
 
-  EvalInfo ei;
-  Value staticValue = evaluate(pos, ei, threadID);
+  // The static value serves the stand pat and the futility pruning, neither
+  // of which a side in check uses; only the deepest ply returns it regardless.
+  bool isCheck = pos.is_check();
+  Value kingSafetyMargin = VALUE_DRAW;
+  Value staticValue = isCheck && ply < PLY_MAX - 1 ? VALUE_NONE : static_value(pos, threadID, &kingSafetyMargin);
 
   if (ply >= PLY_MAX - 1)
     return staticValue;
 
   // Step 6. Stand pat, unless in check.
-  bool isCheck = pos.is_check();
   Value bestValue;
   if (isCheck)
     bestValue = -VALUE_INFINITE;
@@ -1126,7 +1151,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
       Square to = move_to(move);
       Value futilityValue = staticValue
                           + std::max(piece_value_midgame(pos.piece_on(to)), piece_value_endgame(pos.piece_on(to)))
-                          + Params.FutilityMargin0 + ei.futilityMargin;
+                          + Params.FutilityMargin0 + kingSafetyMargin;
       if (futilityValue < alpha) {
         bestValue = std::max(bestValue, futilityValue);
         continue;
@@ -1272,14 +1297,15 @@ inline bool node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value 
     *value = qsearch(pos, ss, alpha, beta, DEPTH_ZERO, ply, threadID);
     return true;
   }
+  // The node probes the table soon: its cluster loads during the bookkeeping.
+  TT.prefetch(pos.get_key());
   init_node(pos, ss, ply, threadID);
   if (pos.is_draw()) {
     *value = VALUE_DRAW;
     return true;
   }
   if (ply >= PLY_MAX - 1) {
-    EvalInfo ei;
-    *value = evaluate(pos, ei, threadID);
+    *value = static_value(pos, threadID);
     return true;
   }
   return false;
@@ -1447,6 +1473,22 @@ void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
     print_current_line(ss, ply, threadID);
 }
 
+// evaluate(pos) through the thread's memo; *margin (when asked for) receives
+// the king-safety margin evaluate leaves in EvalInfo::futilityMargin.
+Value static_value(const Position& pos, int threadID, Value* margin) {
+  StaticValueEntry& e = StaticValues[threadID][pos.get_key() & (StaticValueEntries - 1)];
+  Key k = pos.get_key() ^ Run.StaticValueSalt;
+  if (e.key != k) {
+    EvalInfo ei;
+    e.value = evaluate(pos, ei, threadID);
+    e.margin = ei.futilityMargin;
+    e.key = k;
+  }
+  if (margin)
+    *margin = e.margin;
+  return e.value;
+}
+
 // The copy stops at PLY_MAX, so a line never runs past the arrays.
 void update_pv(SearchStack ss[], int ply) {
   ss[ply].pv[ply] = ss[ply].currentMove;
@@ -1487,7 +1529,8 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singl
       && pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) == pos.midgame_value_of_piece_on(to)
       && !move_promotion(m))
     result += PawnEndgameExtension[k];
-  if (pvNode && pos.move_is_capture(m) && pos.type_of_piece_on(to) != PAWN && pos.see(m) >= 0)
+  if (pvNode && pos.move_is_capture(m) && pos.type_of_piece_on(to) != PAWN
+      && pos.see_is_non_negative(move_from(m), to))
     result += Depth(1);
 
   return std::min(result, OnePly);

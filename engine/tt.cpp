@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "movegen.h"
 #include "position.h"
@@ -14,6 +18,17 @@ TranspositionTable TT(32);
 namespace {
 
 constexpr uint64_t MB = uint64_t(1) << 20;
+
+// The size of a huge page on x86-64 Linux; the table is aligned to it.
+constexpr size_t HugePageSize = size_t(2) * MB;
+
+// The index of the calling thread's write counter: threads take the counters
+// in turn as they first store.
+int write_counter_index() {
+  static std::atomic<int> next{0};
+  thread_local int index = next.fetch_add(1, std::memory_order_relaxed) % TranspositionTable::WriteCounters;
+  return index;
+}
 
 } // namespace
 
@@ -42,7 +57,7 @@ TranspositionTable::TranspositionTable(unsigned mbSize) {
 }
 
 TranspositionTable::~TranspositionTable() {
-  delete[] entries;
+  std::free(entries);
 }
 
 // The largest power-of-two number of 64-byte clusters that fits in mbSize
@@ -65,14 +80,24 @@ void TranspositionTable::set_size(unsigned mbSize) {
   if (newSize == size)
     return;
 
-  delete[] entries;
+  std::free(entries);
   entries = nullptr;
   size = newSize;
-  entries = new (std::nothrow) TTCluster[newSize];   // value-initialised: every slot zero
-  if (!entries) {
+  // The byte count is a multiple of 64 and, from 2 MB on, of the alignment.
+  size_t bytes = size_t(newSize) * sizeof(TTCluster);
+  size_t alignment = bytes >= HugePageSize ? HugePageSize : alignof(TTCluster);
+  void* memory = std::aligned_alloc(alignment, bytes);
+  if (!memory) {
     std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
     std::exit(EXIT_FAILURE);
   }
+#if defined(MADV_HUGEPAGE)
+  // Only advice: without huge pages the table works the same.
+  if (alignment == HugePageSize)
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  entries = static_cast<TTCluster*>(memory);
+  std::uninitialized_value_construct_n(entries, newSize);   // every slot zero
 }
 
 void TranspositionTable::clear() {
@@ -111,8 +136,21 @@ void TranspositionTable::store(Key k, Value v, Depth d, Move m, ValueType t) {
     }
   }
   replace->write(k, v, t, d, m, g);
-  // Racing increments may be lost; the count only feeds the fill estimate.
-  writes.store(writes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  count_write();
+}
+
+// Threads sharing a counter may lose racing increments; the count only feeds
+// the fill estimate.
+void TranspositionTable::count_write() {
+  std::atomic<uint64_t>& n = writes[write_counter_index()].n;
+  n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+uint64_t TranspositionTable::write_count() const {
+  uint64_t sum = 0;
+  for (const WriteCounter& w : writes)
+    sum += w.n.load(std::memory_order_relaxed);
+  return sum;
 }
 
 bool TranspositionTable::retrieve(const Position& pos, Value* value, Depth* depth, Move* move, ValueType* type) const {
@@ -137,7 +175,8 @@ bool TranspositionTable::retrieve(Key k, Value* value, Depth* depth, Move* move,
 void TranspositionTable::new_search() {
   currentGeneration.store(uint8_t(currentGeneration.load(std::memory_order_relaxed) + 1),
                           std::memory_order_relaxed);
-  writes.store(0, std::memory_order_relaxed);
+  for (WriteCounter& w : writes)
+    w.n.store(0, std::memory_order_relaxed);
 }
 
 // Writes the line's moves with no value and no bound, making each move on a
@@ -157,6 +196,6 @@ void TranspositionTable::insert_pv(const Position& pos, Move pv[]) {
 // random slots of N, a slot is untouched with probability (1 - 1/N)^W.
 int TranspositionTable::full() const {
   double n = 4.0 * double(size);
-  double w = double(writes.load(std::memory_order_relaxed));
+  double w = double(write_count());
   return int(1000.0 * (1.0 - std::exp(w * std::log1p(-1.0 / n))));
 }
