@@ -150,18 +150,6 @@ Move MovePicker::get_next_move() {
   }
 }
 
-// The split-point form: any number of threads may call it on one picker; once
-// one of them has seen MOVE_NONE, every later call returns MOVE_NONE.
-Move MovePicker::get_next_move(std::mutex& lock) {
-  std::lock_guard<std::mutex> guard(lock);
-  if (finished)
-    return MOVE_NONE;
-  Move m = get_next_move();
-  if (m == MOVE_NONE)
-    finished = true;
-  return m;
-}
-
 
 // Captures that keep material: most valuable victim first, then least valuable
 // attacker. A capture with a negative exchange value scores -1 and is set

@@ -6,10 +6,8 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
+#include "misc.h"
 #include "movegen.h"
 #include "position.h"
 
@@ -18,9 +16,6 @@ TranspositionTable TT(32);
 namespace {
 
 constexpr uint64_t MB = uint64_t(1) << 20;
-
-// The size of a huge page on x86-64 Linux; the table is aligned to it.
-constexpr size_t HugePageSize = size_t(2) * MB;
 
 // The index of the calling thread's write counter: threads take the counters
 // in turn as they first store.
@@ -57,7 +52,7 @@ TranspositionTable::TranspositionTable(unsigned mbSize) {
 }
 
 TranspositionTable::~TranspositionTable() {
-  std::free(entries);
+  free_large_table(entries);
 }
 
 // The largest power-of-two number of 64-byte clusters that fits in mbSize
@@ -80,22 +75,14 @@ void TranspositionTable::set_size(unsigned mbSize) {
   if (newSize == size)
     return;
 
-  std::free(entries);
+  free_large_table(entries);
   entries = nullptr;
   size = newSize;
-  // The byte count is a multiple of 64 and, from 2 MB on, of the alignment.
-  size_t bytes = size_t(newSize) * sizeof(TTCluster);
-  size_t alignment = bytes >= HugePageSize ? HugePageSize : alignof(TTCluster);
-  void* memory = std::aligned_alloc(alignment, bytes);
+  void* memory = allocate_large_table(size_t(newSize) * sizeof(TTCluster));
   if (!memory) {
     std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
     std::exit(EXIT_FAILURE);
   }
-#if defined(MADV_HUGEPAGE)
-  // Only advice: without huge pages the table works the same.
-  if (alignment == HugePageSize)
-    madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
   entries = static_cast<TTCluster*>(memory);
   std::uninitialized_value_construct_n(entries, newSize);   // every slot zero
 }

@@ -93,9 +93,8 @@ static_assert(sizeof(TTCluster) == 64, "cluster layout changed");
 // by every search thread at nearly every node would travel between their
 // caches at every store.
 //
-// The clusters are aligned to 2 MB and, on Linux, offered to the kernel as
-// huge pages: a probe then rarely misses the address translation as well as
-// the data.
+// The clusters live in a large table (allocate_large_table): on huge pages
+// where the system has them.
 //
 // set_size, clear and new_search run on the main thread while no other thread
 // searches.
