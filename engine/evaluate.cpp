@@ -334,7 +334,10 @@ void quit_eval() {
 
 // ---- Static evaluation -------------------------------------------------------
 
-Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
+// The terms below are functions of their own (the tests call them one by
+// one); inside the evaluation, which runs at nearly every node, they are
+// compiled in place (flatten), without a call per piece.
+[[gnu::flatten]] Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   // Step 1. A clean record; both scale factors normal.
   clear_eval_info(ei);
   ScaleFactor factor[2] = {SCALE_FACTOR_NORMAL, SCALE_FACTOR_NORMAL};

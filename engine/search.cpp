@@ -342,7 +342,7 @@ struct StaticValueEntry {
   Value value = VALUE_DRAW;
   Value margin = VALUE_DRAW;
 };
-constexpr int StaticValueEntries = 1 << 16;  // a megabyte per thread
+constexpr int StaticValueEntries = 1 << 13;  // 128 KB per thread: it stays in the core's own cache
 
 struct FreeLargeTable {
   void operator()(StaticValueEntry* table) const { free_large_table(table); }
