@@ -1191,15 +1191,14 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE) {
 
-    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
-    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
-
     moveCount++;
     ss[ply].currentMove = move;
 
     // Futility pruning: even winning the captured piece cannot reach alpha.
-    if (Params.UseQSearchFutilityPruning && !isCheck && !moveIsCheck && !move_promotion(move)
-        && !moveIsPassedPawnPush && beta - alpha == 1 && enoughMaterial) {
+    // (The cheap conditions first: the check and passed-pawn tests are only
+    // made for moves they can still concern.)
+    if (Params.UseQSearchFutilityPruning && !isCheck && !move_promotion(move) && beta - alpha == 1
+        && enoughMaterial && !pos.move_is_check(move, dcCandidates) && !move_is_passed_pawn_push(pos, move)) {
       Square to = move_to(move);
       Value futilityValue = staticValue
                           + std::max(piece_value_midgame(pos.piece_on(to)), piece_value_endgame(pos.piece_on(to)))
