@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_setup.h"
+#include "test_data.h"
 #include "movegen.h"
 #include "test.h"
 
@@ -49,12 +50,8 @@ struct PerftRow {
 // The published counts, each at the deepest depth of at most 4 million nodes.
 std::vector<PerftRow> perft_suite() {
   constexpr uint64_t MaxNodes = 4000000;
-  std::ifstream in(std::string(TARNWICK_DATA_DIR) + "/perft.epd");
   std::vector<PerftRow> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#')
-      continue;
+  for (const std::string& line : read_test_rows("perft.epd")) {
     std::istringstream fields(line);
     std::string field;
     std::getline(fields, field, ';');
@@ -84,7 +81,7 @@ std::vector<PerftRow> perft_suite() {
 
 TEST_F(MoveGeneration, PerftSuiteMatchesPublishedCounts) {
   std::vector<PerftRow> rows = perft_suite();
-  ASSERT_GE(rows.size(), 19u) << "perft.epd not found under " << TARNWICK_DATA_DIR;
+  ASSERT_GE(rows.size(), 19u);
   for (const PerftRow& row : rows) {
     ASSERT_GT(row.depth, 0) << row.id;
     Position pos = position(row.fen);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "tarnwick_process.h"
 #include "engine_setup.h"
 #include "evaluate.h"
 #include "mersenne.h"
@@ -459,7 +459,7 @@ TEST_F(Evaluation, SymmetryTestReportsFailure) {
 // "eval" on the start position: the incremental sums (tempo included) and
 // the full evaluation, whose only asymmetry is White's tempo (25 rounds to 24).
 TEST(EvalCommand, StartPosition) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   ASSERT_TRUE(engine.started());
   engine.send("position startpos");
   engine.send("eval");
@@ -482,7 +482,7 @@ TEST(EvalCommand, StartPosition) {
 
 // The "test" word runs the symmetry test over a million random positions.
 TEST(TestCommand, EvaluationSymmetry) {
-  EngineProcess engine({"test"});
+  TarnwickProcess engine({"test"});
   ASSERT_TRUE(engine.started());
   const std::vector<std::string> lines = engine.read_all(300000);
   EXPECT_EQ(lines, (std::vector<std::string>{"Testing evaluation symmetry... Success!", "Alles gute"}));

@@ -14,14 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "engine_setup.h"
+#include "test_data.h"
 #include "mersenne.h"
 #include "movegen.h"
 #include "position.h"
 
 namespace {
 
-const std::string DataDir = TARNWICK_DATA_DIR;
-const std::string EcoBook = DataDir + "/eco-book.bin";
+const std::string EcoBook = test_data_path("eco-book.bin");
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // "e2e4" as the book file writes it: from-square in bits 6-11, to-square in
@@ -39,11 +39,8 @@ struct Probe {
 };
 
 std::vector<Probe> read_probes() {
-  std::ifstream in(DataDir + "/eco-book-probes.txt");
-  EXPECT_TRUE(in) << "cannot read eco-book-probes.txt";
   std::vector<Probe> probes;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : read_test_rows("eco-book-probes.txt")) {
     std::istringstream ss(line);
     std::string word;
     ss >> word;
@@ -63,11 +60,9 @@ std::vector<Probe> read_probes() {
 }
 
 std::vector<Key> read_random64() {
-  std::ifstream in(DataDir + "/polyglot-random64.txt");
   std::vector<Key> numbers;
-  std::string word;
-  while (in >> word)
-    numbers.push_back(std::stoull(word, nullptr, 16));
+  for (const std::string& row : read_test_rows("polyglot-random64.txt"))
+    numbers.push_back(std::stoull(row, nullptr, 16));
   return numbers;
 }
 

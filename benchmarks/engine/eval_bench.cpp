@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "evaluate.h"
+#include "test_data.h"
 #include "mersenne.h"
 #include "misc.h"
 #include "movegen.h"
@@ -30,11 +31,7 @@ constexpr int DefaultWarmPasses = 2000;
 
 std::vector<Position> perft_positions() {
   std::vector<Position> result;
-  std::ifstream in(TARNWICK_DATA_DIR "/perft.epd");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#')
-      continue;
+  for (const std::string& line : read_test_rows("perft.epd")) {
     Position pos;
     pos.from_fen(line.substr(0, line.find(';')));
     result.push_back(pos);

@@ -1,10 +1,12 @@
 #pragma once
 
-// Starts the real tarnwick program as a child process with its standard
-// input, output and error on pipes, for end-to-end tests. Header-only; every
-// test that talks to the program uses this one helper.
+// Starts a real engine program as a child process with its standard input,
+// output and error on pipes, for end-to-end tests of either engine.
+// Header-only; every test that talks to a program uses this one helper.
+// The child's standard error is drained as it arrives, so a long report on
+// it (a sanitizer's, say) can never block the child.
 //
-//   EngineProcess engine;                       // no arguments, testrun directory
+//   EngineProcess engine(ProgramPath);          // no arguments, testrun directory
 //   engine.send("isready");
 //   std::string line;
 //   ASSERT_TRUE(engine.read_line(line));        // waits up to the timeout
@@ -13,9 +15,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,17 +29,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef TARNWICK_BINARY
-#error "TARNWICK_BINARY must name the tarnwick program"
-#endif
-
 class EngineProcess {
 public:
   static constexpr int DefaultTimeoutMs = 20000;
 
-  // args: the command-line arguments after the program name. workdir: the
-  // child's working directory ("" = the test's own).
-  explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workdir = "") {
+  // program: the path of the program to start. args: the command-line
+  // arguments after the program name. workdir: the child's working directory
+  // ("" = the test's own).
+  explicit EngineProcess(const std::string& program, const std::vector<std::string>& args = {},
+                         const std::string& workdir = "") {
     std::signal(SIGPIPE, SIG_IGN);  // a write to a child that has exited fails instead of killing us
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
@@ -42,7 +45,6 @@ public:
 
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are allowed.
-    std::string program = TARNWICK_BINARY;
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -66,6 +68,10 @@ public:
     toChild = in[1];
     fromChild = out[0];
     errFromChild = err[0];
+    if (child > 0)
+      errDrain = std::thread([this] { drain_errors(); });
+    else
+      close(errFromChild), errFromChild = -1;
   }
 
   EngineProcess(const EngineProcess&) = delete;
@@ -79,6 +85,8 @@ public:
         waitpid(child, nullptr, 0);
       }
     }
+    if (errDrain.joinable())
+      errDrain.join();  // the child has exited: its standard error has ended
     if (fromChild >= 0)
       close(fromChild);
     if (errFromChild >= 0)
@@ -111,9 +119,28 @@ public:
     return read_from(fromChild, outBuffer, line, timeoutMs);
   }
 
-  // Next line of the child's standard error.
+  // Next line of the child's standard error, as drained so far.
   bool read_error_line(std::string& line, int timeoutMs = DefaultTimeoutMs) {
-    return read_from(errFromChild, errBuffer, line, timeoutMs);
+    std::unique_lock<std::mutex> lock(errMutex);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      size_t eol = errBuffer.find('\n');
+      if (eol != std::string::npos) {
+        line.assign(errBuffer, 0, eol);
+        errBuffer.erase(0, eol + 1);
+        return true;
+      }
+      if (errEnded) {  // a last unterminated line once
+        if (errBuffer.empty())
+          return false;
+        line.swap(errBuffer);
+        errBuffer.clear();
+        return true;
+      }
+      if (errArrived.wait_until(lock, deadline) == std::cv_status::timeout && errBuffer.find('\n') == std::string::npos
+          && !errEnded)
+        return false;
+    }
   }
 
   // Reads output lines until one begins with prefix; every line read,
@@ -228,12 +255,35 @@ private:
     }
   }
 
+  // Runs on its own thread for the child's life: moves everything the child
+  // writes to its standard error into errBuffer.
+  void drain_errors() {
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = read(errFromChild, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR)
+        continue;
+      std::lock_guard<std::mutex> lock(errMutex);
+      if (n <= 0) {
+        errEnded = true;
+        errArrived.notify_all();
+        return;
+      }
+      errBuffer.append(chunk, static_cast<size_t>(n));
+      errArrived.notify_all();
+    }
+  }
+
   pid_t child = -1;
   int toChild = -1;
   int fromChild = -1;
   int errFromChild = -1;
   std::string outBuffer;
-  std::string errBuffer;
+  std::thread errDrain;
+  std::mutex errMutex;
+  std::condition_variable errArrived;
+  std::string errBuffer;  // guarded by errMutex
+  bool errEnded = false;  // guarded by errMutex
   bool exited = false;
   int exitCode = 0;
 };

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_process.h"
+#include "tarnwick_process.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(BenchmarkCommandLine, ArgumentChecks) {
     std::string name;
     for (const std::string& a : c.args)
       name += a + " ";
-    EngineProcess engine(c.args);
+    TarnwickProcess engine(c.args);
     ASSERT_TRUE(engine.started());
     engine.close_stdin();
     EXPECT_EQ(engine.wait_exit(), c.exitCode) << name;
@@ -70,7 +70,7 @@ TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndQuitEndsTheRun) {
        {std::vector<std::string>{"bench", "4", "1"}, std::vector<std::string>{"bench", "16", "8"},
         std::vector<std::string>{"bench", "8MB", "2threads"}}) {
     ::mkdir("bench_quit", 0700);
-    EngineProcess engine(args, "bench_quit");
+    TarnwickProcess engine(args, "bench_quit");
     ASSERT_TRUE(engine.started());
     std::string first;
     ASSERT_TRUE(engine.read_line(first)) << args[1];

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_process.h"
+#include "tarnwick_process.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int run_order(const std::string& dir, const std::vector<std::string>* list, std:
     for (const std::string& line : *list)
       f << line << "\n";
   }
-  EngineProcess engine({"order"}, dir);
+  TarnwickProcess engine({"order"}, dir);
   EXPECT_TRUE(engine.started());
   out = engine.read_all(60000); // up to the end of output, when the program exits
   for (std::string line; engine.read_error_line(line, 1000);)

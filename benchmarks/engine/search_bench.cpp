@@ -1,16 +1,25 @@
 // Search speed: fixed-depth searches of a set of positions, per thread count.
 //
 //   search_bench [threads] [depth]
+//   search_bench signature
 //
 // threads: 1 to 8; without it the set runs with 1, 2, 4 and 8 threads.
 // depth: the "go depth" of each search (default 10). For each thread count it
 // prints the best move, nodes and time per position, then the total nodes,
 // the time to reach the depth over the whole set and the nodes per second.
+//
+// "signature" searches the set on one thread to SignatureDepth, each position
+// from a cleared table, and ends with the line "signature <total nodes>". The
+// count is the search's fingerprint: any change to move ordering, pruning or
+// evaluation moves it, and a test pins it, so such a change is always made on
+// purpose.
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -39,6 +48,8 @@ constexpr std::array<std::string_view, 8> BenchFens = {
   "6k1/5pp1/4p2p/3pP3/1r1P4/5N1P/5PP1/2R3K1 b - - 0 30",
 };
 
+constexpr int SignatureDepth = 10;
+
 struct Result {
   std::string bestmove;
   uint64_t    nodes;
@@ -48,8 +59,14 @@ struct Result {
 // Runs one search with the engine's output sent to a scratch file, from which
 // the "bestmove" line is read back.
 Result run_search(const Position& pos, int depth) {
-  char name[] = "/tmp/search_bench_XXXXXX";
-  int scratch = mkstemp(name);
+  std::error_code error;
+  std::string dir = std::filesystem::temp_directory_path(error).string();
+  if (error)
+    dir = "/tmp";
+  std::string pattern = dir + "/search_bench_XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int scratch = mkstemp(name.data());
   if (scratch < 0) {
     std::cerr << "Cannot create a scratch file" << std::endl;
     std::exit(1);
@@ -69,11 +86,11 @@ Result run_search(const Position& pos, int depth) {
   close(scratch);
 
   Result r{"", nodes_searched(), ms};
-  std::ifstream in(name);
+  std::ifstream in(name.data());
   for (std::string line; std::getline(in, line);)
     if (line.rfind("bestmove ", 0) == 0)
       r.bestmove = line.substr(9, line.find(' ', 9) - 9);
-  unlink(name);
+  unlink(name.data());
   return r;
 }
 
@@ -83,7 +100,11 @@ int main(int argc, char* argv[]) {
 
   std::vector<int> threadCounts = {1, 2, 4, 8};
   int depth = 10;
-  if (argc > 1) {
+  bool signature = argc > 1 && std::strcmp(argv[1], "signature") == 0;
+  if (signature) {
+    threadCounts = {1};
+    depth = SignatureDepth;
+  } else if (argc > 1) {
     int t = std::atoi(argv[1]);
     if (t < 1 || t > THREAD_MAX) {
       std::cerr << "Usage: search_bench [threads 1-8] [depth]" << std::endl;
@@ -91,7 +112,7 @@ int main(int argc, char* argv[]) {
     }
     threadCounts = {t};
   }
-  if (argc > 2)
+  if (argc > 2 && !signature)
     depth = std::max(1, std::atoi(argv[2]));
 
   // The search polls standard input: give it a pipe that never has data.
@@ -122,6 +143,8 @@ int main(int argc, char* argv[]) {
     std::printf("threads %d depth %d: nodes %llu, time to depth %lld ms, %llu nodes/s\n\n", threads, depth,
                 (unsigned long long)totalNodes, (long long)totalMs,
                 (unsigned long long)(totalMs > 0 ? totalNodes * 1000 / uint64_t(totalMs) : 0));
+    if (signature)
+      std::printf("signature %llu\n", (unsigned long long)totalNodes);
     std::fflush(stdout);
   }
   stop_threads();

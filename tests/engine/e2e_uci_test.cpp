@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine_process.h"
+#include "tarnwick_process.h"
 #include "misc.h"
 #include "ucioption.h"
 
@@ -48,7 +48,7 @@ std::vector<std::string> registry_lines() {
 } // namespace
 
 TEST(E2eUci, UciListsIdentityAndEveryOption) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   expect_banner(engine);
   auto lines = reply_to(engine, "uci");
   auto options = registry_lines();
@@ -64,7 +64,7 @@ TEST(E2eUci, UciListsIdentityAndEveryOption) {
 }
 
 TEST(E2eUci, UnknownCommandsAreEchoed) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   expect_banner(engine);
   struct Case { std::string line; std::vector<std::string> reply; };
   const std::vector<Case> cases = {
@@ -95,7 +95,7 @@ std::string shown_fen(EngineProcess& engine) {
 }
 
 TEST(E2eUci, PositionDisplayAndKeys) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   expect_banner(engine);
 
   EXPECT_EQ(reply_to(engine, "key"), std::vector<std::string>{
@@ -134,7 +134,7 @@ TEST(E2eUci, PositionDisplayAndKeys) {
 // "Randomness" is read again at "ucinewgame": its effect shows in the
 // incremental sums that "eval" prints.
 TEST(E2eUci, SetoptionTakesEffect) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   expect_banner(engine);
   auto sums = [&] {
     reply_to(engine, "ucinewgame");
@@ -164,7 +164,7 @@ TEST(E2eUci, SetoptionTakesEffect) {
 }
 
 TEST(E2eUci, PerftAndDivideFormats) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   expect_banner(engine);
 
   auto perft = reply_to(engine, "perft 3");
@@ -205,7 +205,7 @@ TEST(E2eUci, PerftAndDivideFormats) {
 }
 
 TEST(E2eUci, EndOfInputExitsCleanly) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   expect_banner(engine);
   engine.send_raw("isready");  // a last line without a line feed is still a command
   engine.close_stdin();
@@ -218,7 +218,7 @@ TEST(E2eUci, EndOfInputExitsCleanly) {
 TEST(E2eUci, CrlfSessionBehavesLikeLf) {
   std::vector<std::string> replies[2];
   for (int crlf = 0; crlf < 2; crlf++) {
-    EngineProcess engine;
+    TarnwickProcess engine;
     expect_banner(engine);
     const char* eol = crlf ? "\r\n" : "\n";
     for (const char* l : {"uci", "setoption name Bogus Name value 1", "bad command", "isready", "quit"})
@@ -234,7 +234,7 @@ TEST(E2eUci, CrlfSessionBehavesLikeLf) {
 TEST(E2eUci, BenchWithWrongArgumentCountPrintsUsage) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"bench"}, {"bench", "32"},
                                                                  {"bench", "32", "1", "x"}}) {
-    EngineProcess engine(args);
+    TarnwickProcess engine(args);
     engine.close_stdin();
     EXPECT_EQ(engine.read_all(), std::vector<std::string>{"Usage: tarnwick bench <hash> <threads>"});
     EXPECT_EQ(engine.wait_exit(), 0);
@@ -242,7 +242,7 @@ TEST(E2eUci, BenchWithWrongArgumentCountPrintsUsage) {
 }
 
 TEST(E2eUci, OtherFirstArgumentsStartTheLoop) {
-  EngineProcess engine({"BENCH", "1"});
+  TarnwickProcess engine({"BENCH", "1"});
   expect_banner(engine);
   EXPECT_EQ(reply_to(engine, "isready"), std::vector<std::string>{"readyok"});
   engine.close_stdin();
@@ -252,7 +252,7 @@ TEST(E2eUci, OtherFirstArgumentsStartTheLoop) {
 // Garbage never crashes or hangs the loop: random bytes, very long lines,
 // empty lines and lines of blanks, and every command word with junk behind it.
 TEST(E2eUci, GarbageLinesNeverBreakTheLoop) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   expect_banner(engine);
   // The replies are read while the lines go out, so neither pipe fills up.
   bool sawEnd = false;

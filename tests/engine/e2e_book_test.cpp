@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_process.h"
+#include "tarnwick_process.h"
+#include "test_data.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ const std::set<std::string> StartBookMoves = {"e2e4", "d2d4", "c2c4", "g1f3", "f
 // Each test uses a name of its own: the tests run in parallel in one
 // directory, and a copy that another test is rewriting is no book.
 std::string eco_book_copy(const std::string& name, std::streamsize bytes = -1) {
-  std::ifstream in(std::string(TARNWICK_DATA_DIR) + "/eco-book.bin", std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string data = read_test_data("eco-book.bin");
   if (bytes >= 0) data.resize(size_t(bytes));
   std::ofstream(name, std::ios::binary | std::ios::trunc) << data;
   return name;
@@ -67,7 +67,7 @@ protected:
     engine.send("setoption name OwnBook value true");
     engine.send("setoption name Book File value " + name);
   }
-  EngineProcess engine;
+  TarnwickProcess engine;
 };
 
 } // namespace
@@ -151,7 +151,7 @@ TEST_F(EngineWithBook, ChangingBookFileReopens) {
 // A book that shrinks while it is open can no longer be read: the engine
 // reports the failed read and ends with exit code 1, helper threads and all.
 TEST(EngineWithBrokenBook, ReadFailureEndsTheProgram) {
-  EngineProcess engine;
+  TarnwickProcess engine;
   ASSERT_TRUE(engine.started());
   std::string line;
   ASSERT_TRUE(engine.read_line(line));

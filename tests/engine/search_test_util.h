@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "tarnwick_process.h"
 #include "engine_setup.h"
 #include "move.h"
 #include "movegen.h"
@@ -95,7 +95,7 @@ public:
   }
 
   bool ok = false;
-  EngineProcess process;
+  TarnwickProcess process;
 
   void send(const std::string& line) { process.send(line); }
 

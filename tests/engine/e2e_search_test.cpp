@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "search_test_util.h"
+#include "test_data.h"
 #include "san.h"
 
 using namespace search_test;
@@ -276,15 +277,11 @@ TEST(E2eSearch, NoLegalMoveGivesBestmoveNone) {
 }
 
 TEST(E2eSearch, MateInTwoProblemsAreSolved) {
-  std::ifstream in(std::string(TARNWICK_DATA_DIR) + "/mate-in-2.epd");
-  ASSERT_TRUE(in.good());
   init_board_tables();
   Engine engine;
   ASSERT_TRUE(engine.ok);
   int solved = 0, total = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#')
-      continue;
+  for (const std::string& line : read_test_rows("mate-in-2.epd")) {
     size_t bm = line.find(" bm ");
     ASSERT_NE(bm, std::string::npos) << line;
     std::string fen = line.substr(0, bm) + " 0 1";
