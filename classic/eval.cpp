@@ -467,7 +467,7 @@ void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph
   int own_pawn = make_piece(c, PAWN), own_rook = make_piece(c, ROOK), enemy_rook = make_piece(x, ROOK);
   int ek = king_square(pos, x);
   const int* enemy = pos->piece_count[x];
-  bool enemy_has_pieces = pos->material[x] != 256 * enemy[PAWN];
+  bool enemy_has_pieces = pos->material[x] != PieceValues[WP] * enemy[PAWN];
   bool lone_enemy_knight = enemy[KNIGHT] == 1 && enemy[BISHOP] == 0 && enemy[ROOK] == 0 && enemy[QUEEN] == 0;
   auto minor_or_king = [&](int code) {
     return colour_of(code) == x && (type_of(code) == KNIGHT || type_of(code) == BISHOP || type_of(code) == KING);
@@ -537,8 +537,8 @@ void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph
 int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   const engine_options_t& o = Options;
   int s = pos->side, x = pos->xside;
-  int np[2] = { pos->material[WHITE] - 256 * pos->piece_count[WHITE][PAWN],
-                pos->material[BLACK] - 256 * pos->piece_count[BLACK][PAWN] };
+  int np[2] = { pos->material[WHITE] - PieceValues[WP] * pos->piece_count[WHITE][PAWN],
+                pos->material[BLACK] - PieceValues[WP] * pos->piece_count[BLACK][PAWN] };
   int npt = np[WHITE] + np[BLACK];
 
   // Step 2. Material and piece-square sums, the pawn structure.
@@ -753,11 +753,12 @@ bool draw(const position_t* pos) {
   if (pos->rule50 > 100 || (pos->rule50 == 100 && !position_is_check(pos)))
     return true;
 
-  // Steps 2 and 3. Material that cannot mate.
+  // Steps 2 and 3. Material that cannot mate: bare kings, or no pawns and
+  // less than a rook.
   if (pos->material[WHITE] == 0 && pos->material[BLACK] == 0)
     return true;
   if (pos->piece_count[WHITE][PAWN] + pos->piece_count[BLACK][PAWN] == 0
-      && pos->material[WHITE] + pos->material[BLACK] < 1292)
+      && pos->material[WHITE] + pos->material[BLACK] < PieceValues[WR])
     return true;
 
   // Step 4. Repetition of a position since the last irreversible move, which
