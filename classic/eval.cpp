@@ -687,8 +687,9 @@ bool cache_probe(eval_hashentry_t* e, hashkey_t key, int* score, eval_vector_t* 
   uint64_t word = e->key_and_score.load(std::memory_order_acquire);
   if ((word & (CacheBusy | CacheFilled)) != CacheFilled || ((word ^ key) & CacheKeyBits))
     return false;
-  uint64_t terms = e->terms.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
+  // Terms stored by a later writer make that writer's busy mark visible to
+  // the second look at the first word (acquire against its release).
+  uint64_t terms = e->terms.load(std::memory_order_acquire);
   if (e->key_and_score.load(std::memory_order_relaxed) != word)
     return false;  // rewritten meanwhile: the terms may be another position's
   *score = int16_t(uint16_t(word >> CacheScoreShift));
@@ -704,8 +705,7 @@ void cache_store(eval_hashentry_t* e, hashkey_t key, int score, const eval_vecto
   if ((old & CacheBusy)
       || !e->key_and_score.compare_exchange_strong(old, old | CacheBusy, std::memory_order_relaxed))
     return;  // another thread is writing this entry: leave it to that one
-  std::atomic_thread_fence(std::memory_order_release);
-  e->terms.store(pack_terms(ev), std::memory_order_relaxed);
+  e->terms.store(pack_terms(ev), std::memory_order_release);
   uint64_t writes = (old + CacheWrite) & CacheState & ~(CacheBusy | CacheFilled);
   uint64_t word = uint64_t(uint16_t(score)) << CacheScoreShift | (key & CacheKeyBits) | writes | CacheFilled;
   e->key_and_score.store(word, std::memory_order_release);
