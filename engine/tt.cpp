@@ -92,7 +92,7 @@ void TranspositionTable::store(const Position& pos, Value v, Depth d, Move m, Va
 // Every slot is examined before anything is written, so a key match behind the
 // chosen replacement candidate is still found.
 void TranspositionTable::store(Key k, Value v, Depth d, Move m, ValueType t) {
-  if (isClear.load(std::memory_order_relaxed))  // once per table: the flag is only read afterwards
+  if (isClear.load(std::memory_order_relaxed))  // after the first store the flag is only read
     isClear.store(false, std::memory_order_relaxed);
   TTEntry* tte = first_entry(k);
   int g = currentGeneration.load(std::memory_order_relaxed);

@@ -128,6 +128,6 @@ private:
   std::atomic<bool>       isClear{false};         // no store since the table was made or cleared
 };
 
-// The one table shared by all search threads; 32 MB until the first search
-// resizes it from "Hash". Defined in tt.cpp.
+// The one table shared by all search threads; 32 MB until "setoption" or a
+// search resizes it from "Hash". Defined in tt.cpp.
 extern TranspositionTable TT;
