@@ -70,6 +70,7 @@ void benchmark(const std::string& ttSize, const std::string& numThreads, int mov
     SearchLimits limits;
     limits.infinite = true;
     limits.maxTime = moveTime;
+    limits.readsInput = false;  // runs to its end whatever standard input is
     think(pos, limits);
   }
 }

@@ -68,6 +68,11 @@ constexpr Depth PassedPawnExtension[2]    = {Depth(0), Depth(0)};
 constexpr Depth PawnEndgameExtension[2]   = {Depth(2), Depth(2)};
 constexpr Depth MateThreatExtension[2]    = {Depth(0), Depth(0)};
 
+// Time budget: what a move may use of the clock leaves this much of it for
+// the latency of the GUI and the operating system.
+constexpr int TimeSafetyPercent = 5;
+constexpr int TimeSafetyMs      = 50;
+
 // Input polling and strength limit
 constexpr int DefaultNodesBetweenPolls = 30000;
 constexpr int MinNodesBetweenPolls     = 1000;
@@ -206,6 +211,8 @@ struct GoLimitState {
   int     MaxDepth              = 0;      // last iteration; 0 for none
   int64_t MaxNodes              = 0;      // 0 for none
   int     NodesBetweenPolls     = DefaultNodesBetweenPolls;
+  bool    ReadsInput            = true;   // the poll reads standard input
+  bool    WaitsForStop          = false;  // "go infinite": "bestmove" only after "stop"
 };
 
 // Search parameters copied from the options at every "go", before the
@@ -435,6 +442,12 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singl
 bool  connected_moves(const Position& pos, Move m1, Move m2);
 bool  ok_to_do_nullmove(const Position& pos);
 bool  ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d);
+
+// Move-count pruning skips moves unsearched, so it waits until the node has a
+// score that is no forced mate against the side to move: while every move
+// tried so far loses by mate, a skipped move may be the escape, and the node
+// would return a mate that is not there (a too short mate at the root).
+inline bool escapes_mate(Value bestValue) { return bestValue > -MateScoreThreshold; }
 Value approximate_eval(const Position& pos);
 Value value_to_tt(Value v, int ply);
 Value value_from_tt(Value v, int ply);
@@ -589,9 +602,13 @@ void think(const Position& pos, const SearchLimits& limits) {
   Run.FailHigh = false;
   Run.Problem = false;
   Limits.ExactMaxTime = limits.maxTime;
+  Limits.ReadsInput = limits.readsInput;
+  Limits.WaitsForStop = limits.infinite && limits.readsInput && limits.maxDepth == 0 && limits.maxNodes == 0
+                     && limits.maxTime == 0;
 
-  // Step 3. Size the transposition table, and clear it on request.
-  TT.set_size(unsigned(std::clamp(get_option_value_int("Hash"), int(TTMinSizeMB), int(TTMaxSizeMB))));
+  // Step 3. Size the transposition table (a size "setoption" has already
+  // made costs nothing here), and clear it on request.
+  apply_hash_option();
   if (button_was_pressed("Clear Hash"))
     TT.clear();
 
@@ -631,7 +648,7 @@ void think(const Position& pos, const SearchLimits& limits) {
   Limits.MaxNodes = limits.maxNodes;
   if (limits.maxDepth != 0 || limits.maxNodes != 0)
     Limits.InfiniteSearch = true;
-  Limits.NodesBetweenPolls = nodes_between_polls(Params.Strength, limits.maxNodes);
+  Limits.NodesBetweenPolls = nodes_between_polls(Params.Strength, limits.maxNodes, !Limits.InfiniteSearch);
 
   // Step 9. The search itself, down to "bestmove".
   static constexpr Move AllMoves[1] = {MOVE_NONE};
@@ -748,7 +765,10 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
     ss[0].pv[1] = MOVE_NONE;
   }
 
-  if (Run.PonderSearch)
+  // Pondering, and an infinite search whose iterations ran out, answer only
+  // after "ponderhit" or "stop" (a GUI waits for "bestmove" before it sends
+  // its next "go").
+  if (Run.PonderSearch || (Limits.WaitsForStop && !Run.AbortSearch))
     wait_for_stop_or_ponderhit();
   else
     print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
@@ -1107,7 +1127,8 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     // Move-count and futility pruning of quiet, unextended moves.
     if (useFutilityPruning && f.prunable) {
 
-      if (moveCount >= depth + OnePly && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
+      if (moveCount >= depth + OnePly && escapes_mate(bestValue)
+          && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
         continue;
 
       if (depth < FutilityDepth && approximateEval < beta) {
@@ -1287,7 +1308,7 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
     MoveFacts f = prepare_move(pos, ss[ply], move, sp->dcCandidates, depth, moveCount, PvNode, false, false);
 
     // Move-count pruning of quiet, unextended moves (null-window nodes).
-    if (useFutilityPruning && f.prunable && moveCount >= depth + OnePly
+    if (useFutilityPruning && f.prunable && moveCount >= depth + OnePly && escapes_mate(sp->bestValue)
         && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
       continue;
 
@@ -1711,14 +1732,21 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
+// "isready" is answered whenever it comes, also while a search runs or waits.
+bool is_isready(const std::string& line) {
+  UCIInputParser parser(line);
+  return parser.get_next_token() == "isready";
+}
+
 void poll() {
 
   static int64_t lastInfoTime = 0;
   int64_t t = current_search_time();
 
-  // Input: one line per poll; only "quit", "stop" and "ponderhit" act during
-  // a search, everything else is dropped. End of input counts as "quit".
-  if (Bioskey()) {
+  // Input: one line per poll; "quit", "stop" and "ponderhit" act on the
+  // search, "isready" is answered, everything else is dropped. End of input
+  // counts as "quit". The command-line modes read no input at all.
+  if (Limits.ReadsInput && Bioskey()) {
     std::string line;
     if (!read_input_line(line))
       line = "quit";
@@ -1731,6 +1759,8 @@ void poll() {
       Run.PonderSearch = false;
     } else if (starts_with(line, "ponderhit"))
       ponderhit();
+    else if (is_isready(line))
+      print_line("readyok");
   }
 
   // Progress line, once a second.
@@ -1786,8 +1816,9 @@ bool time_is_up(int64_t t) {
       || (noProblemFound && t > 6 * (Limits.MaxSearchTime + Limits.ExtraSearchTime));
 }
 
-// A finished ponder search waits here for the whole line "stop" or
-// "ponderhit"; "quit" or the end of input ends the process.
+// A finished ponder or infinite search waits here for the whole line "stop"
+// or "ponderhit", answering "isready"; "quit" or the end of input ends the
+// process.
 void wait_for_stop_or_ponderhit() {
   std::string line;
   while (true) {
@@ -1795,6 +1826,8 @@ void wait_for_stop_or_ponderhit() {
       quit_process();
     if (line == "ponderhit" || line == "stop")
       return;
+    if (is_isready(line))
+      print_line("readyok");
   }
 }
 
@@ -2105,8 +2138,14 @@ void stop_threads() {
   destroy_split_point_stack();
 }
 
+void apply_hash_option() {
+  TT.set_size(unsigned(std::clamp(get_option_value_int("Hash"), int(TTMinSizeMB), int(TTMaxSizeMB))));
+}
+
 // Planned and hard time for this move from the side to move's clock; 64-bit so
-// that no clock or increment can overflow.
+// that no clock or increment can overflow. Neither time reaches past the clock
+// less the safety margin, which the increment rule alone would do (100 ms left
+// and a 1000 ms increment give 1003 and 900 ms), and neither is negative.
 TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEnabled) {
   int64_t T = time, I = increment, M = movesToGo;
   TimeBudget b;
@@ -2125,6 +2164,10 @@ TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEna
   }
   if (ponderingEnabled)
     b.maxSearchTime = std::min(b.maxSearchTime + b.maxSearchTime / 4, b.absoluteMaxSearchTime);
+
+  int64_t usable = std::max<int64_t>(0, T - T * TimeSafetyPercent / 100 - TimeSafetyMs);
+  b.maxSearchTime = std::clamp<int64_t>(b.maxSearchTime, 0, usable);
+  b.absoluteMaxSearchTime = std::clamp<int64_t>(b.absoluteMaxSearchTime, 0, usable);
   return b;
 }
 
@@ -2138,11 +2181,15 @@ int slowdown_passes(int strength) {
 }
 
 // A node limit polls at most every min(nodes, 30000) nodes (a negative one at
-// every node); otherwise the interval halves for every six strength levels
-// below full, down to 1000.
-int nodes_between_polls(int strength, int maxNodes) {
+// every node). A search under a clock polls every 1000 nodes: its hard limit
+// is then overrun by about a millisecond, not by an interval that a loaded
+// machine stretches to tens of milliseconds. Otherwise the interval halves
+// for every six strength levels below full, down to 1000.
+int nodes_between_polls(int strength, int maxNodes, bool timed) {
   if (maxNodes != 0)
     return std::min(maxNodes, DefaultNodesBetweenPolls);
+  if (timed)
+    return MinNodesBetweenPolls;
   int k = (FullStrength - strength) / 6;
   return std::max(DefaultNodesBetweenPolls >> std::min(k, 30), MinNodesBetweenPolls);
 }

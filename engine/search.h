@@ -30,12 +30,20 @@ struct SearchLimits {
   int         maxNodes    = 0;        // nodes of all threads
   int         maxTime     = 0;        // exact time for the move, ms
   const Move* searchMoves = nullptr;  // closed by MOVE_NONE; nullptr or MOVE_NONE first: all legal moves
+  bool        readsInput  = true;     // the poll reads standard input; false in the command-line modes
 };
 
 // One search of pos under limits. Prints the "info" lines and "bestmove",
 // and returns when every search thread is idle again. A "quit" read during
-// the search ends the process with exit code 0.
+// the search ends the process with exit code 0. An infinite search without
+// depth, node or move-time limit (a GUI's "go infinite") answers only after
+// "stop", like a ponder search after "ponderhit" or "stop".
 void think(const Position& pos, const SearchLimits& limits);
+
+// Sizes the transposition table to the "Hash" option; an unchanged size keeps
+// the table and its contents. "setoption" calls it, so that a GUI waiting
+// for "readyok" waits for the new table; each search calls it as well.
+void apply_hash_option();
 
 // The numbers a search derives from its limits and options.
 struct TimeBudget {
@@ -45,7 +53,7 @@ struct TimeBudget {
 TimeBudget time_budget        (int time, int increment, int movesToGo, bool ponderingEnabled);
 int        strength_for_elo   (int elo);                   // 0 to 128, 128 = full strength
 int        slowdown_passes    (int strength);              // throw-away work per node
-int        nodes_between_polls(int strength, int maxNodes); // main-thread nodes between input polls
+int        nodes_between_polls(int strength, int maxNodes, bool timed);  // main-thread nodes between polls
 
 // Nodes searched so far in the current (or last) search over the threads in use.
 uint64_t nodes_searched();

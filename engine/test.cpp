@@ -251,6 +251,7 @@ bool Test::move_ordering_test() {
     SearchLimits limits;
     limits.infinite = true;
     limits.maxDepth = OrderingTestDepth;
+    limits.readsInput = false;  // runs to its end whatever standard input is
     think(pos, limits);
     uint64_t n = nodes_searched();
     count++;

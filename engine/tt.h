@@ -93,6 +93,10 @@ static_assert(sizeof(TTCluster) == 64, "cluster layout changed");
 // by every search thread at nearly every node would travel between their
 // caches at every store.
 //
+// A table that nothing was stored into since it was made or cleared is known
+// to be clear, and clear() skips it: "ucinewgame" right after start-up or
+// after a new size costs nothing.
+//
 // The clusters live in a large table (allocate_large_table): on huge pages
 // where the system has them.
 //
@@ -139,9 +143,10 @@ private:
   uint32_t                size = 0;
   TTCluster*              entries = nullptr;
   std::atomic<uint8_t>    currentGeneration{0};
+  std::atomic<bool>       isClear{false};         // no store since the table was made or cleared
   WriteCounter            writes[WriteCounters];  // each on its own line, apart from what every probe reads
 };
 
-// The one table shared by all search threads; 32 MB until the first search
-// resizes it from "Hash". Defined in tt.cpp.
+// The one table shared by all search threads; 32 MB until "setoption" or a
+// search resizes it from "Hash". Defined in tt.cpp.
 extern TranspositionTable TT;

@@ -166,8 +166,12 @@ void uci_handle_command(const std::string& line) {
     print_line("readyok");
   else if (command == "position")
     uci_set_position(parser);
-  else if (command == "setoption")
+  else if (command == "setoption") {
+    // A new "Hash" size is made now, while the GUI waits for "readyok", and
+    // not inside the next move's time.
     uci_set_option(parser);
+    apply_hash_option();
+  }
   else if (command == "go")
     uci_go(parser);
   else if (command == "d")

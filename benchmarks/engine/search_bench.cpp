@@ -97,6 +97,7 @@ Result run_search(const Position& pos, int depth) {
   SearchLimits limits;
   limits.infinite = true;
   limits.maxDepth = depth;
+  limits.readsInput = false;  // runs to its end whatever standard input is
   think(pos, limits);
   int64_t ms = get_system_time() - start;
   int64_t cpuUs = process_cpu_us() - cpuStart;
