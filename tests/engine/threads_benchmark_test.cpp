@@ -251,10 +251,19 @@ TEST(BenchmarkDeathTest, RunsToItsEndWithoutStandardInput) {
   EXPECT_EXIT(run_without_input("benchmark_input_ended", false, 3), testing::ExitedWithCode(0), "3 records");
 }
 
+// The engine set up as for the benchmark, but in the test's own directory:
+// the benchmark's directory and its bench.txt belong to the benchmark test,
+// which may run at the same time in another process.
+class SearchRun : public BenchmarkRun {
+protected:
+  void SetUp() override {}
+  void TearDown() override {}
+};
+
 // The per-thread figures of a search on four threads: their node counts add
 // up to the search's, each split point had at least one helper, and no
 // thread waited longer than the search lasted.
-TEST_F(BenchmarkRun, ThreadFiguresAccountForTheSearch) {
+TEST_F(SearchRun, ThreadFiguresAccountForTheSearch) {
   set_option_value("Threads", "4");
   set_option_value("Minimum Split Depth", "4");
   set_option_value("Use Search Log", "false");
