@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -115,6 +116,15 @@ std::string int_to_string(int n) {
   std::ostringstream ss;
   ss << n;
   return ss.str();
+}
+
+bool is_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void fatal(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::exit(1);
 }
 
 void print_line(std::string_view line) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's small platform layer: name and version text, the clock, the
-// one reader of standard input, the processor count and line output.
+// one reader of standard input, the processor count, white space, line
+// output and the one way out on a fatal error.
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,16 @@ int cpu_count();
 
 std::string int_to_string(int n);
 
+// White space of command lines and option values: exactly blank, tab, line
+// feed, vertical tab, form feed and carriage return.
+bool is_whitespace(char c);
+
 // Writes one whole line to standard output and flushes it; lines written by
 // different threads never interleave.
 void print_line(std::string_view line);
+
+// A failure the engine cannot go on from (memory, a thread, an open book that
+// fails): the message goes to standard error and the process ends with exit
+// code 1. The search threads are stopped and joined on the way out, by the
+// exit handler that init_threads registers.
+[[noreturn]] void fatal(const std::string& message);

@@ -1,9 +1,10 @@
 #include "pawns.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "misc.h"
 
 namespace {
 
@@ -177,12 +178,9 @@ void fill_entry(PawnInfo* e, const Bitboard pawns[2]) {
 
 PawnInfoTable::PawnInfoTable(unsigned numOfEntries) : numOfEntries(numOfEntries) {
   entries = new (std::nothrow) PawnInfo[numOfEntries];
-  if (!entries) {
-    std::fprintf(stderr, "Failed to allocate %zu bytes for pawn hash table.\n",
-                 size_t(numOfEntries) * sizeof(PawnInfo));
-    std::fflush(stderr);
-    std::exit(1);
-  }
+  if (!entries)
+    fatal("Failed to allocate " + std::to_string(size_t(numOfEntries) * sizeof(PawnInfo))
+          + " bytes for pawn hash table.");
   clear();
 }
 

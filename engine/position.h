@@ -197,9 +197,9 @@ public:
 
   // Game state.
   bool is_draw() const;
-  bool is_mate();                          // defined with the move picker
-  bool has_mate_threat(Color c);           // defined with the move picker
-  Phase game_phase() const;                // defined with the evaluation
+  bool is_mate();                          // movepick.cpp: walks the move picker
+  bool has_mate_threat(Color c);           // movepick.cpp: walks the move picker
+  Phase game_phase() const;                // evaluate.cpp
   int  rule_50_counter() const;
   int  game_ply() const;
   void reset_game_ply();                   // repetition history restarts here

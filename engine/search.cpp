@@ -24,7 +24,6 @@
 #include "movepick.h"
 #include "san.h"
 #include "tt.h"
-#include "uci.h"
 #include "ucioption.h"
 #include "value.h"
 
@@ -1947,8 +1946,7 @@ void init_threads() {
     try {
       Pool.HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
-      std::fprintf(stderr, "Failed to start search thread %d\n", i);
-      std::exit(1);
+      fatal("Failed to start search thread " + std::to_string(i));
     }
     while (!Pool.Threads[i].running)
       std::this_thread::yield();
@@ -1977,6 +1975,13 @@ void stop_threads() {
       Pool.HelperThreads[i].join();
   }
   destroy_split_point_stack();
+}
+
+void quit_engine() {
+  OpeningBook.close();
+  stop_threads();
+  quit_eval();
+  std::exit(0);
 }
 
 // Planned and hard time for this move from the side to move's clock; 64-bit so
