@@ -78,7 +78,7 @@ std::string engine_name_from_build_date(const std::string& buildDate) {
 
 int64_t get_system_time() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool Bioskey() {

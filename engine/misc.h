@@ -16,8 +16,11 @@ inline const std::string EngineVersion = "081204 TW";
 std::string engine_name();
 std::string engine_name_from_build_date(const std::string& buildDate);
 
-// Wall-clock milliseconds. Only differences of two readings carry meaning; the
-// value is 64-bit so that neither a reading nor a difference can overflow.
+// Milliseconds of a monotonic clock: a step of the wall clock (a time-zone or
+// daylight-saving change, a clock set by hand or by the network) never moves
+// it, so it cannot stretch or cut a search's time. Only differences of two
+// readings carry meaning; the value is 64-bit so that neither a reading nor a
+// difference can overflow.
 int64_t get_system_time();
 
 // Standard input has exactly one reader, which owns fd 0 and its own buffer;
