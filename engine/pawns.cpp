@@ -176,7 +176,7 @@ void fill_entry(PawnInfo* e, const Bitboard pawns[2]) {
 
 }  // namespace
 
-PawnInfoTable::PawnInfoTable(unsigned numOfEntries) : numOfEntries(numOfEntries) {
+PawnInfoTable::PawnInfoTable(unsigned entryCount) : numOfEntries(entryCount) {
   entries = new (std::nothrow) PawnInfo[numOfEntries];
   if (!entries)
     fatal("Failed to allocate " + std::to_string(size_t(numOfEntries) * sizeof(PawnInfo))

@@ -21,9 +21,14 @@ namespace {
 
 constexpr int HistoryMask = Position::HistorySize - 1;
 
-// Debug builds check every field against its from-scratch value around each
-// make and unmake when this is on; it slows perft down a hundredfold.
+// Builds with assertions check every field against its from-scratch value
+// after each make and unmake when this is on (the debug preset turns it on);
+// it slows perft down a hundredfold.
+#ifdef TARNWICK_CHECK_INVARIANTS
+constexpr bool CheckInvariants = true;
+#else
 constexpr bool CheckInvariants = false;
+#endif
 
 // Half of the side-to-move bonus sits in each sum, so a change of the side
 // to move swings it by the whole bonus.
@@ -1167,6 +1172,8 @@ void Position::do_null_move(UndoInfo& u) {
   st.rule50++;
   gamePly++;
   swing_tempo(st, sideToMove);
+
+  assert(!CheckInvariants || is_ok());
 }
 
 void Position::undo_null_move(const UndoInfo& u) {
@@ -1178,6 +1185,8 @@ void Position::undo_null_move(const UndoInfo& u) {
   gamePly--;
   sideToMove = opposite_color(sideToMove);
   swing_tempo(st, sideToMove);
+
+  assert(!CheckInvariants || is_ok());
 }
 
 
