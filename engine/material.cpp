@@ -306,6 +306,6 @@ void MaterialInfoTable::fill(MaterialInfo* mi, const Position& pos) const {
                        - RedundantRookPenalty);
   }
 
-  // Step 12.
+  // Step 12. The imbalance counts alike in both phases.
   mi->mgValue = mi->egValue = std::int16_t(b);
 }

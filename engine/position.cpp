@@ -118,10 +118,6 @@ void Position::init_zobrist() {
     zobMaterial[WHITE][KING][k] = zobMaterial[BLACK][KING][k] = 0;
 }
 
-void Position::init_piece_square_tables() {
-  ::init_piece_square_tables();
-}
-
 
 // ---- Set-up ------------------------------------------------------------------
 

@@ -66,9 +66,9 @@ public:
   Position();
   explicit Position(const std::string& fen);
 
-  // Start-up (in this order, after the bitboards and the option registry).
+  // Start-up, after the bitboards and the option registry, before the
+  // piece-square tables (init_piece_square_tables, psqtab.h).
   static void init_zobrist();
-  static void init_piece_square_tables();   // reads "Randomness"
 
   // Set-up and text.  from_fen parses into a temporary and commits only a
   // valid position; on failure it prints one line and leaves *this as it was.

@@ -15,6 +15,7 @@
 #include "misc.h"
 #include "movegen.h"
 #include "movepick.h"
+#include "psqtab.h"
 #include "search.h"
 #include "test.h"
 #include "tt.h"
@@ -95,7 +96,7 @@ void init_tables(int cpuCount) {
   init_bitboards();
   init_uci_options(cpuCount);    // before the piece-square tables, which read "Randomness"
   Position::init_zobrist();
-  Position::init_piece_square_tables();
+  init_piece_square_tables();
   MaterialInfo::init();          // reads the Zobrist material keys
   MovePicker::init_phase_table();
   init_eval(1);
@@ -154,7 +155,7 @@ void uci_handle_command(const std::string& line) {
   }
   else if (command == "ucinewgame") {
     TT.clear();
-    Position::init_piece_square_tables();
+    init_piece_square_tables();
     RootPosition.from_fen(StartPosition);
   }
   else if (command == "isready")
