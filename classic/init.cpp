@@ -27,7 +27,8 @@ void init() {
   init_tt(INITIAL_HASH_MB);
   init_safety();
   define_uci_options();
-  init_kpk();
+  if (!init_kpk())
+    quit(1);
   init_book(&Book, "book.bin");
   init_learning();
   LearningLoaded = true;

@@ -19,8 +19,9 @@ root_search_info_t RSI;
 thread_t           Threads[4];
 book_t             Book;
 
-// Plays the first legal move.  An infinite or ponder search waits for "stop"
-// or "quit" first, as a real one would.
+// Plays the first legal move.  An infinite search polls for "stop" or
+// "quit" first; a ponder search goes straight to the wait that ends a ponder
+// search which has run out of iterations.
 void think(position_t* pos, bool inf, int, int, int, int, int, bool ponder, int, uint32_t, int,
            const move_t* moves) {
   RSI.start_time = get_time();
@@ -37,7 +38,9 @@ void think(position_t* pos, bool inf, int, int, int, int, int, bool ponder, int,
     if (wanted && move_is_legal(pos, ms->move))
       RSI.bestmove = ms->move;
   }
-  while ((inf || RSI.thinking_status == 2) && RSI.thinking_status != 4) {
+  if (ponder && !inf)
+    wait_for_stop_or_ponderhit();
+  while (inf && RSI.thinking_status != 4) {
     check_for_input();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -59,8 +62,8 @@ void init_safety() {}
 void free_pawn_hash_table() {}
 
 // The bitbase is looked for in the working directory, then beside the
-// program; only its presence and size are checked.
-void init_kpk() {
+// program; the first file found must have the bitbase's size.
+bool init_kpk() {
   constexpr long KPK_SIZE = 24576;
   std::string beside;
   char self[4096];
@@ -71,19 +74,18 @@ void init_kpk() {
     beside = beside.substr(0, beside.rfind('/') + 1) + "kpk.bin";
   }
   for (const std::string& path : {std::string("kpk.bin"), beside}) {
-    if (path.empty())
-      continue;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f)
       continue;
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);
     std::fclose(f);
     if (size == KPK_SIZE)
-      return;
+      return true;
+    break;
   }
   print_line("kpk.bin not found!");
-  quit(1);
+  return false;
 }
 
 int init_book(book_t* book, const char*) {

@@ -70,7 +70,7 @@ void init_tt                  (int megabytes);
 void free_tt                  ();
 void init_safety              ();
 void free_pawn_hash_table     ();
-void init_kpk                 ();
+bool init_kpk                 ();  // prints its message and returns false on failure
 
 // Book, learning, benchmark.
 struct book_t {
