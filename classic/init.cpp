@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "endgame.h"
 #include "position.h"
+#include "pstruct.h"
+#include "safety.h"
 #include "standins.h"
 #include "uci.h"
 #include "ucioption.h"

@@ -3,16 +3,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "init.h"
 #include "io.h"
 #include "move.h"
 #include "movegen.h"
+#include "pstruct.h"
 
 engine_options_t   Options = {0, 1, 1};
 root_search_info_t RSI;
@@ -53,40 +50,13 @@ void ponderhit() {
 }
 
 void init_split_point_stack() {}
-void init_threads(int) {}
+void init_threads(int n) {
+  init_pawn_hash_table(n);
+}
 void stop_threads() {}
 void destroy_split_point_stack() {}
 void init_tt(int) {}
 void free_tt() {}
-void init_safety() {}
-void free_pawn_hash_table() {}
-
-// The bitbase is looked for in the working directory, then beside the
-// program; the first file found must have the bitbase's size.
-bool init_kpk() {
-  constexpr long KPK_SIZE = 24576;
-  std::string beside;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    beside = self;
-    beside = beside.substr(0, beside.rfind('/') + 1) + "kpk.bin";
-  }
-  for (const std::string& path : {std::string("kpk.bin"), beside}) {
-    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!f)
-      continue;
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    if (size == KPK_SIZE)
-      return true;
-    break;
-  }
-  print_line("kpk.bin not found!");
-  return false;
-}
 
 int init_book(book_t* book, const char*) {
   book->found = 0;

@@ -1,7 +1,6 @@
 // STAND-INS, to be deleted: placeholders for units that other branches are
 // still building (the search and its options and threads, the transposition
-// table, king safety, the bitbase loader, the book, learning and the
-// benchmark).  Each declaration here keeps the real unit's name, so that the
+// table, the book, learning and the benchmark).  Each declaration here keeps the real unit's name, so that the
 // program and its front end build and run now; when a real unit lands, its
 // header replaces the matching part of this file and its definitions leave
 // standins.cpp.  Nothing here writes a file.
@@ -68,9 +67,6 @@ void stop_threads             ();
 void destroy_split_point_stack();
 void init_tt                  (int megabytes);
 void free_tt                  ();
-void init_safety              ();
-void free_pawn_hash_table     ();
-bool init_kpk                 ();  // prints its message and returns false on failure
 
 // Book, learning, benchmark.
 struct book_t {

@@ -377,7 +377,7 @@ TEST(ProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
     engine.send("quit");
     std::string line;
     ASSERT_TRUE(engine.read_line(line)) << row.what;
-    EXPECT_EQ(line, "kpk.bin not found!") << row.what;
+    EXPECT_EQ(line.rfind(row.kpkSize < 0 ? "kpk.bin not found!" : "kpk.bin is damaged", 0), 0u) << row.what << ": " << line;
     EXPECT_NE(engine.wait_exit(), 0) << row.what;
     EXPECT_EQ(read_file(dir.file("learn.bin")), learning) << row.what;
   }
