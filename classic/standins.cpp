@@ -19,8 +19,8 @@ book_t             Book;
 // Plays the first legal move.  An infinite search polls for "stop" or
 // "quit" first; a ponder search goes straight to the wait that ends a ponder
 // search which has run out of iterations.
-void think(position_t* pos, bool inf, int, int, int, int, int, bool ponder, int, uint32_t, int,
-           const move_t* moves) {
+void think(position_t* pos, bool inf, int64_t, int64_t, int64_t, int64_t, int, bool ponder, int, uint64_t,
+           int64_t, const move_t* moves) {
   RSI.start_time = get_time();
   RSI.nodes = 0;
   RSI.bestmove = MOVE_NULL;

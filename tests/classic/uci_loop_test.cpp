@@ -127,9 +127,10 @@ TEST_F(CommandTest, GoReadsItsLimits) {
   struct Row {
     const char* args;
     bool infinite, ponder;
-    int wtime, btime, winc, binc, movestogo, depth;
-    uint32_t nodes;
-    int movetime;
+    int64_t wtime, btime, winc, binc;
+    int movestogo, depth;
+    uint64_t nodes;
+    int64_t movetime;
   };
   const Row rows[] = {
     {"", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -139,9 +140,12 @@ TEST_F(CommandTest, GoReadsItsLimits) {
     {"wtime 1000 btime 2000 winc 10 binc 20 movestogo 5", false, false, 1000, 2000, 10, 20, 5, 0, 0, 0},
     {"mate 3", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
     {"movetime 1500 nodes 20000", false, false, 0, 0, 0, 0, 0, 0, 20000, 1500},
-    {"nodes 5000000000", false, false, 0, 0, 0, 0, 0, 0, UINT32_MAX, 0},
-    {"wtime 99999999999999999999 btime -99999999999999999999", false, false, INT_MAX, INT_MIN, 0, 0, 0, 0, 0, 0},
-    {"wtime -300 nodes -5", false, false, -300, 0, 0, 0, 0, 0, 0, 0},
+    {"nodes 5000000000", false, false, 0, 0, 0, 0, 0, 0, 5000000000ULL, 0},
+    {"nodes 99999999999999999999999", false, false, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0},
+    {"wtime 99999999999999999999 btime -99999999999999999999", false, false, INT64_MAX, INT64_MIN, 0, 0, 0, 0, 0, 0},
+    {"winc 9223372036854775807 binc -9223372036854775808", false, false, 0, 0, INT64_MAX, INT64_MIN, 0, 0, 0, 0},
+    {"movestogo 99999999999 depth -99999999999", false, false, 0, 0, 0, 0, INT_MAX, INT_MIN, 0, 0},
+    {"wtime -300 nodes -5 depth -2", false, false, -300, 0, 0, 0, 0, -2, 0, 0},
     {"depth", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
     {"depth x5", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
     {"depth=7", false, false, 0, 0, 0, 0, 0, 7, 0, 0},
