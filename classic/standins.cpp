@@ -14,47 +14,8 @@
 #include "move.h"
 #include "movegen.h"
 
-engine_options_t   Options = {0, 1, 1};
-root_search_info_t RSI;
-thread_t           Threads[4];
 book_t             Book;
 
-// Plays the first legal move.  An infinite or ponder search waits for "stop"
-// or "quit" first, as a real one would.
-void think(position_t* pos, bool inf, int, int, int, int, int, bool ponder, int, uint32_t, int,
-           const move_t* moves) {
-  RSI.start_time = get_time();
-  RSI.nodes = 0;
-  RSI.bestmove = MOVE_NULL;
-  RSI.pondermove = MOVE_END;
-  RSI.thinking_status = ponder ? 2 : 1;
-  move_stack_t list[MAX_MOVES];
-  move_stack_t* end = generate_moves(pos, list);
-  for (move_stack_t* ms = list; ms < end && !RSI.bestmove; ms++) {
-    bool wanted = !moves[0];
-    for (int i = 0; moves[i]; i++)
-      wanted |= (moves[i] & MOVE_ID) == (ms->move & MOVE_ID);
-    if (wanted && move_is_legal(pos, ms->move))
-      RSI.bestmove = ms->move;
-  }
-  while ((inf || RSI.thinking_status == 2) && RSI.thinking_status != 4) {
-    check_for_input();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (EngineShouldQuit)
-    quit();
-}
-
-void ponderhit() {
-  RSI.thinking_status = 3;
-}
-
-void init_split_point_stack() {}
-void init_threads(int) {}
-void stop_threads() {}
-void destroy_split_point_stack() {}
-void init_tt(int) {}
-void free_tt() {}
 void init_safety() {}
 void free_pawn_hash_table() {}
 
