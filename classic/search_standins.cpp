@@ -38,7 +38,6 @@ bool draw(const position_t* pos) {
 }
 
 void init_eval_cache() {}
-int  init_pawn_hash_table(int num_of_threads) { return num_of_threads; }
 
 move_t probe_book(book_t*, position_t*) { return MOVE_NULL; }
 void   clear_learning() {}

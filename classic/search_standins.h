@@ -1,4 +1,4 @@
-// STAND-INS, to be deleted: the evaluation, pawn hash, book, learning and
+// STAND-INS, to be deleted: the evaluation, book, learning and
 // benchmark interfaces the search calls, until their units land. Each keeps
 // the real unit's name; search_standins.cpp holds simple bodies (a material
 // and piece-square evaluation, a book and a learning table that find nothing).
@@ -14,7 +14,6 @@ int    evaluate                 (const position_t* pos, eval_vector_t* ev, int t
 int    approx_eval_delta        (const position_t* pos, move_t m);
 bool   draw                     (const position_t* pos);
 void   init_eval_cache          ();
-int    init_pawn_hash_table     (int num_of_threads);
 
 move_t probe_book               (book_t* book, position_t* pos);
 void   clear_learning           ();

@@ -1,9 +1,9 @@
 // STAND-INS, to be deleted: placeholders for units that other branches are
-// still building (king safety, the bitbase loader, the book, learning and the
-// benchmark).  Each declaration here keeps the real unit's name, so that the
-// program and its front end build and run now; when a real unit lands, its
-// header replaces the matching part of this file and its definitions leave
-// standins.cpp.  Nothing here writes a file.
+// still building (the book, learning and the benchmark).  Each declaration
+// here keeps the real unit's name, so that the program and its front end
+// build and run now; when a real unit lands, its header replaces the
+// matching part of this file and its definitions leave standins.cpp.
+// Nothing here writes a file.
 #pragma once
 
 #include <atomic>
@@ -17,11 +17,6 @@
 #include "smp.h"
 #include "think.h"
 #include "tt.h"
-
-// Tables.
-void init_safety              ();
-void free_pawn_hash_table     ();
-void init_kpk                 ();
 
 // Book, learning, benchmark.
 struct book_t {

@@ -10,6 +10,7 @@
 #include "io.h"
 #include "root.h"
 #include "search.h"
+#include "pstruct.h"
 #include "search_standins.h"
 #include "smp.h"
 #include "tt.h"
