@@ -33,6 +33,7 @@ inline void init_classic_engine() {
     int fds[2];
     if (pipe(fds) != 0 || dup2(fds[0], 0) < 0)
       throw std::runtime_error("cannot give the search an open standard input");
+    NumberOfUCIOptions = 0;  // the option table may have been filled by other tests' set-up
     init();
     return true;
   }();
