@@ -26,13 +26,21 @@
 
 // Start-up as the program's (tables, options, threads, bitbase); the
 // transposition table is cleared so that each test program starts the same.
-// Standard input becomes a pipe that stays open and empty: the search polls
-// it, and an ended input would read as "quit".
+// The write end of the pipe the engine reads as its standard input.
+inline int& engine_input() {
+  static int fd = -1;
+  return fd;
+}
+
+// Standard input becomes a pipe that stays open: the search polls it, and an
+// ended input would read as "quit". Tests write commands into it with
+// send_to_engine.
 inline void init_classic_engine() {
   static const bool done = [] {
     int fds[2];
     if (pipe(fds) != 0 || dup2(fds[0], 0) < 0)
       throw std::runtime_error("cannot give the search an open standard input");
+    engine_input() = fds[1];
     NumberOfUCIOptions = 0;  // the option table may have been filled by other tests' set-up
     init();
     return true;
@@ -64,6 +72,11 @@ public:
 private:
   std::vector<std::string> names;
 };
+
+inline void send_to_engine(const std::string& line) {
+  const std::string text = line + "\n";
+  ASSERT_EQ(write(engine_input(), text.data(), text.size()), ssize_t(text.size()));
+}
 
 // The limits of one "go".
 struct GoLimits {
