@@ -10,6 +10,13 @@
 // view; the black rows are mirrored from the white ones by mirror_psq_tables.
 extern int8_t PSqTables[15][128];
 
+// The two terms of an evaluation the search compares between plies, by
+// colour: king safety and passed pawns.
+struct eval_vector_t {
+  int king_safety[2];
+  int passed_pawns[2];
+};
+
 int compute_psq     (const position_t* pos, int side);  // king included
 int compute_material(const position_t* pos, int side);  // king excluded
 
