@@ -219,6 +219,11 @@ void mirror_psq_tables();                 // after the white rows of PSqTables e
 void init_attack_data ();
 void init_distance    ();
 
+// The board's share of start-up, in start-up order: bit counts, pawn ranks,
+// the random generator and the Zobrist keys, the mirrored piece-square rows,
+// attack data, distances.
+void init_board_tables();
+
 // ---------------------------------------------------------------------------
 // Setting a position up from a filled board
 // ---------------------------------------------------------------------------

@@ -1,0 +1,377 @@
+#include "movegen.h"
+
+#include "move.h"
+#include "see.h"
+
+namespace {
+
+constexpr int PROMOTIONS[4] = { QUEEN, ROOK, BISHOP, KNIGHT };
+
+// Fixed steps of generate_captures, the same for both colours.
+constexpr int KNIGHT_STEPS[8] = { 33, 31, 18, 14, -14, -18, -31, -33 };
+constexpr int BISHOP_LINES[4] = { 17, 15, -15, -17 };
+constexpr int ROOK_LINES[4]   = { 16, 1, -1, -16 };
+constexpr int QUEEN_LINES[8]  = { 17, 15, -15, -17, 16, 1, -1, -16 };
+constexpr int KING_STEPS[8]   = { 17, 16, 15, 1, -1, -15, -16, -17 };
+
+inline move_stack_t* add(move_stack_t* ms, int from, int to, int type, int captured,
+                         int promotion = 0, move_t flags = 0) {
+  ms->move = encode_move(from, to, type, captured, promotion, flags);
+  return ms + 1;
+}
+
+inline move_stack_t* add_promotions(move_stack_t* ms, int from, int to, int captured) {
+  for (int p : PROMOTIONS)
+    ms = add(ms, from, to, PAWN, captured, p);
+  return ms;
+}
+
+inline bool enemy(const position_t* pos, int code) { return colour_of(code) == pos->xside; }
+
+// En passant: every own pawn beside the pawn that just stepped twice.
+move_stack_t* add_ep_captures(const position_t* pos, move_stack_t* ms) {
+  const int ep = pos->ep_square;
+  if (!ep)
+    return ms;
+  const int pawn = make_piece(pos->side, PAWN);
+  for (const int* d = Directions[make_piece(pos->xside, PAWN)]; *d; d++)
+    if (pos->board(ep + *d) == pawn)
+      ms = add(ms, ep + *d, ep, PAWN, PAWN, 0, MOVE_EP);
+  return ms;
+}
+
+// Castling of the side to move, not in check, on one wing.  The king and
+// the rook must stand on their initial squares before anything else is
+// looked at: rights read from a FEN may name squares without them.
+move_stack_t* add_castle(const position_t* pos, move_stack_t* ms, bool king_side) {
+  const int side = pos->side;
+  const int right = king_side ? (side == WHITE ? 1 : 4) : (side == WHITE ? 2 : 8);
+  if (pos->castle_flags & right)
+    return ms;
+  const int base = side * 0x70;
+  const int k  = base + InitialKSQ;
+  const int r  = base + (king_side ? InitialKRSQ : InitialQRSQ);
+  const int kt = base + (king_side ? 6 : 2);
+  const int rt = base + (king_side ? 5 : 3);
+  if (pos->board(k) != make_piece(side, KING) || pos->board(r) != make_piece(side, ROOK))
+    return ms;
+
+  for (int sq = (k < kt ? k : kt); sq <= (k < kt ? kt : k); sq++)
+    if ((pos->board(sq) != EMPTY && sq != k && sq != r) || is_attacked(pos, sq, pos->xside))
+      return ms;
+  for (int sq = (r < rt ? r : rt); sq <= (r < rt ? rt : r); sq++)
+    if (pos->board(sq) != EMPTY && sq != k && sq != r)
+      return ms;
+
+  // A rook leaving b1/b8 uncovers the king on c1/c8 to a rook or queen on a1/a8.
+  if (!king_side && r == base + 1) {
+    const int a = pos->board(base);
+    if (a == make_piece(side ^ 1, ROOK) || a == make_piece(side ^ 1, QUEEN))
+      return ms;
+  }
+  return add(ms, k, kt, KING, 0, 0, MOVE_CASTLE);
+}
+
+// The pin test of the check and evasion generators: for the piece on sq and
+// the king on k, the step of the line through both when the walk from sq to
+// k is open and the first piece behind sq is a rook-line partner (rook or
+// queen) or bishop-line partner (bishop or queen) of colour c; else 0.  A
+// move of the piece in direction d keeps the line when the result is 0 or
+// |d| equals |result|.
+int line_step(const position_t* pos, int sq, int k, int c) {
+  const attack_data_t& ad = AttackData[sq - k];
+  if (!(ad.may_attack & QUEEN_BIT))
+    return 0;
+  int t = sq + ad.step;
+  while (pos->board(t) == EMPTY)
+    t += ad.step;
+  if (t != k)
+    return 0;
+  t = sq - ad.step;
+  while (pos->board(t) == EMPTY)
+    t -= ad.step;
+  const int partner = make_piece(c, (ad.may_attack & ROOK_BIT) ? ROOK : BISHOP);
+  const int code = pos->board(t);
+  return (code == partner || code == make_piece(c, QUEEN)) ? ad.step : 0;
+}
+
+inline bool keeps_line(int line, int d) { return line == 0 || d == line || d == -line; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// All pseudo-legal moves
+// ---------------------------------------------------------------------------
+
+move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
+  const int side = pos->side;
+  const int push = PawnPush[side];
+
+  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n) {
+    if (sq > 0x77)
+      continue;
+    const int piece = pos->board(sq);
+    const int type = type_of(piece);
+
+    if (type == PAWN) {
+      const int t = sq + push;
+      if (PawnRank[side][sq] != 6) {
+        if (pos->board(t) == EMPTY) {
+          ms = add(ms, sq, t, PAWN, 0);
+          if (PawnRank[side][sq] == 1 && pos->board(t + push) == EMPTY)
+            ms = add(ms, sq, t + push, PAWN, 0);
+        }
+        for (const int* d = Directions[piece]; *d; d++)
+          if (enemy(pos, pos->board(sq + *d)))
+            ms = add(ms, sq, sq + *d, PAWN, type_of(pos->board(sq + *d)));
+      } else {
+        if (pos->board(t) == EMPTY)
+          ms = add_promotions(ms, sq, t, 0);
+        for (const int* d = Directions[piece]; *d; d++)
+          if (enemy(pos, pos->board(sq + *d)))
+            ms = add_promotions(ms, sq, sq + *d, type_of(pos->board(sq + *d)));
+      }
+    } else if (SlidingArray[piece]) {
+      for (const int* d = Directions[piece]; *d; d++) {
+        int t = sq + *d;
+        for (; pos->board(t) == EMPTY; t += *d)
+          ms = add(ms, sq, t, type, 0);
+        if (enemy(pos, pos->board(t)))
+          ms = add(ms, sq, t, type, type_of(pos->board(t)));
+      }
+    } else {
+      for (const int* d = Directions[piece]; *d; d++) {
+        const int t = sq + *d;
+        const int code = pos->board(t);
+        if (code == EMPTY)
+          ms = add(ms, sq, t, type, 0);
+        else if (enemy(pos, code))
+          ms = add(ms, sq, t, type, type_of(code));
+      }
+    }
+  }
+
+  ms = add_ep_captures(pos, ms);
+  if (!pos->check) {
+    ms = add_castle(pos, ms, true);
+    ms = add_castle(pos, ms, false);
+  }
+  return ms;
+}
+
+// ---------------------------------------------------------------------------
+// Captures and queen promotions, for the quiescence search
+// ---------------------------------------------------------------------------
+
+move_stack_t* generate_captures(const position_t* pos, move_stack_t* ms) {
+  const int side = pos->side;
+  const int push = PawnPush[side];
+
+  const int pawn = make_piece(side, PAWN);
+  for (int sq = first_square(pos, pawn); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    const int left = sq + push - 1, right = sq + push + 1;
+    if (PawnRank[side][sq] != 6) {
+      if (enemy(pos, pos->board(left)))
+        ms = add(ms, sq, left, PAWN, type_of(pos->board(left)));
+      if (enemy(pos, pos->board(right)))
+        ms = add(ms, sq, right, PAWN, type_of(pos->board(right)));
+    } else {
+      if (pos->board(sq + push) == EMPTY)
+        ms = add(ms, sq, sq + push, PAWN, 0, QUEEN);
+      if (enemy(pos, pos->board(left)))
+        ms = add(ms, sq, left, PAWN, type_of(pos->board(left)), QUEEN);
+      if (enemy(pos, pos->board(right)))
+        ms = add(ms, sq, right, PAWN, type_of(pos->board(right)), QUEEN);
+    }
+  }
+
+  for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    for (int d : KNIGHT_STEPS)
+      if (enemy(pos, pos->board(sq + d)))
+        ms = add(ms, sq, sq + d, KNIGHT, type_of(pos->board(sq + d)));
+
+  auto slide = [&](int type, const int* lines, int n) {
+    for (int sq = first_square(pos, make_piece(side, type)); sq <= 0x77; sq = pos->piece_list[sq].n)
+      for (int i = 0; i < n; i++) {
+        int t = sq + lines[i];
+        while (pos->board(t) == EMPTY)
+          t += lines[i];
+        if (enemy(pos, pos->board(t)))
+          ms = add(ms, sq, t, type, type_of(pos->board(t)));
+      }
+  };
+  slide(BISHOP, BISHOP_LINES, 4);
+  slide(ROOK, ROOK_LINES, 4);
+  slide(QUEEN, QUEEN_LINES, 8);
+
+  const int ksq = king_square(pos, side);
+  for (int d : KING_STEPS)
+    if (enemy(pos, pos->board(ksq + d)))
+      ms = add(ms, ksq, ksq + d, KING, type_of(pos->board(ksq + d)));
+
+  return add_ep_captures(pos, ms);
+}
+
+// ---------------------------------------------------------------------------
+// Quiet checking moves
+// ---------------------------------------------------------------------------
+
+move_stack_t* generate_checks(const position_t* pos, move_stack_t* ms) {
+  const int side = pos->side;
+  const int push = PawnPush[side];
+  const int eksq = king_square(pos, pos->xside);
+
+  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n) {
+    if (sq > 0x77)
+      continue;
+    const int piece = pos->board(sq);
+    const int type = type_of(piece);
+    const int disc = line_step(pos, sq, eksq, side);
+
+    if (type == PAWN) {
+      if (PawnRank[side][sq] == 6)
+        continue;
+      const int t = sq + push;
+      if (pos->board(t) != EMPTY)
+        continue;
+      const bool uncovers = !keeps_line(disc, push);
+      if (uncovers || (AttackData[t - eksq].may_attack & PieceMask[piece]))
+        ms = add(ms, sq, t, PAWN, 0);
+      if (PawnRank[side][sq] == 1 && pos->board(t + push) == EMPTY
+          && (uncovers || (AttackData[t + push - eksq].may_attack & PieceMask[piece])))
+        ms = add(ms, sq, t + push, PAWN, 0);
+    } else if (SlidingArray[piece]) {
+      for (const int* d = Directions[piece]; *d; d++) {
+        const bool uncovers = !keeps_line(disc, *d);
+        for (int t = sq + *d; pos->board(t) == EMPTY; t += *d) {
+          if (uncovers) {
+            ms = add(ms, sq, t, type, 0);
+            continue;
+          }
+          const attack_data_t& ad = AttackData[t - eksq];
+          if (!(ad.may_attack & PieceMask[piece]))
+            continue;
+          int w = t + ad.step;  // from t towards the king, over free squares
+          while (pos->board(w) == EMPTY)
+            w += ad.step;
+          if (w == eksq)
+            ms = add(ms, sq, t, type, 0);
+        }
+      }
+    } else {
+      for (const int* d = Directions[piece]; *d; d++) {
+        const int t = sq + *d;
+        if (pos->board(t) == EMPTY
+            && (!keeps_line(disc, *d) || (AttackData[t - eksq].may_attack & PieceMask[piece])))
+          ms = add(ms, sq, t, type, 0);
+      }
+    }
+  }
+  return ms;
+}
+
+// ---------------------------------------------------------------------------
+// Legal moves out of check
+// ---------------------------------------------------------------------------
+
+move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
+  assert(pos->check == 1 || pos->check == 2);
+  const int side = pos->side, xside = pos->xside;
+  const int ksq = king_square(pos, side);
+  const int king = pos->board(ksq);
+
+  // Step 1. King moves, with the king lifted so that it hides no square
+  // behind itself from a checking slider.
+  pos->board(ksq) = EMPTY;
+  for (int d : KING_STEPS) {
+    const int t = ksq + d;
+    const int code = pos->board(t);
+    if ((code == EMPTY || colour_of(code) == xside) && !is_attacked(pos, t, xside))
+      ms = add(ms, ksq, t, KING, code == EMPTY ? 0 : type_of(code));
+  }
+  pos->board(ksq) = uint8_t(king);
+
+  // Step 2. In double check only the king can move.
+  if (pos->check == 2)
+    return ms;
+
+  const int chsq = pos->check_sqs[0];
+  const int checker = pos->board(chsq);
+  const int checker_type = type_of(checker);
+  const bool last_rank = PawnRank[side][chsq] == 7;
+  const int push = PawnPush[side];
+
+  // Steps 3-4. Captures of the checker and, against a slider, moves onto the
+  // line between it and the king, by pieces that keep their own pin line.
+  const int dir = SlidingArray[checker] ? AttackData[chsq - ksq].step : 0;
+  auto on_check_line = [&](int t) {
+    return dir != 0 && AttackData[t - ksq].step == dir && (t - chsq) * (t - ksq) < 0;
+  };
+
+  for (int sq = pos->piece_list[ksq].n; sq != LIST_END; sq = pos->piece_list[sq].n) {
+    if (sq > 0x77)
+      continue;
+    const int piece = pos->board(sq);
+    const int type = type_of(piece);
+    const int pin = line_step(pos, sq, ksq, xside);
+
+    if (type == PAWN) {
+      if (dir) {
+        const int t = sq + push;
+        if (pos->board(t) == EMPTY && keeps_line(pin, push)) {
+          if (on_check_line(t)) {
+            if (PawnRank[side][sq] == 6)
+              ms = add_promotions(ms, sq, t, 0);
+            else
+              ms = add(ms, sq, t, PAWN, 0);
+          }
+          if (PawnRank[side][sq] == 1 && pos->board(t + push) == EMPTY && on_check_line(t + push))
+            ms = add(ms, sq, t + push, PAWN, 0);
+        }
+      }
+      for (const int* d = Directions[piece]; *d; d++)
+        if (sq + *d == chsq && keeps_line(pin, *d)) {
+          if (last_rank)
+            ms = add_promotions(ms, sq, chsq, checker_type);
+          else
+            ms = add(ms, sq, chsq, PAWN, checker_type);
+        }
+    } else if (SlidingArray[piece]) {
+      for (const int* d = Directions[piece]; *d; d++) {
+        if (!keeps_line(pin, *d))
+          continue;
+        int t = sq + *d;
+        for (; pos->board(t) == EMPTY; t += *d)
+          if (on_check_line(t))
+            ms = add(ms, sq, t, type, 0);
+        if (t == chsq)
+          ms = add(ms, sq, t, type, checker_type);
+      }
+    } else {
+      for (const int* d = Directions[piece]; *d; d++) {
+        if (!keeps_line(pin, *d))
+          continue;
+        const int t = sq + *d;
+        if (t == chsq)
+          ms = add(ms, sq, t, type, checker_type);
+        else if (pos->board(t) == EMPTY && on_check_line(t))
+          ms = add(ms, sq, t, type, 0);
+      }
+    }
+  }
+
+  // Step 5. En passant, kept only when it leaves the own king safe.
+  if (pos->ep_square) {
+    move_stack_t candidates[2];
+    move_stack_t* end = add_ep_captures(pos, candidates);
+    for (move_stack_t* c = candidates; c < end; c++) {
+      undo_info_t u;
+      make_move(pos, c->move, &u);
+      const bool safe = !is_attacked(pos, king_square(pos, side), xside);
+      unmake_move(pos, c->move, &u);
+      if (safe)
+        *ms++ = *c;
+    }
+  }
+  return ms;
+}

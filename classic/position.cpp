@@ -1,0 +1,273 @@
+#include "position.h"
+
+#include <cstdlib>
+
+#include "eval.h"
+#include "mersenne.h"
+#include "move.h"
+#include "zobrist.h"
+
+// ---------------------------------------------------------------------------
+// Constant tables
+// ---------------------------------------------------------------------------
+
+// Step lists by piece code; black rows are the white ones negated.  The order
+// of the steps is the order in which moves are generated.
+const int Directions[16][16] = {
+  {},
+  { 15, 17, 0 },                                // white pawn (captures)
+  { 33, 31, 18, 14, -14, -18, -31, -33, 0 },    // knight
+  { 17, 15, -15, -17, 0 },                      // bishop
+  { 16, 1, -1, -16, 0 },                        // rook
+  { 17, 16, 15, 1, -1, -15, -16, -17, 0 },      // queen
+  { 17, 16, 15, 1, -1, -15, -16, -17, 0 },      // king
+  {},
+  {},
+  { -15, -17, 0 },                              // black pawn (captures)
+  { -33, -31, -18, -14, 14, 18, 31, 33, 0 },    // knight
+  { -17, -15, 15, 17, 0 },                      // bishop
+  { -16, -1, 1, 16, 0 },                        // rook
+  { -17, -16, -15, -1, 1, 15, 16, 17, 0 },      // queen
+  { -17, -16, -15, -1, 1, 15, 16, 17, 0 },      // king
+  {},
+};
+
+const int SlidingArray[16] = { 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0 };
+
+const int PieceMask[33] = {
+  0, WPAWN_BIT, KNIGHT_BIT, BISHOP_BIT, ROOK_BIT, QUEEN_BIT, KING_BIT, 0,
+  0, BPAWN_BIT, KNIGHT_BIT, BISHOP_BIT, ROOK_BIT, QUEEN_BIT, KING_BIT, 0,
+  0,  // EMPTY
+};
+
+const int PawnPush[2] = { 16, -16 };
+
+const int PieceValues[17] = {
+  0, 256, 832, 832, 1292, 2560, 4096, 0,
+  0, 256, 832, 832, 1292, 2560, 4096, 0,
+  0,  // EMPTY
+};
+
+// ---------------------------------------------------------------------------
+// Tables filled at start-up, each beside its init
+// ---------------------------------------------------------------------------
+
+int InitialKSQ  = 4;
+int InitialKRSQ = 7;
+int InitialQRSQ = 0;
+
+uint8_t BitCount[256];
+
+void init_bit_count() {
+  for (int i = 0; i < 256; i++)
+    BitCount[i] = uint8_t((i & 1) + (i > 0 ? BitCount[i >> 1] : 0));
+}
+
+uint8_t PawnRank[2][128];
+
+void init_pawn_rank() {
+  for (int sq = 0; sq < 128; sq++) {
+    PawnRank[WHITE][sq]        = uint8_t(sq >> 4);
+    PawnRank[BLACK][sq ^ 0x70] = uint8_t(sq >> 4);
+  }
+}
+
+// After init_zobrist (the start-up order), before anything reads a black row.
+void mirror_psq_tables() {
+  for (int code = BP; code <= BK; code++)
+    for (int sq = 0; sq < 128; sq++)
+      if (square_is_ok(sq))
+        PSqTables[code][sq ^ 0x70] = PSqTables[code - 8][sq];
+}
+
+attack_data_t AttackData_[256];
+
+void init_attack_data() {
+  for (attack_data_t& ad : AttackData_)
+    ad = attack_data_t{ 0, 0 };
+  for (int sq = 0; sq < 128; sq++) {
+    if (!square_is_ok(sq))
+      continue;
+    for (int code = WP; code <= BK; code++) {
+      for (const int* d = Directions[code]; *d; d++) {
+        for (int t = sq + *d; square_is_ok(t); t += *d) {
+          AttackData[sq - t].may_attack |= uint8_t(PieceMask[code]);
+          AttackData[sq - t].step = int8_t(*d);
+          if (!SlidingArray[code])
+            break;
+        }
+      }
+    }
+  }
+}
+
+uint8_t Distance_[256];
+
+void init_distance() {
+  for (int a = 0; a < 128; a++)
+    for (int b = 0; b < 128; b++)
+      if (square_is_ok(a) && square_is_ok(b)) {
+        int df = std::abs(file_of(a) - file_of(b));
+        int dr = std::abs(rank_of(a) - rank_of(b));
+        Distance[a - b] = uint8_t(df > dr ? df : dr);
+      }
+}
+
+void init_board_tables() {
+  init_bit_count();
+  init_pawn_rank();
+  init_mersenne();
+  init_zobrist();
+  mirror_psq_tables();
+  init_attack_data();
+  init_distance();
+}
+
+// ---------------------------------------------------------------------------
+// Setting a position up
+// ---------------------------------------------------------------------------
+
+void init_position(position_t* pos) {
+  for (int i = 0; i < 256; i++)
+    pos->board_[i] = ((i - 64) & 0x88) ? OUTSIDE : EMPTY;
+}
+
+void init_piece_lists(position_t* pos) {
+  for (int c = WHITE; c <= BLACK; c++) {
+    int base = LIST_HEAD + c * 8;
+    for (int t = KING; t >= KNIGHT; t--) {
+      pos->piece_list[base + t].n     = uint8_t(base + t - 1);
+      pos->piece_list[base + t - 1].p = uint8_t(base + t);
+    }
+    pos->piece_list[base + PAWN].n = LIST_END;
+  }
+  for (int sq = 0; sq < 120; sq++) {
+    int code = pos->board(sq);
+    if (code == OUTSIDE || code == EMPTY)
+      continue;
+    int h = LIST_HEAD + code;
+    pos->piece_list[sq].n = pos->piece_list[h].n;
+    pos->piece_list[pos->piece_list[sq].n].p = uint8_t(sq);
+    pos->piece_list[sq].p = uint8_t(h);
+    pos->piece_list[h].n = uint8_t(sq);
+  }
+}
+
+int count_pieces(const position_t* pos, int colour, int type) {
+  int n = 0;
+  for (int sq = first_square(pos, make_piece(colour, type)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    n++;
+  return n;
+}
+
+void init_piece_counts(position_t* pos) {
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int t = 0; t < 8; t++)
+      pos->piece_count[c][t] = (t >= PAWN && t <= QUEEN) ? count_pieces(pos, c, t) : 0;
+}
+
+void compute_pawn_files(position_t* pos) {
+  for (auto& row : pos->pawn_files_)
+    for (uint8_t& b : row)
+      b = 0;
+  for (int sq = 0; sq < 120; sq++) {
+    int code = pos->board(sq);
+    if (square_is_ok(sq) && code != EMPTY && type_of(code) == PAWN)
+      pos->pawn_files(colour_of(code))[file_of(sq)] |= uint8_t(1 << rank_of(sq));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The invariant
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Walks one colour's chain and checks heads, links and board codes; counts
+// the men by type into count[].
+bool chain_is_ok(const position_t* pos, int c, int count[8]) {
+  int expected_head = LIST_HEAD + c * 8 + KING;
+  int prev = expected_head;
+  int type = KING;
+  int steps = 0;
+  for (int sq = pos->piece_list[prev].n; sq != LIST_END; prev = sq, sq = pos->piece_list[sq].n) {
+    if (++steps > 40 || pos->piece_list[sq].p != prev)
+      return false;
+    if (sq > 0x77) {
+      if (sq != LIST_HEAD + c * 8 + --type)
+        return false;
+      continue;
+    }
+    if (!square_is_ok(sq) || pos->board(sq) != make_piece(c, type))
+      return false;
+    count[type]++;
+  }
+  return type == PAWN;
+}
+
+}  // namespace
+
+bool position_is_ok(const position_t* pos) {
+  for (int i = 0; i < 256; i++) {
+    bool outside = ((i - 64) & 0x88) != 0;
+    int code = pos->board_[i];
+    if (outside != (code == OUTSIDE))
+      return false;
+    if (!outside && code != EMPTY && (type_of(code) < PAWN || type_of(code) > KING))
+      return false;
+  }
+  if (pos->side != WHITE && pos->side != BLACK)
+    return false;
+  if (pos->xside != (pos->side ^ 1))
+    return false;
+  if (pos->castle_flags < 0 || pos->castle_flags > 15 || pos->rule50 < 0)
+    return false;
+  if (pos->gply < 0 || pos->gply > PREVIOUS_KEYS_SIZE)
+    return false;
+  if (pos->ep_square != 0 && !square_is_ok(pos->ep_square))
+    return false;
+
+  // Lists against the board: every man is in its colour's chain exactly once.
+  int men = 0;
+  for (int sq = 0; sq < 120; sq++)
+    if (square_is_ok(sq) && pos->board(sq) != EMPTY)
+      men++;
+  for (int c = WHITE; c <= BLACK; c++) {
+    int count[8] = {};
+    if (!chain_is_ok(pos, c, count))
+      return false;
+    if (count[KING] != 1)
+      return false;
+    for (int t = 0; t < 8; t++)
+      if (pos->piece_count[c][t] != ((t >= PAWN && t <= QUEEN) ? count[t] : 0))
+        return false;
+    for (int t = PAWN; t <= KING; t++)
+      men -= count[t];
+  }
+  if (men != 0)
+    return false;
+
+  // Sums, masks and keys against a recomputation.
+  position_t fresh = *pos;
+  compute_pawn_files(&fresh);
+  for (int c = WHITE; c <= BLACK; c++) {
+    for (int f = 0; f < 16; f++)
+      if (fresh.pawn_files_[c][f] != pos->pawn_files_[c][f])
+        return false;
+    if (pos->material[c] != compute_material(pos, c) || pos->psq[c] != compute_psq(pos, c))
+      return false;
+  }
+  if (pos->key != compute_hash_key(pos) || pos->pkey != compute_phash_key(pos))
+    return false;
+
+  // Checkers against a full scan.
+  fresh.last_move = MOVE_END;
+  int sqs[2];
+  int n = find_checkers(&fresh, sqs);
+  if (n != pos->check)
+    return false;
+  for (int i = 0; i < n; i++)
+    if (sqs[i] != pos->check_sqs[0] && sqs[i] != pos->check_sqs[1])
+      return false;
+  return true;
+}
