@@ -1,13 +1,18 @@
 #include "uci.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "eval.h"
+#include "init.h"
+#include "io.h"
 #include "move.h"
 #include "movegen.h"
 #include "see.h"
+#include "standins.h"
+#include "ucioption.h"
 #include "zobrist.h"
 
 namespace {
@@ -260,4 +265,213 @@ move_t parse_move(const position_t* pos, const char* s) {
       return m;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The command loop
+// ---------------------------------------------------------------------------
+
+position_t RootPosition;
+const char StartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 0";
+char       Command[COMMAND_SIZE];
+
+namespace {
+
+const char* const EngineName    = "Tarnwick";
+const char* const EngineVersion = "1.2.1";
+const char* const EngineAuthor  = "the Tarnwick developers";
+
+constexpr size_t MOVE_TOKEN_SIZE   = 16;  // a "position" move: 15 characters are read
+constexpr size_t SEARCH_TOKEN_SIZE = 10;  // a "searchmoves" move: 9 characters
+
+bool starts_with(const char* text, const char* word) {
+  return win32_strncasecmp(text, word, std::strlen(word)) == 0;
+}
+
+// The text behind a command word of n characters and one separator; the
+// separator is skipped only when there is one.
+const char* args_after(const char* line, size_t n) {
+  return line + n + (line[n] != '\0' ? 1 : 0);
+}
+
+bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
+bool is_rank_digit (char c) { return c >= '1' && c <= '8'; }
+
+// The number at the start of s (blanks skipped, an optional minus sign when
+// lo is negative), held within lo..hi; 0 when no digit follows.
+long long read_number(const char* s, long long lo, long long hi) {
+  s = skip_blanks(s);
+  const bool negative = lo < 0 && *s == '-';
+  if (negative)
+    s++;
+  long long n = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*s)); s++)
+    if (n <= hi)
+      n = n * 10 + (*s - '0');
+  if (negative)
+    n = -n;
+  return n < lo ? lo : n > hi ? hi : n;
+}
+
+// The value after a keyword found anywhere in args (plain, case-sensitive
+// search): the number behind the keyword and one more character.
+long long keyword_number(const char* args, const char* keyword, long long lo, long long hi) {
+  const char* found = std::strstr(args, keyword);
+  if (!found)
+    return 0;
+  return read_number(args_after(found, std::strlen(keyword)), lo, hi);
+}
+
+int keyword_int(const char* args, const char* keyword) {
+  return int(keyword_number(args, keyword, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+void uci_main_loop() {
+  for (;;)
+    wait_for_command();
+}
+
+void wait_for_command() {
+  if (!read_input_line(Command, sizeof Command))
+    std::snprintf(Command, sizeof Command, "quit");
+  dispatch_command(Command);
+}
+
+// The first match wins: "ucinewgame" before "uci"; any word that begins with
+// "go" is "go".  Other lines ("stop", "ponderhit" and "debug" outside a
+// search included) are ignored without an answer.
+void dispatch_command(const char* line) {
+  if (starts_with(line, "ucinewgame"))
+    return;
+  if (starts_with(line, "uci"))
+    handle_uci_command();
+  else if (starts_with(line, "isready"))
+    print_line("readyok");
+  else if (starts_with(line, "position"))
+    handle_position_command(args_after(line, 8));
+  else if (starts_with(line, "quit"))
+    quit();
+  else if (starts_with(line, "go"))
+    handle_go_command(args_after(line, 2));
+  else if (starts_with(line, "setoption name"))
+    handle_setoption_command(args_after(line, 14));
+}
+
+void handle_uci_command() {
+  RSI.thinking_status = 0;
+  set_position(&RootPosition, StartPosition);
+  print_line("id name %s %s SMP", EngineName, EngineVersion);
+  print_line("id author %s", EngineAuthor);
+  print_uci_options();
+  print_line("uciok");
+}
+
+// "startpos" or "fen <FEN>", then "moves" and the moves to play.  A rejected
+// FEN leaves the position as it was and plays none of the moves after it.
+// Each move is played only when it is legal; an illegal one is reported and
+// the list goes on.
+void handle_position_command(const char* args) {
+  const char* s = skip_blanks(args);
+  if (starts_with(s, "startpos")) {
+    s = skip_blanks(s + 8);
+    set_position(&RootPosition, StartPosition);
+  } else if (starts_with(s, "fen")) {
+    s = skip_blanks(s + 3);
+    if (!set_position(&RootPosition, s))
+      return;
+    while (*s && !starts_with(s, "moves"))
+      s++;
+  }
+  s = skip_blanks(s);
+  if (!starts_with(s, "moves"))
+    return;
+  s = skip_blanks(s + 5);
+  while (*s) {
+    char token[MOVE_TOKEN_SIZE];
+    size_t n = 0;
+    for (; *s && !is_blank(*s); s++)
+      if (n + 1 < sizeof token)
+        token[n++] = *s;
+    token[n] = '\0';
+    const move_t m = parse_move(&RootPosition, token);
+    if (m && move_is_legal(&RootPosition, m)) {
+      undo_info_t u;
+      make_move(&RootPosition, m, &u);
+    } else
+      print_line("Illegal move: %s", token);
+    s = skip_blanks(s);
+  }
+}
+
+void parse_move_list(const char* s, move_t* list) {
+  int n = 0;
+  s = skip_blanks(s);
+  while (*s && n < MAX_SEARCH_MOVES) {
+    char token[SEARCH_TOKEN_SIZE];
+    size_t length = 0;
+    for (; *s && !is_blank(*s) && length + 1 < sizeof token; s++)
+      token[length++] = *s;
+    token[length] = '\0';
+    if (length < 4 || !is_file_letter(token[0]) || !is_rank_digit(token[1]) || !is_file_letter(token[2])
+        || !is_rank_digit(token[3]))
+      break;
+    list[n++] = parse_move(&RootPosition, token);
+    s = skip_blanks(s);
+  }
+  list[n] = 0;
+}
+
+void parse_go_command(const char* args, go_command_t* go) {
+  *go           = go_command_t{};
+  go->infinite  = std::strstr(args, "infinite") != nullptr;
+  go->ponder    = std::strstr(args, "ponder") != nullptr;
+  go->wtime     = keyword_int(args, "wtime");
+  go->btime     = keyword_int(args, "btime");
+  go->winc      = keyword_int(args, "winc");
+  go->binc      = keyword_int(args, "binc");
+  go->movestogo = keyword_int(args, "movestogo");
+  go->depth     = keyword_int(args, "depth");
+  go->nodes     = uint32_t(keyword_number(args, "nodes", 0, UINT32_MAX));
+  go->mate      = keyword_int(args, "mate");
+  go->movetime  = keyword_int(args, "movetime");
+  const char* moves = std::strstr(args, "searchmoves");
+  if (moves)
+    parse_move_list(args_after(moves, 11), go->search_moves);
+}
+
+void handle_go_command(const char* args) {
+  static go_command_t go;  // the move list is large for the stack of a deep call chain
+  parse_go_command(args, &go);
+  think(&RootPosition, go.infinite, go.wtime, go.btime, go.winc, go.binc, go.movestogo, go.ponder, go.depth,
+        go.nodes, go.movetime, go.search_moves);
+
+  line_buffer_t line;
+  line_start(&line);
+  line_append(&line, "bestmove ");
+  print_move(&line, RSI.bestmove);
+  if (RSI.pondermove != MOVE_NULL && RSI.pondermove != MOVE_END) {
+    line_append(&line, "ponder ");
+    print_move(&line, RSI.pondermove);
+  }
+  emit_line(&line);
+  RSI.thinking_status = 0;
+}
+
+// args is the text after "setoption name ".  The name runs up to the blank
+// before the first "value" and the value from one character after that word;
+// without "value" the name is a button.  Names must match exactly, so a
+// doubled blank, a trailing blank or another letter case finds nothing.
+void handle_setoption_command(const char* args) {
+  char name[OPTION_VALUE_SIZE];
+  std::snprintf(name, sizeof name, "%s", args);
+  char* value = std::strstr(name, "value");
+  if (!value) {
+    push_button(name);
+    return;
+  }
+  const size_t at = size_t(value - name);
+  name[at > 0 ? at - 1 : 0] = '\0';
+  set_option_value(name, args_after(args + at, 5));
 }
