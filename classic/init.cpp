@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "book.h"
+#include "learn.h"
 #include "position.h"
 #include "standins.h"
 #include "uci.h"

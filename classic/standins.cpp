@@ -14,10 +14,9 @@
 #include "move.h"
 #include "movegen.h"
 
-engine_options_t   Options = {0, 1, 1};
+engine_options_t   Options = {{0, 0}, 0, 1, 1};
 root_search_info_t RSI;
 thread_t           Threads[4];
-book_t             Book;
 
 // Plays the first legal move.  An infinite or ponder search waits for "stop"
 // or "quit" first, as a real one would.
@@ -83,18 +82,5 @@ void init_kpk() {
       return;
   }
   print_line("kpk.bin not found!");
-  quit(1);
-}
-
-int init_book(book_t* book, const char*) {
-  book->found = 0;
-  return 0;
-}
-void close_book(book_t*) {}
-void init_learning() {}
-void save_learning() {}
-
-void bench(int, int, int) {
-  std::fprintf(stderr, "the benchmark is not built yet\n");
   quit(1);
 }

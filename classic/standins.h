@@ -14,6 +14,7 @@
 
 // The search settings read from the options at every "go".
 struct engine_options_t {
+  int ks_weight[2];
   int frc;
   int multipv;
   int threads;
@@ -72,13 +73,3 @@ void init_safety              ();
 void free_pawn_hash_table     ();
 void init_kpk                 ();
 
-// Book, learning, benchmark.
-struct book_t {
-  int found;
-};
-extern book_t Book;
-int  init_book    (book_t* book, const char* file_name);
-void close_book   (book_t* book);
-void init_learning();
-void save_learning();
-void bench        (int seconds, int threads, int hash);
