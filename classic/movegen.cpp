@@ -26,7 +26,7 @@ inline move_stack_t* add_promotions(move_stack_t* ms, int from, int to, int capt
   return ms;
 }
 
-inline bool enemy(const position_t* pos, int code) { return colour_of(code) == pos->xside; }
+inline bool enemy(int xside, int code) { return colour_of(code) == xside; }
 
 // En passant: every own pawn beside the pawn that just stepped twice.
 move_stack_t* add_ep_captures(const position_t* pos, move_stack_t* ms) {
@@ -104,7 +104,7 @@ inline bool keeps_line(int line, int d) { return line == 0 || d == line || d == 
 // ---------------------------------------------------------------------------
 
 move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
-  const int side = pos->side;
+  const int side = pos->side, xside = pos->xside;
   const int push = PawnPush[side];
 
   for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n) {
@@ -122,13 +122,13 @@ move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
             ms = add(ms, sq, t + push, PAWN, 0);
         }
         for (const int* d = Directions[piece]; *d; d++)
-          if (enemy(pos, pos->board(sq + *d)))
+          if (enemy(xside, pos->board(sq + *d)))
             ms = add(ms, sq, sq + *d, PAWN, type_of(pos->board(sq + *d)));
       } else {
         if (pos->board(t) == EMPTY)
           ms = add_promotions(ms, sq, t, 0);
         for (const int* d = Directions[piece]; *d; d++)
-          if (enemy(pos, pos->board(sq + *d)))
+          if (enemy(xside, pos->board(sq + *d)))
             ms = add_promotions(ms, sq, sq + *d, type_of(pos->board(sq + *d)));
       }
     } else if (SlidingArray[piece]) {
@@ -136,7 +136,7 @@ move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
         int t = sq + *d;
         for (; pos->board(t) == EMPTY; t += *d)
           ms = add(ms, sq, t, type, 0);
-        if (enemy(pos, pos->board(t)))
+        if (enemy(xside, pos->board(t)))
           ms = add(ms, sq, t, type, type_of(pos->board(t)));
       }
     } else {
@@ -145,7 +145,7 @@ move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
         const int code = pos->board(t);
         if (code == EMPTY)
           ms = add(ms, sq, t, type, 0);
-        else if (enemy(pos, code))
+        else if (enemy(xside, code))
           ms = add(ms, sq, t, type, type_of(code));
       }
     }
@@ -164,30 +164,30 @@ move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
 // ---------------------------------------------------------------------------
 
 move_stack_t* generate_captures(const position_t* pos, move_stack_t* ms) {
-  const int side = pos->side;
+  const int side = pos->side, xside = pos->xside;
   const int push = PawnPush[side];
 
   const int pawn = make_piece(side, PAWN);
   for (int sq = first_square(pos, pawn); sq <= 0x77; sq = pos->piece_list[sq].n) {
     const int left = sq + push - 1, right = sq + push + 1;
     if (PawnRank[side][sq] != 6) {
-      if (enemy(pos, pos->board(left)))
+      if (enemy(xside, pos->board(left)))
         ms = add(ms, sq, left, PAWN, type_of(pos->board(left)));
-      if (enemy(pos, pos->board(right)))
+      if (enemy(xside, pos->board(right)))
         ms = add(ms, sq, right, PAWN, type_of(pos->board(right)));
     } else {
       if (pos->board(sq + push) == EMPTY)
         ms = add(ms, sq, sq + push, PAWN, 0, QUEEN);
-      if (enemy(pos, pos->board(left)))
+      if (enemy(xside, pos->board(left)))
         ms = add(ms, sq, left, PAWN, type_of(pos->board(left)), QUEEN);
-      if (enemy(pos, pos->board(right)))
+      if (enemy(xside, pos->board(right)))
         ms = add(ms, sq, right, PAWN, type_of(pos->board(right)), QUEEN);
     }
   }
 
   for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n)
     for (int d : KNIGHT_STEPS)
-      if (enemy(pos, pos->board(sq + d)))
+      if (enemy(xside, pos->board(sq + d)))
         ms = add(ms, sq, sq + d, KNIGHT, type_of(pos->board(sq + d)));
 
   auto slide = [&](int type, const int* lines, int n) {
@@ -196,7 +196,7 @@ move_stack_t* generate_captures(const position_t* pos, move_stack_t* ms) {
         int t = sq + lines[i];
         while (pos->board(t) == EMPTY)
           t += lines[i];
-        if (enemy(pos, pos->board(t)))
+        if (enemy(xside, pos->board(t)))
           ms = add(ms, sq, t, type, type_of(pos->board(t)));
       }
   };
@@ -206,7 +206,7 @@ move_stack_t* generate_captures(const position_t* pos, move_stack_t* ms) {
 
   const int ksq = king_square(pos, side);
   for (int d : KING_STEPS)
-    if (enemy(pos, pos->board(ksq + d)))
+    if (enemy(xside, pos->board(ksq + d)))
       ms = add(ms, ksq, ksq + d, KING, type_of(pos->board(ksq + d)));
 
   return add_ep_captures(pos, ms);
