@@ -1,0 +1,307 @@
+#include "pstruct.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Weights, 1/256 pawn
+// ---------------------------------------------------------------------------
+
+// Isolated, doubled and backward pawns, by file a to h.
+constexpr int IpPenalty[8] = { 7, 10, 14, 20, 20, 14, 10, 7 };
+constexpr int DpPenalty[8] = { 7, 10, 14, 20, 20, 14, 10, 7 };
+constexpr int BpPenalty[8] = { 7, 10, 14, 20, 20, 14, 10, 7 };
+
+// Extra penalty by the number of defects (doubled, isolated, backward) of one
+// side; more than 8 defects cost what 8 cost.
+constexpr int MdpPenalty[9] = { 0, 0, 3, 10, 25, 50, 60, 60, 60 };
+
+// Candidate passed pawns, by relative rank 0 to 7.
+constexpr int CandidateBonus[8] = { 0, 10, 10, 20, 33, 53, 0, 0 };
+
+// Storm credits for the files a side has no pawn on.
+constexpr int KStormOpenH = 30, KStormOpenG = 30, KStormOpenF = 20;
+constexpr int QStormOpenA = 20, QStormOpenB = 30, QStormOpenC = 20;
+
+constexpr int ChainBonus = 10;
+constexpr int MaxSpace   = 24;
+
+// Square tables by the square seen from the pawn's owner (sq64 of sq ^ 0x70
+// for Black); one line per relative rank, rank 1 first, files a to h.
+// clang-format off
+constexpr int8_t KStormTable[64] = {
+   0,  0,  0,  0,  0,   0,   0,   0,
+   0,  0,  0, -3, -9, -15, -18, -18,
+   0,  0,  0, -3, -6,  -9, -12, -12,
+   0,  0,  0,  0,  6,   6,   6,   6,
+   0,  0,  0,  0,  6,  12,  18,  18,
+   0,  0,  0,  0,  6,  18,  27,  24,
+   0,  0,  0,  0,  0,  21,  27,  21,
+   0,  0,  0,  0,  0,   0,   0,   0,
+};
+
+constexpr int8_t QStormTable[64] = {
+    0,   0,   0,  0,  0, 0, 0, 0,
+  -15, -15, -15, -9, -3, 0, 0, 0,
+   -3,  -6,  -6, -6, -3, 0, 0, 0,
+    6,  12,  15, 12,  6, 0, 0, 0,
+   15,  21,  21, 15,  0, 0, 0, 0,
+   21,  27,  27, 21,  0, 0, 0, 0,
+   21,  27,  27, 21,  0, 0, 0, 0,
+    0,   0,   0,  0,  0, 0, 0, 0,
+};
+
+constexpr uint8_t SpaceBonus[64] = {
+  0, 0, 0, 0, 0, 0, 0, 0,
+  0, 0, 0, 0, 0, 0, 0, 0,
+  0, 0, 0, 2, 2, 0, 0, 0,
+  0, 0, 2, 4, 4, 2, 0, 0,
+  0, 0, 2, 4, 4, 2, 0, 0,
+  0, 0, 0, 0, 0, 0, 0, 0,
+  0, 0, 0, 0, 0, 0, 0, 0,
+  0, 0, 0, 0, 0, 0, 0, 0,
+};
+// clang-format on
+
+// Rank masks of a pawn file byte (bit r = rank r) by colour and rank: the
+// ranks ahead of rank r from that colour's side, and the ranks behind it.
+constexpr uint8_t ranks_above(int r) { return uint8_t(0xFF << (r + 1)); }
+constexpr uint8_t ranks_below(int r) { return uint8_t((1 << r) - 1); }
+
+constexpr int ranks_ahead (int c, int r) { return c == WHITE ? ranks_above(r) : ranks_below(r); }
+constexpr int ranks_behind(int c, int r) { return c == WHITE ? ranks_below(r) : ranks_above(r); }
+
+// ---------------------------------------------------------------------------
+// The tables
+// ---------------------------------------------------------------------------
+
+// The key an empty entry holds: its low bits are not its index.
+constexpr uint64_t empty_key(int index) { return uint64_t(index ^ 1); }
+
+void clear_table(p_hashentry_t* table) {
+  for (int i = 0; i < PAWN_HASH_SIZE; i++) {
+    table[i]     = p_hashentry_t{};
+    table[i].key = empty_key(i);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The analysis
+// ---------------------------------------------------------------------------
+
+// The first pawn of colour c from square from on, walking by step to the
+// board edge; -1 when there is none.
+int first_pawn_on_file(const position_t* pos, int c, int from, int step) {
+  for (int sq = from; square_is_ok(sq); sq += step)
+    if (pos->board(sq) == make_piece(c, PAWN))
+      return sq;
+  return -1;
+}
+
+bool beside(const position_t* pos, int sq, int code) {
+  return pos->board(sq - 1) == code || pos->board(sq + 1) == code;
+}
+
+// A storm value grows when the pawn has an enemy pawn to open a file against
+// on the file next to it.  The enemy pawn looked for stands on file
+// look_file, from the rank in front of the pawn on; true when it is found and
+// another enemy pawn stands beside it.
+bool storm_target_supported(const position_t* pos, int c, int sq, int look_file) {
+  int push  = PawnPush[c];
+  int start = sq + push + (look_file - file_of(sq));
+  int found = first_pawn_on_file(pos, c ^ 1, start, push);
+  return found >= 0 && beside(pos, found, make_piece(c ^ 1, PAWN));
+}
+
+int king_side_storm(const position_t* pos, int c, int sq, int v) {
+  switch (file_of(sq)) {
+    case 5: return storm_target_supported(pos, c, sq, 6) ? v + v / 4 : v + v / 2;
+    case 6: return storm_target_supported(pos, c, sq, 7) ? v + v / 2 + v / 4 : v / 2 + 2 * v;
+    case 7: return storm_target_supported(pos, c, sq, 6) ? v + v / 2 : 2 * v;
+    default: return v;
+  }
+}
+
+int queen_side_storm(const position_t* pos, int c, int sq, int v) {
+  switch (file_of(sq)) {
+    case 0: return storm_target_supported(pos, c, sq, 1) ? v + v / 2 : 2 * v;
+    case 1: return storm_target_supported(pos, c, sq, 0) ? v + v / 2 + v / 4 : v / 2 + 2 * v;
+    case 2: return storm_target_supported(pos, c, sq, 1) ? v + v / 4 : v + v / 2;
+    default: return v;
+  }
+}
+
+// A pawn that is neither isolated, passed nor part of a chain is backward
+// unless a neighbour on an adjacent file stands level or behind, an enemy
+// pawn attacks it, or it can advance to a square beside an own pawn before
+// any square on its way is attacked by an enemy pawn.
+bool is_backward(const position_t* pos, int c, int sq) {
+  const uint8_t* own = pos->pawn_files(c);
+  int f = file_of(sq), r = rank_of(sq), push = PawnPush[c];
+  int own_pawn = make_piece(c, PAWN), enemy_pawn = make_piece(c ^ 1, PAWN);
+
+  if ((own[f - 1] | own[f + 1]) & (ranks_behind(c, r) | 1 << r))
+    return false;
+  if (beside(pos, sq + push, enemy_pawn))
+    return false;
+  for (int t = sq + push; square_is_ok(t); t += push) {
+    if (beside(pos, t + push, enemy_pawn))
+      return true;
+    if (beside(pos, t, own_pawn))
+      return false;
+  }
+  return true;
+}
+
+// Centre type: 1 hardly any centre pawns, 2 a mobile centre, 3 and 4 blocked
+// d- or e-pawns, 5 centre pawns in contact, 6 a full but fluid centre.
+int centre_type(const position_t* pos) {
+  const uint8_t* white = pos->pawn_files(WHITE);
+  const uint8_t* black = pos->pawn_files(BLACK);
+  int n = (white[3] != 0) + (white[4] != 0) + (black[3] != 0) + (black[4] != 0);
+  if (n < 2)
+    return 1;
+
+  auto white_pawn_with = [&](int file, int last_rank, int offset) {
+    for (int r = 1; r <= last_rank; r++) {
+      int sq = make_square(file, r);
+      if (pos->board(sq) == WP && pos->board(sq + offset) == BP)
+        return true;
+    }
+    return false;
+  };
+  if (white_pawn_with(3, 5, 17) || white_pawn_with(4, 5, 15))
+    return 5;
+  if (n < 4)
+    return white_pawn_with(3, 6, 16) || white_pawn_with(4, 6, 16) ? 4 : 2;
+  int blocked = white_pawn_with(3, 5, 16) + white_pawn_with(4, 5, 16);
+  return blocked == 0 ? 6 : blocked == 1 ? 4 : 3;
+}
+
+void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
+  const uint8_t* own   = pos->pawn_files(c);
+  const uint8_t* enemy = pos->pawn_files(c ^ 1);
+  int push = PawnPush[c], own_pawn = make_piece(c, PAWN);
+  int k_storm = 0, q_storm = 0, space = 0, score = 0, e_score = 0;
+  int defects = 0, passed = 0;
+
+  for (int sq = first_square(pos, own_pawn); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    int f = file_of(sq), r = rank_of(sq), rel = sq64(sq ^ (c * 0x70));
+    int relative_rank = PawnRank[c][sq];
+    uint8_t ahead = uint8_t(ranks_ahead(c, r)), behind = uint8_t(ranks_behind(c, r));
+
+    e->open_files[c] &= uint8_t(~(1 << f));
+
+    if (int v = KStormTable[rel])
+      k_storm += king_side_storm(pos, c, sq, v);
+    if (int v = QStormTable[rel])
+      q_storm += queen_side_storm(pos, c, sq, v);
+
+    if (int v = SpaceBonus[rel]) {
+      space += v;
+      if (beside(pos, sq, own_pawn))
+        space += v;
+      else if (beside(pos, sq - push, own_pawn))
+        space += v / 2;
+    }
+
+    bool is_passed = ((enemy[f - 1] | enemy[f] | enemy[f + 1]) & ahead) == 0;
+    if (is_passed && passed < 8)
+      e->passed_pawn_squares[c][passed++] = uint8_t(sq);
+
+    bool isolated  = (own[f - 1] | own[f + 1]) == 0;
+    bool candidate = !is_passed && !isolated
+                  && ((own[f] | enemy[f]) & ahead) == 0
+                  && BitCount[enemy[f - 1] & ahead] + BitCount[enemy[f + 1] & ahead] <= 1
+                  && ((own[f - 1] | own[f + 1]) & (behind | 1 << r)) != 0;
+    bool doubled   = (own[f] & behind) != 0;
+    bool chain     = beside(pos, sq, own_pawn) || beside(pos, sq - push, own_pawn);
+    bool backward  = !isolated && !is_passed && !chain && is_backward(pos, c, sq);
+
+    if (doubled) {
+      score -= DpPenalty[f], e_score -= DpPenalty[f];
+      defects++;
+    }
+    if (isolated) {
+      score -= IpPenalty[f], e_score -= IpPenalty[f];
+      defects++;
+    }
+    if (backward) {
+      score -= BpPenalty[f], e_score -= BpPenalty[f];
+      defects++;
+    }
+    if (chain)
+      score += ChainBonus, e_score += ChainBonus;
+    if (candidate) {
+      score   += CandidateBonus[relative_rank] / 2;
+      e_score += CandidateBonus[relative_rank];
+    }
+  }
+  if (passed < 8)
+    e->passed_pawn_squares[c][passed] = 0;
+
+  if (own[7] == 0) k_storm += KStormOpenH;
+  if (own[6] == 0) k_storm += KStormOpenG;
+  if (own[5] == 0) k_storm += KStormOpenF;
+  if (own[0] == 0) q_storm += QStormOpenA;
+  if (own[1] == 0) q_storm += QStormOpenB;
+  if (own[2] == 0) q_storm += QStormOpenC;
+
+  score   -= MdpPenalty[std::min(defects, 8)];
+  e_score -= MdpPenalty[std::min(defects, 8)];
+
+  e->score[c]   = int16_t(score);
+  e->e_score[c] = int16_t(e_score);
+  e->k_storm[c] = int16_t(k_storm);
+  e->q_storm[c] = int16_t(q_storm);
+  e->space[c]   = uint8_t(std::min(space, MaxSpace));
+}
+
+}  // namespace
+
+p_hashentry_t* PawnHashTable[PAWN_HASH_THREADS];
+
+int init_pawn_hash_table(int num_of_threads) {
+  int n = std::clamp(num_of_threads, 1, PAWN_HASH_THREADS);
+  for (int i = 0; i < n; i++) {
+    if (!PawnHashTable[i]) {
+      PawnHashTable[i] = new (std::nothrow) p_hashentry_t[PAWN_HASH_SIZE];
+      if (!PawnHashTable[i]) {
+        std::printf("Not enough memory for the pawn hash table of thread %d\n", i);
+        std::fflush(stdout);
+        return i;
+      }
+    }
+    clear_table(PawnHashTable[i]);
+  }
+  for (int i = n; i < PAWN_HASH_THREADS; i++) {
+    delete[] PawnHashTable[i];
+    PawnHashTable[i] = nullptr;
+  }
+  return n;
+}
+
+void free_pawn_hash_table() {
+  for (p_hashentry_t*& table : PawnHashTable) {
+    delete[] table;
+    table = nullptr;
+  }
+}
+
+p_hashentry_t* analyse_pawn_structure(const position_t* pos, int thread_id) {
+  assert(thread_id >= 0 && thread_id < PAWN_HASH_THREADS && PawnHashTable[thread_id]);
+  p_hashentry_t* e = &PawnHashTable[thread_id][pos->pkey & (PAWN_HASH_SIZE - 1)];
+  if (e->key == pos->pkey)
+    return e;
+
+  *e               = p_hashentry_t{};
+  e->key           = pos->pkey;
+  e->open_files[0] = e->open_files[1] = 0xFF;
+  analyse_colour(pos, WHITE, e);
+  analyse_colour(pos, BLACK, e);
+  e->centre = uint8_t(centre_type(pos));
+  return e;
+}

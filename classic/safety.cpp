@@ -1,0 +1,209 @@
+#include "safety.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+
+#include "see.h"
+
+namespace {
+
+// The king zone of a White king: its neighbours and the three squares two
+// ranks in front of it.  A Black king's zone is the same, negated.
+constexpr int ZoneOffsets[11] = { -17, -16, -15, -1, 1, 15, 16, 17, 31, 32, 33 };
+
+// Danger of the king's square alone, by the square seen from its owner; one
+// line per rank, rank 1 first, files a to h.
+// clang-format off
+constexpr uint8_t InitKingDanger[64] = {
+   2,  0,  2,  5,  5,  2,  0,  2,
+   2,  2,  4,  8,  8,  4,  2,  2,
+   7, 10, 12, 12, 12, 12, 10,  7,
+  15, 15, 15, 15, 15, 15, 15, 15,
+  15, 15, 15, 15, 15, 15, 15, 15,
+  15, 15, 15, 15, 15, 15, 15, 15,
+  15, 15, 15, 15, 15, 15, 15, 15,
+   0,  0,  0,  0,  0,  0,  0,  0,
+};
+
+// Attacker-type set bits.
+constexpr int PawnStormBit = 1, KnightBit = 2, BishopBit = 4, RookBit = 8, QueenBit = 16;
+
+// Extra danger by the set of attacking piece types (row) and the number of
+// attacking pieces (column, 0 to 7).
+constexpr uint8_t AttackPatternBonus[32][8] = {
+  {  0,  2,  6,  9, 10, 11, 11, 11 },  //  0
+  {  0,  0,  0,  0,  0,  0,  0,  0 },  //  1 pawn
+  {  0,  0,  2,  4,  4,  4,  4,  4 },  //  2 knight
+  {  0,  0,  0,  0,  0,  0,  0,  0 },  //  3
+  {  0,  0,  2,  4,  4,  4,  4,  4 },  //  4 bishop
+  {  0,  0,  0,  0,  0,  0,  0,  0 },  //  5
+  {  2,  2,  2,  4,  4,  4,  4,  4 },  //  6
+  {  3,  3,  3,  3,  3,  3,  3,  3 },  //  7
+  {  0,  0,  5,  5,  6,  7,  7,  7 },  //  8 rook
+  {  2,  2,  2,  2,  2,  2,  2,  2 },  //  9
+  {  5,  5,  5,  5,  5,  5,  5,  5 },  // 10
+  {  5,  5,  5,  5,  5,  5,  5,  5 },  // 11
+  {  5,  5,  5,  5,  5,  5,  5,  5 },  // 12
+  {  5,  5,  5,  5,  5,  5,  5,  5 },  // 13
+  {  5,  5,  5,  5,  5,  5,  5,  5 },  // 14
+  {  5,  5,  5,  5,  5,  5,  5,  5 },  // 15
+  {  2,  2,  6,  9, 10, 11, 11, 11 },  // 16 queen
+  {  3,  3,  3,  3,  3,  3,  3,  3 },  // 17
+  {  5,  5,  5,  8, 10, 10, 10, 10 },  // 18
+  {  7,  7,  7,  7,  7,  7,  7,  7 },  // 19
+  {  5,  5,  5,  8, 10, 10, 10, 10 },  // 20
+  {  7,  7,  7,  7,  7,  7,  7,  7 },  // 21
+  {  8,  8,  8,  8, 10, 10, 10, 10 },  // 22
+  {  8,  8,  8,  8,  8,  8,  8,  8 },  // 23
+  {  6,  6,  6,  9, 10, 11, 11, 11 },  // 24
+  {  7,  7,  7,  7,  7,  7,  7,  7 },  // 25
+  {  9,  9,  9,  9, 10, 11, 11, 11 },  // 26
+  {  9,  9,  9,  9,  9,  9,  9,  9 },  // 27
+  {  9,  9,  9,  9, 10, 11, 11, 11 },  // 28
+  {  9,  9,  9,  9,  9,  9,  9,  9 },  // 29
+  { 10, 10, 10, 10, 10, 11, 11, 11 },  // 30
+  { 10, 10, 10, 10, 10, 10, 10, 10 },  // 31
+};
+// clang-format on
+
+// Penalty per 4096 of the attacker's non-pawn material, by danger index:
+// listed up to 24, then rising by 10 from 100 at 25 to 650 at 80, flat after.
+constexpr int SafetyTableSize = 100;
+
+constexpr auto SafetyTable = [] {
+  std::array<int, SafetyTableSize> t{};
+  constexpr int head[25] = { 0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 8, 10, 13, 16, 20, 25, 30, 36, 42, 48, 55, 62, 70, 80, 90 };
+  for (int i = 0; i < SafetyTableSize; i++)
+    t[i] = i < 25 ? head[i] : std::min(100 + 10 * (i - 25), 650);
+  return t;
+}();
+
+int type_bit(int type) {
+  switch (type) {
+    case KNIGHT: return KnightBit;
+    case BISHOP: return BishopBit;
+    case ROOK:   return RookBit;
+    default:     return QueenBit;
+  }
+}
+
+}  // namespace
+
+uint8_t     AttackDeltaMask[2][256];
+uint8_t     AttackDirections[15][256];
+step_info_t StepInfo[14][256];
+
+void init_safety() {
+  for (int d : ZoneOffsets) {
+    AttackDeltaMask[WHITE][128 + d] = 1;
+    AttackDeltaMask[BLACK][128 - d] = 1;
+  }
+
+  for (int code = 1; code <= 13; code++)
+    for (int mask = 1; mask < 256; mask++)
+      StepInfo[code][mask] = { Directions[code][std::countr_zero(unsigned(mask))], mask & (mask - 1) };
+
+  // A piece's directions towards every king square at the same difference;
+  // pieces on the board are ignored, sliders run to the edge.
+  for (auto& row : AttackDirections)
+    std::fill(std::begin(row), std::end(row), uint8_t(0));
+  for (int k = 0; k < 128; k++) {
+    if (!square_is_ok(k))
+      continue;
+    for (int attacker = WHITE; attacker <= BLACK; attacker++)
+      for (int type = PAWN; type <= QUEEN; type++) {
+        int code = make_piece(attacker, type);
+        for (int s = 0; s < 128; s++) {
+          if (!square_is_ok(s) || s == k)
+            continue;
+          for (int j = 0; Directions[code][j]; j++)
+            for (int t = s + Directions[code][j]; square_is_ok(t); t += Directions[code][j]) {
+              if (AttackDeltaMask[attacker ^ 1][128 + t - k])
+                AttackDirections[code][128 + s - k] |= uint8_t(1 << j);
+              if (!SlidingArray[code])
+                break;
+            }
+        }
+      }
+  }
+}
+
+int evaluate_king_safety(const position_t* pos, int side, int shield, int open_files) {
+  int x = side ^ 1;
+  if (pos->piece_count[x][QUEEN] == 0)
+    return 0;
+
+  int k = king_square(pos, side);
+  int number = 0, types = 0, attacked = 0, undefended = 0;
+
+  // Step 1. Enemy pieces whose lines reach the king zone; every square next
+  // to the king they hit counts, twice when the defender has no piece on it.
+  auto visit = [&](int t) {
+    if (Distance[t - k] == 1) {
+      attacked++;
+      if (!attacked_by_non_king(pos, t, side))
+        undefended++;
+    }
+    return AttackDeltaMask[side][128 + t - k];
+  };
+  for (int type : { QUEEN, ROOK, BISHOP, KNIGHT }) {
+    int code = make_piece(x, type);
+    for (int s = first_square(pos, code); s <= 0x77; s = pos->piece_list[s].n) {
+      int hit = 0;
+      for (int dirs = AttackDirections[code][128 + s - k]; dirs; dirs = StepInfo[code][dirs].next) {
+        int step = StepInfo[code][dirs].step;
+        for (int t = s + step; square_is_ok(t); t += step) {
+          hit |= visit(t);
+          if (!SlidingArray[code] || pos->board(t) != EMPTY)
+            break;
+        }
+      }
+      // A heavy piece on a half-open file next to the king counts even when
+      // its lines are blocked.
+      bool on_open_file = (type == QUEEN || type == ROOK) && (open_files & 1 << file_of(s))
+                       && std::abs(file_of(s) - file_of(k)) <= 1;
+      if (hit || on_open_file) {
+        number++;
+        types |= type_bit(type);
+      }
+    }
+  }
+
+  // Step 2. Enemy pawns storming the squares in front of the king, only when
+  // pieces already hit its neighbours.
+  if (attacked > 0) {
+    int up = side == WHITE ? 1 : -1;
+    int enemy_pawn = make_piece(x, PAWN);
+    auto cover = [&](int t) {
+      if (square_is_ok(t) && !attacked_by_non_king(pos, t, side))
+        undefended++;
+    };
+    auto storm = [&](int offset, int weight, std::initializer_list<int> covered) {
+      if (pos->board(k + up * offset) != enemy_pawn)
+        return;
+      attacked += weight;
+      for (int d : covered)
+        cover(k + up * d);
+      types |= PawnStormBit;
+    };
+    storm(16, 2, { 1, -1 });
+    storm(32, 2, { 17, 15 });
+    storm(31, 1, { 16 });
+    storm(33, 1, { 16 });
+    storm(30, 1, { 15 });
+    storm(34, 1, { 17 });
+  }
+
+  // Step 3. The danger index, bounded to the table, and the penalty in
+  // proportion to the attacker's pieces.
+  number = std::min(number, 7);
+  int index = InitKingDanger[sq64(k ^ (side * 0x70))] + 2 * AttackPatternBonus[types][number]
+            + 3 * (undefended + attacked) - shield / 2;
+  index = std::clamp(index, 0, SafetyTableSize - 1);
+  int attacker_pieces = pos->material[x] - 256 * pos->piece_count[x][PAWN];
+  return -(attacker_pieces * SafetyTable[index]) / 4096;
+}
