@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "book.h"
+#include "endgame.h"
 #include "learn.h"
 #include "position.h"
+#include "pstruct.h"
+#include "safety.h"
 #include "standins.h"
 #include "uci.h"
 #include "ucioption.h"
@@ -29,7 +32,8 @@ void init() {
   init_tt(INITIAL_HASH_MB);
   init_safety();
   define_uci_options();
-  init_kpk();
+  if (!init_kpk())
+    quit(1);
   init_book(&Book, "book.bin");
   init_learning();
   LearningLoaded = true;

@@ -1,10 +1,10 @@
 // STAND-INS, to be deleted: placeholders for units that other branches are
 // still building (the search and its options and threads, the transposition
-// table, king safety, the bitbase loader, the book, learning and the
-// benchmark).  Each declaration here keeps the real unit's name, so that the
-// program and its front end build and run now; when a real unit lands, its
-// header replaces the matching part of this file and its definitions leave
-// standins.cpp.  Nothing here writes a file.
+// table, the book, learning and the benchmark).  Each declaration here
+// keeps the real unit's name, so that the program and its front end build
+// and run now; when a real unit lands, its header replaces the matching part
+// of this file and its definitions leave standins.cpp.  Nothing here writes
+// a file.
 #pragma once
 
 #include <atomic>
@@ -58,8 +58,9 @@ struct thread_t {
 extern thread_t Threads[4];
 
 // Search.  The stand-in think plays the first legal move.
-void think(position_t* pos, bool inf, int wtime, int btime, int winc, int binc, int movestogo,
-           bool ponder, int depth_limit, uint32_t node_limit, int exact_time, const move_t* moves);
+void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc, int64_t binc,
+           int movestogo, bool ponder, int depth_limit, uint64_t node_limit, int64_t exact_time,
+           const move_t* moves);
 void ponderhit();
 
 // Tables and threads.
@@ -69,7 +70,4 @@ void stop_threads             ();
 void destroy_split_point_stack();
 void init_tt                  (int megabytes);
 void free_tt                  ();
-void init_safety              ();
-void free_pawn_hash_table     ();
-void init_kpk                 ();
 

@@ -297,33 +297,48 @@ const char* args_after(const char* line, size_t n) {
 bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
 bool is_rank_digit (char c) { return c >= '1' && c <= '8'; }
 
-// The number at the start of s (blanks skipped, an optional minus sign when
-// lo is negative), held within lo..hi; 0 when no digit follows.
-long long read_number(const char* s, long long lo, long long hi) {
-  s = skip_blanks(s);
-  const bool negative = lo < 0 && *s == '-';
-  if (negative)
-    s++;
-  long long n = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*s)); s++)
-    if (n <= hi)
-      n = n * 10 + (*s - '0');
-  if (negative)
-    n = -n;
-  return n < lo ? lo : n > hi ? hi : n;
+// The digits at s as a number; UINT64_MAX when it is larger.
+uint64_t read_digits(const char* s) {
+  uint64_t n = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*s)); s++) {
+    const unsigned digit = unsigned(*s - '0');
+    if (n > (UINT64_MAX - digit) / 10)
+      return UINT64_MAX;
+    n = n * 10 + digit;
+  }
+  return n;
 }
 
-// The value after a keyword found anywhere in args (plain, case-sensitive
-// search): the number behind the keyword and one more character.
-long long keyword_number(const char* args, const char* keyword, long long lo, long long hi) {
+// The number at the start of s (blanks skipped, then an optional minus sign),
+// held within lo..hi; 0 when no digit follows.
+int64_t read_signed(const char* s, int64_t lo, int64_t hi) {
+  s = skip_blanks(s);
+  const bool negative = *s == '-';
+  const uint64_t n = read_digits(negative ? s + 1 : s);
+  if (negative)
+    return n >= uint64_t(-(lo + 1)) + 1 ? lo : -int64_t(n);
+  return n >= uint64_t(hi) ? hi : int64_t(n);
+}
+
+// Where the number of a keyword found anywhere in args (plain, case-sensitive
+// search) starts: behind the keyword and one more character; nullptr when
+// the keyword is not there.
+const char* keyword_value(const char* args, const char* keyword) {
   const char* found = std::strstr(args, keyword);
-  if (!found)
-    return 0;
-  return read_number(args_after(found, std::strlen(keyword)), lo, hi);
+  return found ? args_after(found, std::strlen(keyword)) : nullptr;
+}
+
+int64_t keyword_signed(const char* args, const char* keyword, int64_t lo, int64_t hi) {
+  const char* value = keyword_value(args, keyword);
+  return value ? read_signed(value, lo, hi) : 0;
 }
 
 int keyword_int(const char* args, const char* keyword) {
-  return int(keyword_number(args, keyword, INT_MIN, INT_MAX));
+  return int(keyword_signed(args, keyword, INT_MIN, INT_MAX));
+}
+
+int64_t keyword_int64(const char* args, const char* keyword) {
+  return keyword_signed(args, keyword, INT64_MIN, INT64_MAX);
 }
 
 }  // namespace
@@ -427,15 +442,16 @@ void parse_go_command(const char* args, go_command_t* go) {
   *go           = go_command_t{};
   go->infinite  = std::strstr(args, "infinite") != nullptr;
   go->ponder    = std::strstr(args, "ponder") != nullptr;
-  go->wtime     = keyword_int(args, "wtime");
-  go->btime     = keyword_int(args, "btime");
-  go->winc      = keyword_int(args, "winc");
-  go->binc      = keyword_int(args, "binc");
+  go->wtime     = keyword_int64(args, "wtime");
+  go->btime     = keyword_int64(args, "btime");
+  go->winc      = keyword_int64(args, "winc");
+  go->binc      = keyword_int64(args, "binc");
   go->movestogo = keyword_int(args, "movestogo");
   go->depth     = keyword_int(args, "depth");
-  go->nodes     = uint32_t(keyword_number(args, "nodes", 0, UINT32_MAX));
+  const char* nodes = keyword_value(args, "nodes");
+  go->nodes     = nodes ? read_digits(skip_blanks(nodes)) : 0;
   go->mate      = keyword_int(args, "mate");
-  go->movetime  = keyword_int(args, "movetime");
+  go->movetime  = keyword_int64(args, "movetime");
   const char* moves = std::strstr(args, "searchmoves");
   if (moves)
     parse_move_list(args_after(moves, 11), go->search_moves);

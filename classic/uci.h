@@ -39,17 +39,17 @@ constexpr int MAX_SEARCH_MOVES = 511;
 void parse_move_list(const char* s, move_t* list);  // list holds MAX_SEARCH_MOVES + 1
 
 // The arguments of "go": each keyword is looked for anywhere in the text and
-// the number after it and one separator is read (0 without one; numbers
-// beyond their type read as its largest or smallest value).
+// the number after it and one separator is read (0 without one; a number
+// beyond its field's type reads as the type's largest or smallest value).
 struct go_command_t {
   bool     infinite;
   bool     ponder;
-  int      wtime, btime, winc, binc;
+  int64_t  wtime, btime, winc, binc;
   int      movestogo;
   int      depth;
-  uint32_t nodes;
+  uint64_t nodes;
   int      mate;   // read, not used
-  int      movetime;
+  int64_t  movetime;
   move_t   search_moves[MAX_SEARCH_MOVES + 1];
 };
 void parse_go_command(const char* args, go_command_t* go);
