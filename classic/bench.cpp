@@ -10,7 +10,8 @@
 #include "init.h"
 #include "move.h"
 #include "movegen.h"
-#include "standins.h"
+#include "root.h"
+#include "think.h"
 #include "uci.h"
 #include "ucioption.h"
 

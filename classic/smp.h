@@ -57,7 +57,6 @@ extern thread_t          Threads[MAX_THREADS];
 extern split_point_t     SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
 extern int               ActiveSplitPoints[MAX_THREADS];
 extern std::mutex        SMPLock;           // opening split points and assigning threads
-extern std::mutex        IOLock;            // lines other threads may print
 extern std::mutex        WaitLock;          // sleeping helpers
 extern std::condition_variable WaitCond;
 extern std::atomic<bool> AllThreadsShouldExit;

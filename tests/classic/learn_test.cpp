@@ -14,7 +14,7 @@
 #include "classic_files.h"
 #include "classic_setup.h"
 #include "learn.h"
-#include "standins.h"
+#include "think.h"
 
 namespace {
 
