@@ -157,7 +157,10 @@ TEST(PvLine, MultiPvPrintsTheFirstLinesOfTheRootList) {
 }
 
 TEST(CurrLine, PrintsTheLineAndPassesTheRequestOn) {
-  search_stack_t ss[3] = {{OpeningLine[0]}, {OpeningLine[1]}, {MOVE_NULL}};
+  search_stack_t ss[3] = {};
+  ss[0].move = OpeningLine[0];
+  ss[1].move = OpeningLine[1];
+  ss[2].move = MOVE_NULL;
   Options.threads = 2;
   Threads[0].idle = false;
   Threads[0].print_currline = true;
