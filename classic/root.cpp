@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bench.h"
 #include "extend.h"
 #include "io.h"
+#include "learn.h"
 #include "move.h"
 #include "movegen.h"
 #include "order.h"

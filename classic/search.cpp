@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "bench.h"
 #include "extend.h"
 #include "io.h"
+#include "learn.h"
 #include "move.h"
 #include "movegen.h"
 #include "order.h"
