@@ -13,7 +13,7 @@
 #include "movegen.h"
 #include "order.h"
 #include "search.h"
-#include "search_standins.h"
+#include "eval.h"
 #include "smp.h"
 #include "think.h"
 #include "tt.h"

@@ -11,7 +11,7 @@
 #include "movegen.h"
 #include "order.h"
 #include "root.h"
-#include "search_standins.h"
+#include "eval.h"
 #include "see.h"
 #include "smp.h"
 #include "think.h"

@@ -13,7 +13,7 @@
 #include "root.h"
 #include "search.h"
 #include "pstruct.h"
-#include "search_standins.h"
+#include "eval.h"
 #include "smp.h"
 #include "tt.h"
 #include "ucioption.h"

@@ -147,14 +147,19 @@ TEST_F(ProgramFiles, QuittingWithLearningOffKeepsTheLearningFile) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"learn.bin"});
 }
 
-// With learning on, the root search stores its result, quit saves it, the
-// next run loads it and answers a "go" from it without searching.
+// With learning on, the root search stores its result after each iteration
+// it goes on from, quit saves it, the next run loads it and answers a "go"
+// from it without searching.
 TEST_F(ProgramFiles, ALearnedAnswerSurvivesARestart) {
   start();
   engine->send("setoption name OwnBook value false");
   engine->send("setoption name Position learning value true");
-  const std::string learned = best_move(go("go depth 5"));
-  ASSERT_EQ(StartMoves.count(learned), 1u);
+  // "depth 5" ends after iteration 5: the last record is iteration 4's.
+  std::string learned;
+  for (const std::string& line : go("go depth 5"))
+    if (line.rfind("info multipv 1 depth 4 ", 0) == 0)
+      learned = line.substr(line.find(" pv ") + 4, 4);
+  ASSERT_EQ(StartMoves.count(learned), 1u) << learned;
   quit();
 
   start();
