@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "book.h"
 #include "endgame.h"
+#include "learn.h"
 #include "position.h"
 #include "pstruct.h"
 #include "safety.h"
