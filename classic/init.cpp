@@ -9,7 +9,8 @@
 #include "position.h"
 #include "pstruct.h"
 #include "safety.h"
-#include "standins.h"
+#include "smp.h"
+#include "tt.h"
 #include "uci.h"
 #include "ucioption.h"
 

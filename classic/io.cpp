@@ -12,7 +12,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "standins.h"
+#include "root.h"
+#include "search.h"
+#include "smp.h"
+#include "think.h"
 #include "ucioption.h"
 
 bool EngineShouldQuit = false;

@@ -10,8 +10,9 @@
 #include "io.h"
 #include "move.h"
 #include "movegen.h"
+#include "root.h"
 #include "see.h"
-#include "standins.h"
+#include "think.h"
 #include "ucioption.h"
 #include "zobrist.h"
 

@@ -8,7 +8,6 @@
 
 #include "front_setup.h"
 #include "move.h"
-#include "standins.h"
 #include "uci.h"
 #include "ucioption.h"
 #include "zobrist.h"
