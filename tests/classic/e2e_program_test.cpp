@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "classic_files.h"
 #include "engine_process.h"
 
 #ifndef TARNWICK_CLASSIC_BINARY
@@ -22,44 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the test run's directory, removed afterwards.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = std::string(TARNWICK_TEST_WORKDIR) + "/classic-front-XXXXXX";
-    if (mkdtemp(pattern.data()))
-      path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty())
-      fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The program in a working directory of its own, which holds no "kpk.bin":
 // the program finds the one beside itself.
 class Program : public testing::Test {
 protected:
-  TempDir dir;
+  ScratchDir dir;
   std::unique_ptr<EngineProcess> engine;
 
   void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
+    ASSERT_TRUE(dir.ok());
     engine = std::make_unique<EngineProcess>(TARNWICK_CLASSIC_BINARY, std::vector<std::string>{}, dir.path());
     ASSERT_TRUE(engine->started());
   }
@@ -257,6 +226,33 @@ TEST_F(Program, ReadyAnsweredDuringASearch) {
   quit_cleanly();
 }
 
+// Bare kings reach the last iteration at once; a ponder search then waits
+// for the GUI.  The wait answers "isready", drops other lines and ends with
+// "ponderhit" or "stop" (any letter case).
+TEST_F(Program, ThePonderWaitAtTheLastIterationAnswersReady) {
+  for (const char* end : {"ponderhit", "stop", "PonderHit"}) {
+    engine->send("position fen 8/8/8/4k3/8/8/8/4K3 w - - 0 1");
+    engine->send("go ponder");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine->read_until("info multipv 1 depth 60 ", &seen)) << join(seen);
+    EXPECT_EQ(join(lines_before_ready()), "") << end;
+    engine->send("position startpos");
+    engine->send("setoption name MultiPV value 2");
+    engine->send("go depth 1");
+    EXPECT_EQ(join(lines_before_ready()), "") << end;
+    engine->send(end);
+    const std::string move = best_move(&seen);
+    EXPECT_EQ(move.substr(0, 2), "e1") << end << ":\n" << join(seen);
+    EXPECT_EQ(join(lines_before_ready()), "") << end;  // the dropped "go" never ran
+  }
+  engine->send("go ponder");
+  ASSERT_TRUE(engine->read_until("info multipv 1 depth 60 "));
+  engine->send("quit");
+  EXPECT_EQ(engine->wait_exit(), 0);
+  for (const std::string& line : engine->read_all(2000))
+    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+}
+
 TEST_F(Program, QuitDuringASearchEndsWithoutAnAnswer) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
@@ -360,8 +356,8 @@ TEST_F(Program, APieceOfAnOverlongLineIsALineOfItsOwn) {
 // the start-up ends with a message and a failure, and leaves the stored
 // learning alone.
 TEST(ProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
   const std::string alone = dir.file("tarnwick-classic");
   fs::copy_file(TARNWICK_CLASSIC_BINARY, alone);
   const std::string learning(1000, '\x5A');
@@ -384,8 +380,8 @@ TEST(ProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
 }
 
 TEST(ProgramStartUp, StartsFromAnotherWorkingDirectory) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
   ASSERT_FALSE(fs::exists(dir.file("kpk.bin")));
   EngineProcess engine(TARNWICK_CLASSIC_BINARY, {}, dir.path());
   engine.send("isready");
