@@ -1,19 +1,12 @@
-// STAND-INS, to be deleted: the evaluation, book, learning and
-// benchmark interfaces the search calls, until their units land. Each keeps
-// the real unit's name; search_standins.cpp holds simple bodies (a material
-// and piece-square evaluation, a book and a learning table that find nothing).
+// STAND-INS, to be deleted: the book, learning and benchmark interfaces the
+// search calls, until their units land. Each keeps the real unit's name;
+// search_standins.cpp holds bodies that find nothing and print nothing.
 #pragma once
 
 #include <cstdint>
 
-#include "eval.h"
 #include "position.h"
 #include "standins.h"
-
-int    evaluate                 (const position_t* pos, eval_vector_t* ev, int thread_id);
-int    approx_eval_delta        (const position_t* pos, move_t m);
-bool   draw                     (const position_t* pos);
-void   init_eval_cache          ();
 
 move_t probe_book               (book_t* book, position_t* pos);
 void   clear_learning           ();

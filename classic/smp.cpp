@@ -1,7 +1,6 @@
 #include "smp.h"
 
 #include "pstruct.h"
-#include "search_standins.h"
 #include "think.h"
 
 thread_t          Threads[MAX_THREADS];
