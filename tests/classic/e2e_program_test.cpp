@@ -60,6 +60,13 @@ protected:
   }
 };
 
+// After the program has ended: none of its last lines was an answer.
+void expect_no_best_move_at_exit(EngineProcess& engine) {
+  EXPECT_EQ(engine.wait_exit(), 0);
+  for (const std::string& line : engine.read_all(2000))
+    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+}
+
 std::string join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines)
@@ -248,18 +255,14 @@ TEST_F(Program, ThePonderWaitAtTheLastIterationAnswersReady) {
   engine->send("go ponder");
   ASSERT_TRUE(engine->read_until("info multipv 1 depth 60 "));
   engine->send("quit");
-  EXPECT_EQ(engine->wait_exit(), 0);
-  for (const std::string& line : engine->read_all(2000))
-    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+  expect_no_best_move_at_exit(*engine);
 }
 
 TEST_F(Program, QuitDuringASearchEndsWithoutAnAnswer) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
   engine->send("QUIT");
-  EXPECT_EQ(engine->wait_exit(), 0);
-  for (const std::string& line : engine->read_all(2000))
-    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+  expect_no_best_move_at_exit(*engine);
 }
 
 TEST_F(Program, EndOfInputActsAsQuit) {
