@@ -467,7 +467,7 @@ void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph
   int own_pawn = make_piece(c, PAWN), own_rook = make_piece(c, ROOK), enemy_rook = make_piece(x, ROOK);
   int ek = king_square(pos, x);
   const int* enemy = pos->piece_count[x];
-  bool enemy_has_pieces = pos->material[x] != 256 * enemy[PAWN];
+  bool enemy_has_pieces = pos->material[x] != PieceValues[WP] * enemy[PAWN];
   bool lone_enemy_knight = enemy[KNIGHT] == 1 && enemy[BISHOP] == 0 && enemy[ROOK] == 0 && enemy[QUEEN] == 0;
   auto minor_or_king = [&](int code) {
     return colour_of(code) == x && (type_of(code) == KNIGHT || type_of(code) == BISHOP || type_of(code) == KING);
@@ -537,8 +537,8 @@ void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph
 int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   const engine_options_t& o = Options;
   int s = pos->side, x = pos->xside;
-  int np[2] = { pos->material[WHITE] - 256 * pos->piece_count[WHITE][PAWN],
-                pos->material[BLACK] - 256 * pos->piece_count[BLACK][PAWN] };
+  int np[2] = { pos->material[WHITE] - PieceValues[WP] * pos->piece_count[WHITE][PAWN],
+                pos->material[BLACK] - PieceValues[WP] * pos->piece_count[BLACK][PAWN] };
   int npt = np[WHITE] + np[BLACK];
 
   // Step 2. Material and piece-square sums, the pawn structure.
@@ -687,8 +687,9 @@ bool cache_probe(eval_hashentry_t* e, hashkey_t key, int* score, eval_vector_t* 
   uint64_t word = e->key_and_score.load(std::memory_order_acquire);
   if ((word & (CacheBusy | CacheFilled)) != CacheFilled || ((word ^ key) & CacheKeyBits))
     return false;
-  uint64_t terms = e->terms.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
+  // Terms stored by a later writer make that writer's busy mark visible to
+  // the second look at the first word (acquire against its release).
+  uint64_t terms = e->terms.load(std::memory_order_acquire);
   if (e->key_and_score.load(std::memory_order_relaxed) != word)
     return false;  // rewritten meanwhile: the terms may be another position's
   *score = int16_t(uint16_t(word >> CacheScoreShift));
@@ -704,8 +705,7 @@ void cache_store(eval_hashentry_t* e, hashkey_t key, int score, const eval_vecto
   if ((old & CacheBusy)
       || !e->key_and_score.compare_exchange_strong(old, old | CacheBusy, std::memory_order_relaxed))
     return;  // another thread is writing this entry: leave it to that one
-  std::atomic_thread_fence(std::memory_order_release);
-  e->terms.store(pack_terms(ev), std::memory_order_relaxed);
+  e->terms.store(pack_terms(ev), std::memory_order_release);
   uint64_t writes = (old + CacheWrite) & CacheState & ~(CacheBusy | CacheFilled);
   uint64_t word = uint64_t(uint16_t(score)) << CacheScoreShift | (key & CacheKeyBits) | writes | CacheFilled;
   e->key_and_score.store(word, std::memory_order_release);
@@ -753,11 +753,12 @@ bool draw(const position_t* pos) {
   if (pos->rule50 > 100 || (pos->rule50 == 100 && !position_is_check(pos)))
     return true;
 
-  // Steps 2 and 3. Material that cannot mate.
+  // Steps 2 and 3. Material that cannot mate: bare kings, or no pawns and
+  // less than a rook.
   if (pos->material[WHITE] == 0 && pos->material[BLACK] == 0)
     return true;
   if (pos->piece_count[WHITE][PAWN] + pos->piece_count[BLACK][PAWN] == 0
-      && pos->material[WHITE] + pos->material[BLACK] < 1292)
+      && pos->material[WHITE] + pos->material[BLACK] < PieceValues[WR])
     return true;
 
   // Step 4. Repetition of a position since the last irreversible move, which
