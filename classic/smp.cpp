@@ -1,7 +1,6 @@
 #include "smp.h"
 
 #include "pstruct.h"
-#include "eval.h"
 #include "think.h"
 
 thread_t          Threads[MAX_THREADS];
