@@ -60,6 +60,13 @@ protected:
   }
 };
 
+// After the program has ended: none of its last lines was an answer.
+void expect_no_best_move_at_exit(EngineProcess& engine) {
+  EXPECT_EQ(engine.wait_exit(), 0);
+  for (const std::string& line : engine.read_all(2000))
+    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+}
+
 std::string join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines)
@@ -197,6 +204,28 @@ TEST_F(Program, LinesEndingInCarriageReturnLineFeed) {
   engine->send_raw(std::string("position fen ") + OneMoveFen + "\r\n");
   engine->send_raw("go depth 1\r\n");
   EXPECT_EQ(best_move(), "a8a7");
+  // A button name followed by a carriage return still matches exactly.  On
+  // one thread a search on the filled hash table of earlier searches takes
+  // another number of nodes than on an empty one: "Clear Hash" shows in the
+  // count.
+  engine->send_raw("setoption name Number of threads value 1\r\nsetoption name OwnBook value false\r\n");
+  auto nodes_of_search = [this] {
+    engine->send_raw("position startpos\r\ngo depth 6\r\n");
+    std::vector<std::string> lines;
+    best_move(&lines);
+    std::string last;
+    for (const std::string& line : lines)
+      if (line.rfind("info multipv 1 ", 0) == 0)
+        last = line;
+    const size_t at = last.find(" nodes ");
+    return at == std::string::npos ? std::string("none") : last.substr(at + 7, last.find(' ', at + 7) - at - 7);
+  };
+  const std::string emptyTable = nodes_of_search();
+  engine->send_raw("setoption name Clear Hash \r\n");  // the blank is part of the name: no such button
+  EXPECT_NE(nodes_of_search(), emptyTable);
+  engine->send_raw("setoption name Clear Hash\r\n");
+  EXPECT_EQ(nodes_of_search(), emptyTable);
+
   engine->send_raw("position startpos moves e2e4 e7e5\r\nisready\r\n");
   std::vector<std::string> seen;
   ASSERT_TRUE(engine->read_until("readyok", &seen));
@@ -248,18 +277,14 @@ TEST_F(Program, ThePonderWaitAtTheLastIterationAnswersReady) {
   engine->send("go ponder");
   ASSERT_TRUE(engine->read_until("info multipv 1 depth 60 "));
   engine->send("quit");
-  EXPECT_EQ(engine->wait_exit(), 0);
-  for (const std::string& line : engine->read_all(2000))
-    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+  expect_no_best_move_at_exit(*engine);
 }
 
 TEST_F(Program, QuitDuringASearchEndsWithoutAnAnswer) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
   engine->send("QUIT");
-  EXPECT_EQ(engine->wait_exit(), 0);
-  for (const std::string& line : engine->read_all(2000))
-    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+  expect_no_best_move_at_exit(*engine);
 }
 
 TEST_F(Program, EndOfInputActsAsQuit) {
