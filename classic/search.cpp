@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "bench.h"
+#include "eval.h"
 #include "extend.h"
 #include "io.h"
 #include "learn.h"
@@ -11,7 +12,6 @@
 #include "movegen.h"
 #include "order.h"
 #include "root.h"
-#include "eval.h"
 #include "see.h"
 #include "smp.h"
 #include "think.h"
