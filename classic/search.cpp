@@ -139,6 +139,24 @@ inline bool node_ends_early(const position_t* pos, search_stack_t* ss, int ply, 
   return true;
 }
 
+// A table entry deep enough (depth at least min_depth) narrows the window:
+// a lower bound raises alpha, an upper bound lowers beta, an exact value both.
+inline void narrow_window(uint64_t v, int min_depth, int* alpha, int* beta) {
+  if (tt_depth(v) < min_depth)
+    return;
+  if (tt_type(v) & TT_LOWER)
+    *alpha = std::max(*alpha, tt_score(v));
+  if (tt_type(v) & TT_UPPER)
+    *beta = std::min(*beta, tt_score(v));
+}
+
+// The move a node tries first: the previous iteration's line while the node
+// follows it, else the table's move; 1 when there is none.
+inline move_t first_move(const search_stack_t* sstack, int ply, int follow_pv, move_t hashmove) {
+  const move_t pvmove = follow_pv ? sstack[0].pv[ply] : MOVE_END;
+  return hashmove && pvmove == MOVE_END ? hashmove : pvmove;
+}
+
 inline void evaluate_node(const position_t* pos, search_stack_t* ss, int thread_id) {
   if (!ss->evaluated) {
     ss->eval      = evaluate(pos, &ss->eval_vector, thread_id);
@@ -218,17 +236,10 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
   int       mate_threat = 0;
   move_t    hashmove    = 0;
   if (const hashentry_t* e = tt_probe(pos->key)) {
-    const uint64_t v     = e->value();
-    const int      type  = tt_type(v);
-    const int      score = tt_score(v);
-    if ((type & TT_UPPER) && score < beta)
+    const uint64_t v = e->value();
+    if ((tt_type(v) & TT_UPPER) && tt_score(v) < beta)
       nullmove = 0;
-    if (tt_depth(v) >= depth) {
-      if (type & TT_LOWER)
-        alpha = std::max(alpha, score);
-      if (type & TT_UPPER)
-        beta = std::min(beta, score);
-    }
+    narrow_window(v, depth, &alpha, &beta);
     mate_threat = tt_mate_threat(v);
     hashmove    = tt_move(v);
   }
@@ -244,11 +255,8 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     return alpha;
   }
 
-  // Step 9. The move to try first: the previous iteration's line while we
-  // follow it, else the table's move.
-  move_t pvmove = follow_pv ? sstack[0].pv[ply] : MOVE_END;
-  if (hashmove && pvmove == MOVE_END)
-    pvmove = hashmove;
+  // Step 9. The move to try first.
+  move_t pvmove = first_move(sstack, ply, follow_pv, hashmove);
 
   // Step 10. Node bookkeeping and the static evaluation (kept when the node
   // is entered again at the same ply).
@@ -495,12 +503,7 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   if (use_table) {
     if (const hashentry_t* e = tt_probe(pos->key)) {
       const uint64_t v = e->value();
-      if (tt_depth(v) >= 0) {
-        if ((tt_type(v) & TT_LOWER) && tt_score(v) > alpha)
-          alpha = tt_score(v);
-        if ((tt_type(v) & TT_UPPER) && tt_score(v) < beta)
-          beta = tt_score(v);
-      }
+      narrow_window(v, 0, &alpha, &beta);
       hashmove = tt_move(v);
     }
     if (pvnode) {
@@ -513,9 +516,7 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   }
 
   // Step 3.
-  move_t pvmove = follow_pv ? sstack[0].pv[ply] : MOVE_END;
-  if (hashmove && pvmove == MOVE_END)
-    pvmove = hashmove;
+  const move_t pvmove = first_move(sstack, ply, follow_pv, hashmove);
   start_node(pos, sstack, ply, thread_id);
   evaluate_node(pos, ss, thread_id);
   const int side = pos->side;
