@@ -374,6 +374,12 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singl
 bool  connected_moves(const Position& pos, Move m1, Move m2);
 bool  ok_to_do_nullmove(const Position& pos);
 bool  ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d);
+
+// Move-count pruning skips moves unsearched, so it waits until the node has a
+// score that is no forced mate against the side to move: while every move
+// tried so far loses by mate, a skipped move may be the escape, and the node
+// would return a mate that is not there (a too short mate at the root).
+inline bool escapes_mate(Value bestValue) { return bestValue > -MateScoreThreshold; }
 Value approximate_eval(const Position& pos);
 Value value_to_tt(Value v, int ply);
 Value value_from_tt(Value v, int ply);
@@ -1046,7 +1052,8 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     // Move-count and futility pruning of quiet, unextended moves.
     if (useFutilityPruning && f.prunable) {
 
-      if (moveCount >= depth + OnePly && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
+      if (moveCount >= depth + OnePly && escapes_mate(bestValue)
+          && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
         continue;
 
       if (depth < FutilityDepth && approximateEval < beta) {
@@ -1223,7 +1230,7 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
     MoveFacts f = prepare_move(pos, ss[ply], move, sp->dcCandidates, depth, moveCount, PvNode, false, false);
 
     // Move-count pruning of quiet, unextended moves (null-window nodes).
-    if (useFutilityPruning && f.prunable && moveCount >= depth + OnePly
+    if (useFutilityPruning && f.prunable && moveCount >= depth + OnePly && escapes_mate(sp->bestValue)
         && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
       continue;
 

@@ -413,6 +413,25 @@ TEST(E2eSearch, MateInTwoProblemsAreSolved) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+// Rg5+ mates in four. A null-window node deep in the tree whose searched moves
+// all lost by mate once skipped its other moves by move count, returned a
+// mate that was not there, and every iteration then reported mate 3.
+TEST(E2eSearch, MateDistanceIsNotShortenedByPrunedMoves) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"position fen 3q1r2/6k1/p2pQb2/4pR1p/4B3/2P3P1/P4PK1/8 w - - 0 1", "go depth 12"});
+  EXPECT_EQ(bestmove_of(lines), "f5g5");
+  int mateLines = 0;
+  for (const std::string& l : lines) {
+    if (starts_with(l, "info depth ") && l.find(" score mate ") != std::string::npos) {
+      mateLines++;
+      EXPECT_NE(l.find(" score mate 4 "), std::string::npos) << l;
+    }
+  }
+  EXPECT_GT(mateLines, 0);
+  EXPECT_EQ(engine.quit(), 0);
+}
+
 TEST(E2eSearch, DrawsInsideTheSearchScoreZero) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
