@@ -64,10 +64,13 @@ void benchmark(const std::string& ttSize, const std::string& numThreads, int mov
   set_option_value("Use Search Log", "true");
   set_option_value("Search Log Filename", "bench.txt");
 
-  Move noRestriction[] = {MOVE_NONE};
   for (int i = 0; i < positions && i < int(BenchmarkPositions.size()); i++) {
     Position pos;
     pos.from_fen(std::string(BenchmarkPositions[i]));
-    think(pos, true, false, 0, 0, 0, 0, 0, moveTime, noRestriction);
+    SearchLimits limits;
+    limits.infinite = true;
+    limits.maxTime = moveTime;
+    limits.readsInput = false;  // runs to its end whatever standard input is
+    think(pos, limits);
   }
 }

@@ -10,7 +10,6 @@
 #include "move.h"
 #include "pawns.h"
 #include "position.h"
-#include "search.h"
 #include "ucioption.h"
 
 int GrainSize = 4;
@@ -283,8 +282,6 @@ void read_king_safety_parameters() {
 }
 
 // ---- Per-thread tables -------------------------------------------------------
-
-static_assert(EvalThreadSlots == THREAD_MAX, "one table slot per search thread");
 
 void init_eval(int threads) {
   // The slots bound the thread count; "Threads" values outside 1..8 end here.

@@ -166,8 +166,12 @@ void uci_handle_command(const std::string& line) {
     print_line("readyok");
   else if (command == "position")
     uci_set_position(parser);
-  else if (command == "setoption")
+  else if (command == "setoption") {
+    // A new "Hash" size is made now, while the GUI waits for "readyok", and
+    // not inside the next move's time.
     uci_set_option(parser);
+    apply_hash_option();
+  }
   else if (command == "go")
     uci_go(parser);
   else if (command == "d")
@@ -290,8 +294,17 @@ void uci_go(UCIInputParser& parser) {
   GoLimits limits;
   parse_go(parser, RootPosition, limits);
   Color us = RootPosition.side_to_move();
-  think(RootPosition, limits.infinite, limits.ponder, limits.time[us], limits.inc[us], limits.movesToGo,
-        limits.depth, limits.nodes, limits.moveTime, limits.searchMoves);
+  SearchLimits searchLimits;
+  searchLimits.infinite    = limits.infinite;
+  searchLimits.ponder      = limits.ponder;
+  searchLimits.time        = limits.time[us];
+  searchLimits.increment   = limits.inc[us];
+  searchLimits.movesToGo   = limits.movesToGo;
+  searchLimits.maxDepth    = limits.depth;
+  searchLimits.maxNodes    = limits.nodes;
+  searchLimits.maxTime     = limits.moveTime;
+  searchLimits.searchMoves = limits.searchMoves;
+  think(RootPosition, searchLimits);
 }
 
 void quit_engine() {
