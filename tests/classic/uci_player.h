@@ -35,10 +35,10 @@ struct Answer {
 
 class UciPlayer {
 public:
-  explicit UciPlayer(const std::string& program = TARNWICK_CLASSIC_BINARY)
-      : process(std::make_unique<EngineProcess>(program, std::vector<std::string>{}, dir.path())) {}
+  explicit UciPlayer(const std::string& program = TARNWICK_CLASSIC_BINARY, const std::vector<std::string>& args = {})
+      : process(std::make_unique<EngineProcess>(program, args, dir.path())) {}
 
-  bool started() const { return !dir.path().empty() && process->started(); }
+  bool started() const { return dir.ok() && process->started(); }
   EngineProcess& io() { return *process; }
 
   bool send(const std::string& line) { return process->send(line); }
