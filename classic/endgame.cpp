@@ -68,6 +68,9 @@ constexpr int MinorValue  = 832;
 constexpr int RookValue   = 1292;
 constexpr int QueenValue  = 2560;
 
+// Without pawns, less extra material than this does not win.
+constexpr int ExtraMaterialLimit = 833;
+
 int distance(int a, int b) { return Distance[a - b]; }
 int square_colour(int sq) { return (file_of(sq) + rank_of(sq)) & 1; }
 
@@ -320,7 +323,7 @@ int scale_endgame_eval(const position_t* pos, int* scale, const p_hashentry_t* p
     return draw();
 
   // Step 11. Too little extra material without pawns.
-  if (strong_count[PAWN] == 0 && scale[strong] > 0 && S - w < 833) {
+  if (strong_count[PAWN] == 0 && scale[strong] > 0 && S - w < ExtraMaterialLimit) {
     if (S == w)
       scale[strong] = 0;
     else if (S == RookValue + MinorValue && weak_count[ROOK]) {

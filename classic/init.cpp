@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "book.h"
 #include "endgame.h"
+#include "learn.h"
 #include "position.h"
 #include "pstruct.h"
 #include "safety.h"
-#include "standins.h"
+#include "smp.h"
+#include "tt.h"
 #include "uci.h"
 #include "ucioption.h"
 

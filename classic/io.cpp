@@ -12,7 +12,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "standins.h"
+#include "root.h"
+#include "search.h"
+#include "smp.h"
+#include "think.h"
 #include "ucioption.h"
 
 bool EngineShouldQuit = false;
@@ -135,7 +138,8 @@ bool read_input_line(char* buffer, size_t size) {
   const size_t longest = size - 1;
   size_t scanned = 0;  // bytes known to hold no line feed
   for (;;) {
-    const size_t limit = InputLength < longest ? InputLength : longest;
+    // A line feed right behind a piece of full length still ends that line.
+    const size_t limit = InputLength < size ? InputLength : size;
     const void* eol = std::memchr(InputBuffer + scanned, '\n', limit > scanned ? limit - scanned : 0);
     if (eol) {
       size_t count = size_t(static_cast<const char*>(eol) - InputBuffer);

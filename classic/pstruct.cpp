@@ -66,14 +66,6 @@ constexpr uint8_t SpaceBonus[64] = {
 };
 // clang-format on
 
-// Rank masks of a pawn file byte (bit r = rank r) by colour and rank: the
-// ranks ahead of rank r from that colour's side, and the ranks behind it.
-constexpr uint8_t ranks_above(int r) { return uint8_t(0xFF << (r + 1)); }
-constexpr uint8_t ranks_below(int r) { return uint8_t((1 << r) - 1); }
-
-constexpr int ranks_ahead (int c, int r) { return c == WHITE ? ranks_above(r) : ranks_below(r); }
-constexpr int ranks_behind(int c, int r) { return c == WHITE ? ranks_below(r) : ranks_above(r); }
-
 // ---------------------------------------------------------------------------
 // The tables
 // ---------------------------------------------------------------------------

@@ -24,6 +24,11 @@ struct p_hashentry_t {
   uint8_t  centre;
 };
 
+// Rank masks of a pawn file byte (bit r = rank r): the ranks ahead of rank r
+// from colour c's side, and the ranks behind it.
+constexpr int ranks_ahead (int c, int r) { return c == WHITE ? 0xFF & (0xFF << (r + 1)) : (1 << r) - 1; }
+constexpr int ranks_behind(int c, int r) { return ranks_ahead(c ^ 1, r); }
+
 // The pawn hash tables, one per search thread: PAWN_HASH_SIZE entries each,
 // indexed by the low bits of the pawn key, replaced on every miss.  An entry
 // is valid when its key equals the pawn key; an empty entry holds a key whose

@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bench.h"
 #include "extend.h"
 #include "io.h"
+#include "learn.h"
 #include "move.h"
 #include "movegen.h"
 #include "order.h"
 #include "search.h"
-#include "search_standins.h"
+#include "eval.h"
 #include "smp.h"
 #include "think.h"
 #include "tt.h"

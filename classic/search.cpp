@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "bench.h"
 #include "extend.h"
 #include "io.h"
+#include "learn.h"
 #include "move.h"
 #include "movegen.h"
 #include "order.h"
 #include "root.h"
-#include "search_standins.h"
+#include "eval.h"
 #include "see.h"
 #include "smp.h"
 #include "think.h"

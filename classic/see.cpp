@@ -28,6 +28,9 @@ int xray_behind(const position_t* pos, int sq, int target) {
   int t = sq - ad.step;
   while (pos->board(t) == EMPTY)
     t -= ad.step;
+  // The border is no piece, and its distance to target may lie outside AttackData.
+  if (pos->board(t) == OUTSIDE)
+    return -1;
   return (PieceMask[pos->board(t)] & AttackData[t - target].may_attack) ? t : -1;
 }
 

@@ -6,12 +6,14 @@
 #include <initializer_list>
 #include <utility>
 
+#include "book.h"
 #include "init.h"
 #include "io.h"
+#include "learn.h"
 #include "root.h"
 #include "search.h"
 #include "pstruct.h"
-#include "search_standins.h"
+#include "eval.h"
 #include "smp.h"
 #include "tt.h"
 #include "ucioption.h"
@@ -183,6 +185,14 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
     if (const move_t m = probe_book(&Book, pos)) {
       RSI.pondermove = MOVE_NULL;
       RSI.bestmove   = m;
+      // A ponder search answers only after "ponderhit" or "stop": the GUI
+      // waits for its best move from then on, not before.
+      if (ponder) {
+        RSI.thinking_status = PONDERING;
+        wait_for_stop_or_ponderhit();
+        if (EngineShouldQuit)
+          quit();
+      }
       return;
     }
   }

@@ -10,8 +10,9 @@
 #include "io.h"
 #include "move.h"
 #include "movegen.h"
+#include "root.h"
 #include "see.h"
-#include "standins.h"
+#include "think.h"
 #include "ucioption.h"
 #include "zobrist.h"
 
@@ -458,7 +459,7 @@ void parse_go_command(const char* args, go_command_t* go) {
 }
 
 void handle_go_command(const char* args) {
-  static go_command_t go;  // the move list is large for the stack of a deep call chain
+  go_command_t go;
   parse_go_command(args, &go);
   think(&RootPosition, go.infinite, go.wtime, go.btime, go.winc, go.binc, go.movestogo, go.ponder, go.depth,
         go.nodes, go.movetime, go.search_moves);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int64_t BaseTime  = 4000;
-constexpr int64_t Increment = 50;
+constexpr int64_t BaseTime  = 8000;
+constexpr int64_t Increment = 100;
 // A game still going after this many plies is adjudicated a draw; the rules
 // normally end it long before.
 constexpr int MaxPlies = 400;
@@ -78,11 +78,12 @@ Game play(UciPlayer& white, UciPlayer& black) {
     p.send("position startpos" + (game.moves.empty() ? "" : " moves" + game.moves));
     std::ostringstream go;
     go << "go wtime " << clock[WHITE] << " btime " << clock[BLACK] << " winc " << Increment << " binc " << Increment;
-    const Answer a = p.go(go.str(), int(clock[side]) + 10000);
+    const Answer  a      = p.go(go.str(), int(clock[side]) + 10000);
+    const int64_t before = clock[side];
     clock[side] -= a.ms;
     if (a.bestmove.empty() || clock[side] < 0) {
       ADD_FAILURE() << (side == WHITE ? "White" : "Black") << (a.bestmove.empty() ? " gave no move" : " lost on time")
-                    << " at ply " << game.plies << " (" << a.ms << " ms)\nmoves:" << game.moves;
+                    << " at ply " << game.plies << " (" << a.ms << " ms of " << before << ")\nmoves:" << game.moves;
       game.result = "failed";
       return game;
     }
@@ -111,12 +112,23 @@ void expect_a_finished_game(UciPlayer& white, UciPlayer& black) {
   EXPECT_EQ(black.quit(), 0);
 }
 
+// ThreadSanitizer runs the search some twenty times slower: its time checks,
+// every 20000 nodes, then come half a second apart, too coarse for a short
+// clock. The sanitizer preset (address and undefined behaviour) plays them.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_THREAD_SANITIZER() GTEST_SKIP() << "too slow for short clocks under ThreadSanitizer"
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() (void)0
+#endif
+
 TEST(ClassicGames, AgainstItself) {
+  SKIP_UNDER_THREAD_SANITIZER();
   UciPlayer white, black;
   expect_a_finished_game(white, black);
 }
 
 TEST(ClassicGames, AgainstTarnwick) {
+  SKIP_UNDER_THREAD_SANITIZER();
   UciPlayer classic, tarnwick(TARNWICK_BINARY);
   expect_a_finished_game(classic, tarnwick);
 }

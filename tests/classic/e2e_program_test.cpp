@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "classic_files.h"
 #include "engine_process.h"
 
 #ifndef TARNWICK_CLASSIC_BINARY
@@ -22,44 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the test run's directory, removed afterwards.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = std::string(TARNWICK_TEST_WORKDIR) + "/classic-front-XXXXXX";
-    if (mkdtemp(pattern.data()))
-      path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty())
-      fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The program in a working directory of its own, which holds no "kpk.bin":
 // the program finds the one beside itself.
 class Program : public testing::Test {
 protected:
-  TempDir dir;
+  ScratchDir dir;
   std::unique_ptr<EngineProcess> engine;
 
   void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
+    ASSERT_TRUE(dir.ok());
     engine = std::make_unique<EngineProcess>(TARNWICK_CLASSIC_BINARY, std::vector<std::string>{}, dir.path());
     ASSERT_TRUE(engine->started());
   }
@@ -90,6 +59,13 @@ protected:
     EXPECT_EQ(engine->wait_exit(), 0);
   }
 };
+
+// After the program has ended: none of its last lines was an answer.
+void expect_no_best_move_at_exit(EngineProcess& engine) {
+  EXPECT_EQ(engine.wait_exit(), 0);
+  for (const std::string& line : engine.read_all(2000))
+    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+}
 
 std::string join(const std::vector<std::string>& lines) {
   std::string text;
@@ -228,6 +204,28 @@ TEST_F(Program, LinesEndingInCarriageReturnLineFeed) {
   engine->send_raw(std::string("position fen ") + OneMoveFen + "\r\n");
   engine->send_raw("go depth 1\r\n");
   EXPECT_EQ(best_move(), "a8a7");
+  // A button name followed by a carriage return still matches exactly.  On
+  // one thread a search on the filled hash table of earlier searches takes
+  // another number of nodes than on an empty one: "Clear Hash" shows in the
+  // count.
+  engine->send_raw("setoption name Number of threads value 1\r\nsetoption name OwnBook value false\r\n");
+  auto nodes_of_search = [this] {
+    engine->send_raw("position startpos\r\ngo depth 6\r\n");
+    std::vector<std::string> lines;
+    best_move(&lines);
+    std::string last;
+    for (const std::string& line : lines)
+      if (line.rfind("info multipv 1 ", 0) == 0)
+        last = line;
+    const size_t at = last.find(" nodes ");
+    return at == std::string::npos ? std::string("none") : last.substr(at + 7, last.find(' ', at + 7) - at - 7);
+  };
+  const std::string emptyTable = nodes_of_search();
+  engine->send_raw("setoption name Clear Hash \r\n");  // the blank is part of the name: no such button
+  EXPECT_NE(nodes_of_search(), emptyTable);
+  engine->send_raw("setoption name Clear Hash\r\n");
+  EXPECT_EQ(nodes_of_search(), emptyTable);
+
   engine->send_raw("position startpos moves e2e4 e7e5\r\nisready\r\n");
   std::vector<std::string> seen;
   ASSERT_TRUE(engine->read_until("readyok", &seen));
@@ -257,13 +255,36 @@ TEST_F(Program, ReadyAnsweredDuringASearch) {
   quit_cleanly();
 }
 
+// Bare kings reach the last iteration at once; a ponder search then waits
+// for the GUI.  The wait answers "isready", drops other lines and ends with
+// "ponderhit" or "stop" (any letter case).
+TEST_F(Program, ThePonderWaitAtTheLastIterationAnswersReady) {
+  for (const char* end : {"ponderhit", "stop", "PonderHit"}) {
+    engine->send("position fen 8/8/8/4k3/8/8/8/4K3 w - - 0 1");
+    engine->send("go ponder");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine->read_until("info multipv 1 depth 60 ", &seen)) << join(seen);
+    EXPECT_EQ(join(lines_before_ready()), "") << end;
+    engine->send("position startpos");
+    engine->send("setoption name MultiPV value 2");
+    engine->send("go depth 1");
+    EXPECT_EQ(join(lines_before_ready()), "") << end;
+    engine->send(end);
+    const std::string move = best_move(&seen);
+    EXPECT_EQ(move.substr(0, 2), "e1") << end << ":\n" << join(seen);
+    EXPECT_EQ(join(lines_before_ready()), "") << end;  // the dropped "go" never ran
+  }
+  engine->send("go ponder");
+  ASSERT_TRUE(engine->read_until("info multipv 1 depth 60 "));
+  engine->send("quit");
+  expect_no_best_move_at_exit(*engine);
+}
+
 TEST_F(Program, QuitDuringASearchEndsWithoutAnAnswer) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
   engine->send("QUIT");
-  EXPECT_EQ(engine->wait_exit(), 0);
-  for (const std::string& line : engine->read_all(2000))
-    EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
+  expect_no_best_move_at_exit(*engine);
 }
 
 TEST_F(Program, EndOfInputActsAsQuit) {
@@ -360,8 +381,8 @@ TEST_F(Program, APieceOfAnOverlongLineIsALineOfItsOwn) {
 // the start-up ends with a message and a failure, and leaves the stored
 // learning alone.
 TEST(ProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
   const std::string alone = dir.file("tarnwick-classic");
   fs::copy_file(TARNWICK_CLASSIC_BINARY, alone);
   const std::string learning(1000, '\x5A');
@@ -384,8 +405,8 @@ TEST(ProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
 }
 
 TEST(ProgramStartUp, StartsFromAnotherWorkingDirectory) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
   ASSERT_FALSE(fs::exists(dir.file("kpk.bin")));
   EngineProcess engine(TARNWICK_CLASSIC_BINARY, {}, dir.path());
   engine.send("isready");

@@ -1,7 +1,8 @@
 #pragma once
 
 // Start-up for the front end's unit tests: the board tables and the option
-// table, once per test program, and the start position in RootPosition.
+// table, once per test program; then every option back at its default and
+// the start position in RootPosition.
 
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,8 @@ inline void init_front_tables() {
     return true;
   }();
   (void)done;
+  for (int i = 0; i < NumberOfUCIOptions; i++)
+    set_option_value(UCIOptions[i].name, UCIOptions[i].default_value);
   set_position(&RootPosition, StartPosition);
 }
 

@@ -7,7 +7,10 @@
 
 #include "front_setup.h"
 #include "io.h"
-#include "standins.h"
+#include "root.h"
+#include "search.h"
+#include "smp.h"
+#include "think.h"
 
 namespace {
 

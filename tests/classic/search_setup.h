@@ -53,6 +53,7 @@ class OptionGuard {
 public:
   OptionGuard() = default;
   OptionGuard(std::initializer_list<std::pair<const char*, const char*>> values) {
+    init_classic_engine();  // the option table exists from start-up on
     for (const auto& [name, value] : values)
       set(name, value);
   }

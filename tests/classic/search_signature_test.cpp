@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned long long ClassicSearchSignature = 1269509;
+constexpr unsigned long long ClassicSearchSignature = 900714;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "extend.h"
 #include "order.h"
 #include "search_setup.h"
-#include "search_standins.h"
+#include "eval.h"
 #include "smp.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "front_setup.h"
 #include "move.h"
-#include "standins.h"
 #include "uci.h"
 #include "ucioption.h"
 #include "zobrist.h"
@@ -20,11 +19,7 @@ using testing::internal::GetCapturedStdout;
 
 class CommandTest : public testing::Test {
 protected:
-  void SetUp() override {
-    init_front_tables();
-    for (int i = 0; i < NumberOfUCIOptions; i++)
-      std::snprintf(UCIOptions[i].value, sizeof UCIOptions[i].value, "%s", UCIOptions[i].default_value);
-  }
+  void SetUp() override { init_front_tables(); }
 };
 
 // What a command prints.

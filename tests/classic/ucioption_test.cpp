@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
+#include "classic_files.h"
 #include "front_setup.h"
 #include "ucioption.h"
 
@@ -13,11 +17,7 @@ namespace {
 // Each test starts from the defaults.
 class OptionTest : public testing::Test {
 protected:
-  void SetUp() override {
-    init_front_tables();
-    for (int i = 0; i < NumberOfUCIOptions; i++)
-      std::snprintf(UCIOptions[i].value, sizeof UCIOptions[i].value, "%s", UCIOptions[i].default_value);
-  }
+  void SetUp() override { init_front_tables(); }
 };
 
 std::string value_of(const char* name) {
@@ -136,9 +136,15 @@ TEST_F(OptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
   NumberOfUCIOptions = before;
 }
 
+// The exit goes through quit, which may write the learning file: the child
+// runs in a directory of its own.
 TEST_F(OptionTest, ATableBeyondItsSizeEndsTheProgram) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
   EXPECT_EXIT(
     {
+      if (chdir(dir.path().c_str()) != 0)
+        std::exit(99);
       while (NumberOfUCIOptions < MAX_UCI_OPTIONS)
         define_uci_option("Filler", "0", UCI_SPIN, 0, 1);
       define_uci_option("One too many", "0", UCI_SPIN, 0, 1);

@@ -1,0 +1,74 @@
+#include "eval_setup.h"
+
+namespace {
+
+int enemy_pieces(const position_t& pos, int side) {
+  return pos.material[side ^ 1] - 256 * pos.piece_count[side ^ 1][PAWN];
+}
+
+// Penalties worked out by hand: danger index = king square + 2 x attack
+// pattern + 3 x (neighbours hit + those not defended) - shield / 2, then
+// SafetyTable[index] x the attacker's non-pawn material / 4096.
+TEST(ClassicKingSafety, Penalties) {
+  struct Case {
+    const char* fen;
+    int side, shield, open_files, penalty;
+    const char* why;
+  };
+  const Case cases[] = {
+    // Qh4 reaches h3, g3 and the undefended f2 and h2: 0 + 2x2 + 3x4 - 6 =
+    // index 10, SafetyTable 8, 2560 x 8 / 4096.
+    { "4k3/8/8/8/7q/8/5PPP/6K1 w - - 0 1", WHITE, 12, 0xFF, -5, "queen" },
+    // The same with an extra rook far away: (2560 + 1292) x 8 / 4096.
+    { "r3k3/8/8/8/7q/8/5PPP/6K1 w - - 0 1", WHITE, 12, 0xFF, -7, "queen and a distant rook" },
+    // No queen: nothing, whatever the rooks do.
+    { "4k3/8/8/8/7r/8/5PPP/6K1 w - - 0 1", WHITE, 12, 0xFF, 0, "rook without a queen" },
+    { "4k3/8/8/8/6rr/8/8/6K1 w - - 0 1", WHITE, 0, 0xFF, 0, "two rooks without a queen" },
+    // A lone queen whose lines miss the zone, on a file with its own pawn,
+    // against a full shelter on g1: index 0.
+    { "4k3/p7/8/q7/8/8/5PPP/6K1 w - - 0 1", WHITE, 12, 0xFE, 0, "queen missing the zone" },
+    // Rooks blocked on half-open files next to the king still count:
+    // 2 x AttackPatternBonus[rook][2] = 10, SafetyTable 8 of 6808.
+    { "4k1rr/p7/6nn/q7/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, 0xFE, -13, "blocked rooks on open files" },
+    // King on h1: the queen hits g2 through the diagonal, a pawn on h2
+    // storms; of the squares beside the king only g1 exists (the h1 + 1
+    // hole is no square): 2 + 2 x 3 + 3 x (2 + 3) = 23, SafetyTable 80.
+    { "k7/8/8/3q4/8/8/7p/7K w - - 0 1", WHITE, 0, 0x7F, -50, "storm at the board edge" },
+    { "7k/7P/8/8/3Q4/8/8/K7 b - - 0 1", BLACK, 0, 0x7F, -50, "the same for Black" },
+  };
+  for (const Case& c : cases) {
+    position_t pos = eval_position(c.fen);
+    EXPECT_EQ(evaluate_king_safety(&pos, c.side, c.shield, c.open_files), c.penalty) << c.why;
+  }
+}
+
+// A king in the open against all the enemy pieces: the index runs past the
+// table and is held at its last entry, 650.
+TEST(ClassicKingSafety, IndexHeldAtTheLastEntry) {
+  position_t pos = eval_position("k7/8/2b1q2b/8/3rK1r1/2n3n1/8/8 w - - 0 1");
+  EXPECT_EQ(evaluate_king_safety(&pos, WHITE, 0, 0xFF), -(enemy_pieces(pos, WHITE) * 650) / 4096);
+}
+
+TEST(ClassicKingSafety, Tables) {
+  init_classic_eval();
+  // The zone of a White king on e1 and of a Black king on e8.
+  for (int t : { D1, F1, D2, E2, F2, D3, E3, F3 }) {
+    EXPECT_EQ(AttackDeltaMask[WHITE][128 + t - E1], 1) << square_text(t);
+    EXPECT_EQ(AttackDeltaMask[BLACK][128 + (t ^ 0x70) - E8], 1) << square_text(t ^ 0x70);
+  }
+  EXPECT_EQ(AttackDeltaMask[WHITE][128 + E4 - E1], 0);
+  EXPECT_EQ(AttackDeltaMask[WHITE][128 + 0], 0);
+
+  // A white rook on a3 reaches the zone of a black king on e4 along the
+  // rank (direction 1 of the rook's steps 16, 1, -1, -16); a knight on b1
+  // cannot reach the zone of a king on h8.
+  EXPECT_EQ(AttackDirections[WR][128 + A3 - E4], 1 << 1);
+  EXPECT_EQ(AttackDirections[WN][128 + B1 - H8], 0);
+
+  // Stepping through a set of directions.
+  EXPECT_EQ(StepInfo[WR][0b1010].step, 1);
+  EXPECT_EQ(StepInfo[WR][0b1010].next, 0b1000);
+  EXPECT_EQ(StepInfo[BB][0b0001].step, -17);
+}
+
+}  // namespace
