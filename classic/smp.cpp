@@ -25,7 +25,7 @@ constexpr int LMR_REDUCED_DEPTH = 120;
 // A waiting thread pauses the processor this many times between two looks
 // at its flags, and gives up its time slice after this many rounds of that.
 constexpr int SPIN_PAUSES       = 16;
-constexpr int SPINS_BEFORE_YIELD = 64;
+constexpr int SPINS_BEFORE_YIELD = 256;
 
 // The main thread, waiting at a split point, polls input and the clock this
 // often (ms).
