@@ -1665,8 +1665,13 @@ bool starts_with(const std::string& s, const char* prefix) {
 
 // "isready" is answered whenever it comes, also while a search runs or waits.
 bool is_isready(const std::string& line) {
-  UCIInputParser parser(line);
-  return parser.get_next_token() == "isready";
+  size_t begin = 0;
+  while (begin < line.size() && is_whitespace(line[begin]))
+    begin++;
+  size_t end = begin;
+  while (end < line.size() && !is_whitespace(line[end]))
+    end++;
+  return line.compare(begin, end - begin, "isready") == 0;
 }
 
 void poll() {
