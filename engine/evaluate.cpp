@@ -251,6 +251,26 @@ int weight_option(const char* name, int scale) {
 
 Value clamp_static(int v) { return Value(std::clamp(v, -MaxStaticValue, MaxStaticValue)); }
 
+// A field added to EvalInfo must be added to clear_eval_info too.
+static_assert(sizeof(void*) != 8 || sizeof(EvalInfo) == 216, "clear_eval_info clears every field of EvalInfo");
+
+// The record as EvalInfo() leaves it (all zero, no tables, no mate threats),
+// written field by field: for a whole-record clear the compiler emits a string
+// instruction whose start-up costs more than these stores, at every node.
+void clear_eval_info(EvalInfo& ei) {
+  ei.mgValue = ei.egValue = Value(0);
+  ei.materialInfo = nullptr;
+  ei.pawnInfo = nullptr;
+  for (Color c = WHITE; c <= BLACK; ++c) {
+    for (Bitboard& b : ei.attackedBy[c])
+      b = EmptyBoardBB;
+    ei.kingZone[c] = EmptyBoardBB;
+    ei.kingAttackerCount[c] = ei.kingAttackerWeight[c] = ei.kingAdjacentAttacks[c] = 0;
+    ei.mateThreat[c] = MOVE_NONE;
+  }
+  ei.mgMobility = ei.egMobility = ei.futilityMargin = Value(0);
+}
+
 }  // namespace
 
 // ---- Game phase ------------------------------------------------------------
@@ -346,9 +366,12 @@ void quit_eval() {
 
 // ---- Static evaluation -------------------------------------------------------
 
-Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
+// The terms below are functions of their own (the tests call them one by
+// one); inside the evaluation, which runs at nearly every node, they are
+// compiled in place (flatten), without a call per piece.
+[[gnu::flatten]] Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   // Step 1. A clean record; both scale factors normal.
-  ei = EvalInfo();
+  clear_eval_info(ei);
   ScaleFactor factor[2] = {SCALE_FACTOR_NORMAL, SCALE_FACTOR_NORMAL};
 
   // Step 2. Material and piece-square sums kept by the position.

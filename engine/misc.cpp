@@ -12,11 +12,18 @@
 
 #include <poll.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
 constexpr std::string_view ProductWord = "Tarnwick ";
 constexpr int MaxCpus = 8;
+
+// The size of a huge page on x86-64 Linux, and of a cache line.
+constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+constexpr std::size_t CacheLineSize = 64;
 
 // The input reader's state. Only the main thread reads input, so it needs no lock.
 std::string InputBuffer;   // bytes read from fd 0 but not yet handed out
@@ -132,4 +139,21 @@ void print_line(std::string_view line) {
   std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
   std::cout.put('\n');
   std::cout.flush();
+}
+
+void* allocate_large_table(std::size_t bytes) {
+  // aligned_alloc wants a multiple of the alignment.
+  std::size_t alignment = bytes >= HugePageSize ? HugePageSize : CacheLineSize;
+  std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+  void* table = std::aligned_alloc(alignment, rounded);
+#if defined(MADV_HUGEPAGE)
+  // Only advice: without huge pages the table works the same.
+  if (table && alignment == HugePageSize)
+    madvise(table, rounded, MADV_HUGEPAGE);
+#endif
+  return table;
+}
+
+void free_large_table(void* table) {
+  std::free(table);
 }

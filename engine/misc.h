@@ -4,6 +4,7 @@
 // one reader of standard input, the processor count, white space, line
 // output and the one way out on a fatal error.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ bool read_input_line(std::string& line);
 
 // Number of processors of this machine, at least 1 and at most 8.
 int cpu_count();
+
+// Memory for a large table that the search probes at random: aligned to a
+// cache line, from 2 MB on to 2 MB and, on Linux, offered to the kernel as
+// huge pages, so that a probe seldom misses the address translation as well
+// as the data. Not initialised; nullptr when the memory is not there. Freed by
+// free_large_table.
+void* allocate_large_table(std::size_t bytes);
+void  free_large_table(void* table);
 
 std::string int_to_string(int n);
 

@@ -150,27 +150,16 @@ Move MovePicker::get_next_move() {
   }
 }
 
-// The split-point form: any number of threads may call it on one picker; once
-// one of them has seen MOVE_NONE, every later call returns MOVE_NONE.
-Move MovePicker::get_next_move(std::mutex& lock) {
-  std::lock_guard<std::mutex> guard(lock);
-  if (finished)
-    return MOVE_NONE;
-  Move m = get_next_move();
-  if (m == MOVE_NONE)
-    finished = true;
-  return m;
-}
-
 
 // Captures that keep material: most valuable victim first, then least valuable
-// attacker. A capture with a negative exchange value keeps that value as its
-// score and is set aside during picking. An en-passant capture finds its
-// to-square empty and scores -1, so it is set aside too.
+// attacker. A capture with a negative exchange value scores -1 and is set
+// aside during picking, in the order met: only the sign of the exchange
+// matters. An en-passant capture finds its to-square empty and scores -1, so
+// it is set aside too.
 void MovePicker::score_captures() {
   for (int i = 0; i < numOfMoves; i++) {
     Move m = moves[i].move;
-    int s = pos.see(move_from(m), move_to(m));
+    int s = pos.see_is_non_negative(move_from(m), move_to(m)) ? 0 : -1;
     if (s >= 0) {
       if (move_promotion(m))
         s = PromotionScore;

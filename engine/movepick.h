@@ -48,14 +48,16 @@ extern int QsearchWithoutChecksPhaseIndex;
 //
 // The picker lives on the node's stack and allocates nothing. At a split point
 // the threads share the node's picker through get_next_move(lock), which
-// takes the split point's lock.
+// takes the split point's lock (a std::mutex, or any type with lock() and
+// unlock() standing for it).
 class MovePicker {
 public:
   MovePicker(const Position& pos, bool pvNode, Move ttMove, Move mateKiller,
              Move killer1, Move killer2, Depth depth);
 
   Move     get_next_move              ();
-  Move     get_next_move              (std::mutex& lock);
+  template <class Lock>
+  Move     get_next_move              (Lock& lock);
   int      number_of_moves            () const { return numOfMoves; }
   Bitboard discovered_check_candidates() const { return dc; }
 
@@ -86,3 +88,16 @@ private:
   int       badCapturesPicked;
   bool      finished;                 // read and written only under the split point's lock
 };
+
+// The split-point form: any number of threads may call it on one picker; once
+// one of them has seen MOVE_NONE, every later call returns MOVE_NONE.
+template <class Lock>
+Move MovePicker::get_next_move(Lock& lock) {
+  std::lock_guard<Lock> guard(lock);
+  if (finished)
+    return MOVE_NONE;
+  Move m = get_next_move();
+  if (m == MOVE_NONE)
+    finished = true;
+  return m;
+}

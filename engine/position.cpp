@@ -1195,6 +1195,16 @@ int Position::see(Move m) const {
   return see(move_from(m), move_to(m));
 }
 
+// The side that captures first may stop after any capture of the other
+// side, so the result is at least victim - capturer (and the victim itself
+// when nothing recaptures).
+bool Position::see_is_non_negative(Square from, Square to) const {
+  Piece captured = board[to];
+  if (captured != EMPTY && SeePieceValues[captured] >= SeePieceValues[board[from]])
+    return true;
+  return see(from, to) >= 0;
+}
+
 int Position::see(Square from, Square to) const {
   Piece piece = board[from], captured = board[to];
   Color us = color_of_piece(piece), them = opposite_color(us);

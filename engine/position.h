@@ -194,6 +194,9 @@ public:
   // Static exchange evaluation, in pawn units (pawn 1 ... queen 10, king 100).
   int see(Square from, Square to) const;
   int see(Move m) const;
+  // Whether see(from, to) >= 0. A victim worth at least its capturer always
+  // gives that, and then the exchange is not played out.
+  bool see_is_non_negative(Square from, Square to) const;
 
   // Game state.
   bool is_draw() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,47 @@ struct alignas(64) Thread {
   std::atomic<bool>        workIsWaiting{false};  // a split point was handed over, not yet taken up
   std::atomic<bool>        printCurrentLine{false};
   alignas(64) std::atomic<uint64_t> nodes{0};     // nodes of the current search (written by the owner only)
+
+  // The rest of the thread's figures of the current search (ThreadFigures),
+  // also written by the owner only.
+  std::atomic<int64_t>     idleNs{0};
+  std::atomic<uint64_t>    splitPoints{0};
+  std::atomic<uint64_t>    refusedSplits{0};
+  std::atomic<uint64_t>    helpersJoined{0};
+  std::atomic<int64_t>     lockWaitNs{0};
+
+  void add(std::atomic<int64_t>& figure, int64_t n) {
+    figure.store(figure.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
+  void count(std::atomic<uint64_t>& figure) {
+    figure.store(figure.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+};
+
+// Nanoseconds on the steady clock, for the thread figures.
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A mutex as one thread takes it: the time the thread waits for it while
+// another holds it goes into the thread's lock-wait figure. An uncontended
+// lock costs no clock reading.
+class CountedMutex {
+public:
+  CountedMutex(std::mutex& m, Thread& t) : mutex(m), thread(t) {}
+  void lock() {
+    if (!mutex.try_lock()) {
+      int64_t start = now_ns();
+      mutex.lock();
+      thread.add(thread.lockWaitNs, now_ns() - start);
+    }
+  }
+  void unlock() { mutex.unlock(); }
+
+private:
+  std::mutex& mutex;
+  Thread&     thread;
 };
 
 // A node whose remaining moves are shared between a master and its helpers.
@@ -243,6 +285,11 @@ struct RunState {
   // Written by the main thread at every node.
   alignas(64) int NodesSincePoll = 0;
 
+  // Drawn by think() for each search before the helpers wake: mixed into the
+  // keys of the static-value memo, so that no entry of an earlier search
+  // (other weights, another side to move at the root) matches.
+  Key StaticValueSalt = 0;
+
   // Iterative deepening's record of the search, indexed by iteration;
   // written between iterations while no helper works.
   alignas(64) Move EasyMove = MOVE_NONE;
@@ -307,6 +354,26 @@ SearchLog LogFile;
 // Big objects of the main thread's search live here, not on its stack.
 SearchStack RootSearchStack[PLY_MAX_PLUS_2];
 SearchStack RootListSearchStack[PLY_MAX_PLUS_2];
+
+// The static values each thread computed lately, by position key (a memo of
+// evaluate, one row per thread, so no lock). The search asks again for many
+// positions: the razoring test and the quiescence search it calls evaluate
+// the same node, and the quiescence search, which has no table of its own,
+// meets the same positions along different orders of captures. An entry
+// keeps what the search reads of an evaluation: the value and the side to
+// move's king-safety margin. The rows are allocated and cleared once, by
+// init_threads, as one large table.
+struct StaticValueEntry {
+  Key   key = 0;    // the position's key mixed with Run.StaticValueSalt
+  Value value = VALUE_DRAW;
+  Value margin = VALUE_DRAW;
+};
+constexpr int StaticValueEntries = 1 << 13;  // 128 KB per thread: it stays in the core's own cache
+
+struct FreeLargeTable {
+  void operator()(StaticValueEntry* table) const { free_large_table(table); }
+};
+std::unique_ptr<StaticValueEntry[], FreeLargeTable> StaticValues;  // row t at t * StaticValueEntries
 
 // One turn of a busy wait: a pause, and now and then the processor is left to
 // other threads, so that waiting helpers cost little on a loaded machine.
@@ -378,6 +445,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 void  sp_search(SplitPoint* sp, int threadID);
 void  sp_search_pv(SplitPoint* sp, int threadID);
 void  init_node(const Position& pos, SearchStack ss[], int ply, int threadID);
+Value static_value(const Position& pos, int threadID, Value* margin = nullptr);
 bool  node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID,
                       Value* value);
 MoveFacts prepare_move(const Position& pos, SearchStack& s, Move move, Bitboard dcCandidates, Depth depth,
@@ -413,7 +481,7 @@ Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, Value b
 void  record_cutoff(const Position& pos, SearchStack& s, Move m, const Move movesSearched[], int moveCount,
                     Depth depth);
 bool  ok_to_split(Value bestValue, Value beta, Depth depth, int threadID);
-int   sp_number_move(SplitPoint* sp);
+int   sp_number_move(SplitPoint* sp, CountedMutex& spLock);
 bool  time_is_up(int64_t t);
 void  poll();
 void  ponderhit();
@@ -537,6 +605,11 @@ void think(const Position& pos, const SearchLimits& limits) {
   Run.EasyMove = MOVE_NONE;
   for (Thread& t : Pool.Threads) {
     t.nodes.store(0, std::memory_order_relaxed);
+    t.idleNs.store(0, std::memory_order_relaxed);
+    t.splitPoints.store(0, std::memory_order_relaxed);
+    t.refusedSplits.store(0, std::memory_order_relaxed);
+    t.helpersJoined.store(0, std::memory_order_relaxed);
+    t.lockWaitNs.store(0, std::memory_order_relaxed);
     t.failHighPly1 = false;
   }
   Limits.InfiniteSearch = limits.infinite;
@@ -561,9 +634,12 @@ void think(const Position& pos, const SearchLimits& limits) {
   // Step 4. Copy the search parameters from the options.
   read_search_parameters();
 
-  // Step 5. Evaluation weights, and the per-thread evaluation tables when the
+  // Step 5. Evaluation weights (no static value remembered from an earlier
+  // search matches any more), and the per-thread evaluation tables when the
   // thread count changed. The records exist for THREAD_MAX threads only.
   read_weights(pos.side_to_move());
+  static Key searchCount = 0;
+  Run.StaticValueSalt = ++searchCount * 0x9E3779B97F4A7C15ULL;
   int n = std::clamp(get_option_value_int("Threads"), 1, THREAD_MAX);
   if (n != Run.ActiveThreads) {
     Run.ActiveThreads = n;
@@ -1020,7 +1096,6 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
   }
 
   // Step 4. Cheap evaluation for the pruning decisions.
-  EvalInfo ei;
   Value approximateEval = approximate_eval(pos);
   bool isCheck = pos.is_check();
   bool mateThreat = false;
@@ -1051,7 +1126,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
   }
   // Step 6. Razoring: far below beta near the horizon, ask the quiescence search.
   else if (depth < Params.RazorDepth && approximateEval < beta - Params.RazorMargin
-           && evaluate(pos, ei, threadID) < beta - Params.RazorMargin) {
+           && static_value(pos, threadID) < beta - Params.RazorMargin) {
     Value v = qsearch(pos, ss, Value(beta - 1), beta, DEPTH_ZERO, ply, threadID);
     if (v < beta)
       return v;
@@ -1082,7 +1157,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 
       if (depth < FutilityDepth && approximateEval < beta) {
         if (futilityValue == VALUE_NONE)
-          futilityValue = evaluate(pos, ei, threadID) + futility_margin(depth);
+          futilityValue = static_value(pos, threadID) + futility_margin(depth);
         if (futilityValue < beta) {
           bestValue = std::max(bestValue, futilityValue);
           continue;
@@ -1132,14 +1207,16 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (pos.is_draw())
     return VALUE_DRAW;
 
-  EvalInfo ei;
-  Value staticValue = evaluate(pos, ei, threadID);
+  // The static value serves the stand pat and the futility pruning, neither
+  // of which a side in check uses; only the deepest ply returns it regardless.
+  bool isCheck = pos.is_check();
+  Value kingSafetyMargin = VALUE_DRAW;
+  Value staticValue = isCheck && ply < PLY_MAX - 1 ? VALUE_NONE : static_value(pos, threadID, &kingSafetyMargin);
 
   if (ply >= PLY_MAX - 1)
     return staticValue;
 
   // Step 3. Stand pat, unless in check.
-  bool isCheck = pos.is_check();
   Value bestValue;
   if (isCheck)
     bestValue = -VALUE_INFINITE;
@@ -1161,19 +1238,18 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE) {
 
-    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
-    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
-
     moveCount++;
     ss[ply].currentMove = move;
 
     // Futility pruning: even winning the captured piece cannot reach alpha.
-    if (Params.UseQSearchFutilityPruning && !isCheck && !moveIsCheck && !move_promotion(move)
-        && !moveIsPassedPawnPush && beta - alpha == 1 && enoughMaterial) {
+    // (The cheap conditions first: the check and passed-pawn tests are only
+    // made for moves they can still concern.)
+    if (Params.UseQSearchFutilityPruning && !isCheck && !move_promotion(move) && beta - alpha == 1
+        && enoughMaterial && !pos.move_is_check(move, dcCandidates) && !move_is_passed_pawn_push(pos, move)) {
       Square to = move_to(move);
       Value futilityValue = staticValue
                           + std::max(piece_value_midgame(pos.piece_on(to)), piece_value_endgame(pos.piece_on(to)))
-                          + Params.FutilityMargin0 + ei.futilityMargin;
+                          + Params.FutilityMargin0 + kingSafetyMargin;
       if (futilityValue < alpha) {
         bestValue = std::max(bestValue, futilityValue);
         continue;
@@ -1217,7 +1293,8 @@ void stop_split_point_threads(SplitPoint* sp, int threadID) {
 
 // Leaving a split point: a master that must stop takes its helpers with it.
 void leave_split_point(SplitPoint* sp, int threadID) {
-  std::lock_guard<std::mutex> lk(sp->lock);
+  CountedMutex spLock(sp->lock, Pool.Threads[threadID]);
+  std::lock_guard<CountedMutex> lk(spLock);
   if (threadID == sp->master && thread_should_stop(threadID))
     for (int i = 0; i < Run.ActiveThreads; i++)
       if (sp->slaves[i])
@@ -1227,8 +1304,8 @@ void leave_split_point(SplitPoint* sp, int threadID) {
 }
 
 // Numbers the move just taken from a split point's picker among the node's moves.
-int sp_number_move(SplitPoint* sp) {
-  std::lock_guard<std::mutex> lk(sp->lock);
+int sp_number_move(SplitPoint* sp, CountedMutex& spLock) {
+  std::lock_guard<CountedMutex> lk(spLock);
   int n = sp->moveCount.load(std::memory_order_relaxed) + 1;
   sp->moveCount.store(n, std::memory_order_relaxed);
   return n;
@@ -1248,12 +1325,13 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
   const Depth depth = sp->depth;
   const Value beta = sp->beta;
   bool useFutilityPruning = !PvNode && Params.UseFutilityPruning && depth < Params.SelectiveDepth && !pos.is_check();
+  CountedMutex spLock(sp->lock, Pool.Threads[threadID]);
   Move move;
 
   while ((PvNode ? sp->alpha.load() : sp->bestValue.load()) < beta && !thread_should_stop(threadID)
-         && (move = sp->mp->get_next_move(sp->lock)) != MOVE_NONE) {
+         && (move = sp->mp->get_next_move(spLock)) != MOVE_NONE) {
 
-    int moveCount = sp_number_move(sp);
+    int moveCount = sp_number_move(sp, spLock);
     MoveFacts f = prepare_move(pos, ss[ply], move, sp->dcCandidates, depth, moveCount, PvNode, false, false);
 
     // Move-count pruning of quiet, unextended moves (null-window nodes).
@@ -1270,7 +1348,7 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
     if (thread_should_stop(threadID))
       break;
 
-    std::lock_guard<std::mutex> lk(sp->lock);
+    std::lock_guard<CountedMutex> lk(spLock);
     if (value <= sp->bestValue || thread_should_stop(threadID))
       continue;
     sp->bestValue = value;
@@ -1320,14 +1398,15 @@ inline bool node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value 
     *value = qsearch(pos, ss, alpha, beta, DEPTH_ZERO, ply, threadID);
     return true;
   }
+  // The node probes the table soon: its cluster loads during the bookkeeping.
+  TT.prefetch(pos.get_key());
   init_node(pos, ss, ply, threadID);
   if (pos.is_draw()) {
     *value = VALUE_DRAW;
     return true;
   }
   if (ply >= PLY_MAX - 1) {
-    EvalInfo ei;
-    *value = evaluate(pos, ei, threadID);
+    *value = static_value(pos, threadID);
     return true;
   }
   return false;
@@ -1495,6 +1574,22 @@ void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
     print_current_line(ss, ply, threadID);
 }
 
+// evaluate(pos) through the thread's memo; *margin (when asked for) receives
+// the king-safety margin evaluate leaves in EvalInfo::futilityMargin.
+Value static_value(const Position& pos, int threadID, Value* margin) {
+  StaticValueEntry& e = StaticValues[threadID * StaticValueEntries + (pos.get_key() & (StaticValueEntries - 1))];
+  Key k = pos.get_key() ^ Run.StaticValueSalt;
+  if (e.key != k) {
+    EvalInfo ei;
+    e.value = evaluate(pos, ei, threadID);
+    e.margin = ei.futilityMargin;
+    e.key = k;
+  }
+  if (margin)
+    *margin = e.margin;
+  return e.value;
+}
+
 // The copy stops at PLY_MAX, so a line never runs past the arrays.
 void update_pv(SearchStack ss[], int ply) {
   ss[ply].pv[ply] = ss[ply].currentMove;
@@ -1535,7 +1630,8 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singl
       && pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) == pos.midgame_value_of_piece_on(to)
       && !move_promotion(m))
     result += PawnEndgameExtension[k];
-  if (pvNode && pos.move_is_capture(m) && pos.type_of_piece_on(to) != PAWN && pos.see(m) >= 0)
+  if (pvNode && pos.move_is_capture(m) && pos.type_of_piece_on(to) != PAWN
+      && pos.see_is_non_negative(move_from(m), to))
     result += Depth(1);
 
   return std::min(result, OnePly);
@@ -1836,12 +1932,14 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
            Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode) {
 
   Thread& masterThread = Pool.Threads[master];
+  CountedMutex mpLock(Pool.MPLock, masterThread);
 
-  Pool.MPLock.lock();
+  mpLock.lock();
 
   // Step 1. Is there anyone to share with, and room for another split point?
   if (!idle_thread_exists(master) || masterThread.activeSplitPoints >= MAX_ACTIVE_SPLIT_POINTS) {
-    Pool.MPLock.unlock();
+    mpLock.unlock();
+    masterThread.count(masterThread.refusedSplits);
     return false;
   }
 
@@ -1878,7 +1976,9 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
       Pool.Threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
       splitPoint->slaves[i] = true;
       splitPoint->cpus = splitPoint->cpus + 1;
+      masterThread.count(masterThread.helpersJoined);
     }
+  masterThread.count(masterThread.splitPoints);
 
   // Step 5. Publish: idle and stop are set before workIsWaiting, so a helper
   // that finishes quickly cannot have its "idle again" overwritten.
@@ -1889,13 +1989,13 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
       Pool.Threads[i].workIsWaiting.store(true, std::memory_order_release);
     }
 
-  Pool.MPLock.unlock();
+  mpLock.unlock();
 
   // Step 6. The master searches its share and then waits for the others.
   idle_loop(master, splitPoint);
 
   // Step 7. Close the split point and hand its result to the node.
-  Pool.MPLock.lock();
+  mpLock.lock();
   if (pvNode)
     *alpha = splitPoint->alpha;
   *bestValue = splitPoint->bestValue;
@@ -1903,7 +2003,7 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   masterThread.idle = false;
   masterThread.activeSplitPoints = masterThread.activeSplitPoints - 1;
   masterThread.splitPoint = splitPoint->parent.load(std::memory_order_relaxed);
-  Pool.MPLock.unlock();
+  mpLock.unlock();
 
   return true;
 }
@@ -1915,6 +2015,15 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
   Thread& thread = Pool.Threads[threadID];
   thread.running = true;
 
+  // The thread's idle figure counts the turns of this loop without work while
+  // a search runs: from idleSince (0 while asleep) to the next work or exit.
+  int64_t idleSince = now_ns();
+  auto end_idle = [&] {
+    if (idleSince)
+      thread.add(thread.idleNs, now_ns() - idleSince);
+    idleSince = 0;
+  };
+
   while (true) {
 
     if (Run.AllThreadsShouldExit && threadID != 0) {
@@ -1925,14 +2034,17 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
     // Between searches, and when not in use, a helper sleeps. The predicate
     // is tested under WaitLock, so no wake-up can be lost.
     if (threadID != 0 && (Run.Idle || threadID >= Run.ActiveThreads)) {
+      end_idle();
       std::unique_lock<std::mutex> lk(Pool.WaitLock);
       Pool.WaitCond.wait(lk, [threadID] {
         return Run.AllThreadsShouldExit || !(Run.Idle || threadID >= Run.ActiveThreads);
       });
+      idleSince = now_ns();
       continue;
     }
 
     if (thread.workIsWaiting.load(std::memory_order_acquire)) {
+      end_idle();
       thread.workIsWaiting = false;
       SplitPoint* sp = thread.splitPoint.load(std::memory_order_relaxed);
       if (sp->pvNode)
@@ -1940,10 +2052,13 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
       else
         sp_search(sp, threadID);
       thread.idle.store(true, std::memory_order_release);
+      idleSince = now_ns();
     }
 
-    if (waitSp && waitSp->cpus.load(std::memory_order_acquire) == 0)
+    if (waitSp && waitSp->cpus.load(std::memory_order_acquire) == 0) {
+      end_idle();
       return;
+    }
 
     cpu_relax();
   }
@@ -1998,6 +2113,17 @@ void init_threads() {
   for (Thread& t : Pool.Threads)
     t.activeSplitPoints = 0;
   init_split_point_stack();
+
+  if (!StaticValues) {
+    constexpr size_t entries = size_t(THREAD_MAX) * StaticValueEntries;
+    void* table = allocate_large_table(entries * sizeof(StaticValueEntry));
+    if (!table) {
+      std::fprintf(stderr, "Failed to allocate the static-value memo\n");
+      std::exit(1);
+    }
+    StaticValues.reset(static_cast<StaticValueEntry*>(table));
+    std::uninitialized_value_construct_n(StaticValues.get(), entries);
+  }
 
   for (int i = 1; i < THREAD_MAX; i++) {
     Pool.Threads[i].stop = false;
@@ -2111,4 +2237,16 @@ uint64_t nodes_searched() {
   for (int i = 0; i < Run.ActiveThreads; i++)
     sum += Pool.Threads[i].nodes.load(std::memory_order_relaxed);
   return sum;
+}
+
+ThreadFigures thread_figures(int threadID) {
+  const Thread& t = Pool.Threads[std::clamp(threadID, 0, THREAD_MAX - 1)];
+  ThreadFigures f;
+  f.nodes = t.nodes.load(std::memory_order_relaxed);
+  f.idleUs = t.idleNs.load(std::memory_order_relaxed) / 1000;
+  f.splitPoints = t.splitPoints.load(std::memory_order_relaxed);
+  f.refusedSplits = t.refusedSplits.load(std::memory_order_relaxed);
+  f.helpersJoined = t.helpersJoined.load(std::memory_order_relaxed);
+  f.lockWaitUs = t.lockWaitNs.load(std::memory_order_relaxed) / 1000;
+  return f;
 }

@@ -62,3 +62,15 @@ int        nodes_between_polls(int strength, int maxNodes, bool timed);  // main
 
 // Nodes searched so far in the current (or last) search over the threads in use.
 uint64_t nodes_searched();
+
+// Where a search thread's time went in the current (or last) search: the
+// figures the search benchmark reports per thread.
+struct ThreadFigures {
+  uint64_t nodes          = 0;
+  int64_t  idleUs         = 0;  // in its wait loop with no work while the search ran
+  uint64_t splitPoints    = 0;  // split points it opened
+  uint64_t refusedSplits  = 0;  // splits it tried that found no helper after all, or no free split point
+  uint64_t helpersJoined  = 0;  // helpers its split points were handed to
+  int64_t  lockWaitUs     = 0;  // waiting for the split-point locks
+};
+ThreadFigures thread_figures(int threadID);

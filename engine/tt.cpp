@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "misc.h"
@@ -13,6 +14,14 @@ TranspositionTable TT(32);
 namespace {
 
 constexpr uint64_t MB = uint64_t(1) << 20;
+
+// The index of the calling thread's write counter: threads take the counters
+// in turn as they first store.
+int write_counter_index() {
+  static std::atomic<int> next{0};
+  thread_local int index = next.fetch_add(1, std::memory_order_relaxed) % TranspositionTable::WriteCounters;
+  return index;
+}
 
 } // namespace
 
@@ -41,7 +50,7 @@ TranspositionTable::TranspositionTable(unsigned mbSize) {
 }
 
 TranspositionTable::~TranspositionTable() {
-  delete[] entries;
+  free_large_table(entries);
 }
 
 // The largest power-of-two number of 64-byte clusters that fits in mbSize
@@ -64,12 +73,14 @@ void TranspositionTable::set_size(unsigned mbSize) {
   if (newSize == size)
     return;
 
-  delete[] entries;
+  free_large_table(entries);
   entries = nullptr;
   size = newSize;
-  entries = new (std::nothrow) TTCluster[newSize];   // value-initialised: every slot zero
-  if (!entries)
+  void* memory = allocate_large_table(size_t(newSize) * sizeof(TTCluster));
+  if (!memory)
     fatal("Failed to allocate " + std::to_string(mbSize) + " MB for transposition table.");
+  entries = static_cast<TTCluster*>(memory);
+  std::uninitialized_value_construct_n(entries, newSize);   // every slot zero
   isClear.store(true, std::memory_order_relaxed);
 }
 
@@ -114,8 +125,21 @@ void TranspositionTable::store(Key k, Value v, Depth d, Move m, ValueType t) {
     }
   }
   replace->write(k, v, t, d, m, g);
-  // Racing increments may be lost; the count only feeds the fill estimate.
-  writes.store(writes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  count_write();
+}
+
+// Threads sharing a counter may lose racing increments; the count only feeds
+// the fill estimate.
+void TranspositionTable::count_write() {
+  std::atomic<uint64_t>& n = writes[write_counter_index()].n;
+  n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+uint64_t TranspositionTable::write_count() const {
+  uint64_t sum = 0;
+  for (const WriteCounter& w : writes)
+    sum += w.n.load(std::memory_order_relaxed);
+  return sum;
 }
 
 bool TranspositionTable::retrieve(const Position& pos, Value* value, Depth* depth, Move* move, ValueType* type) const {
@@ -140,7 +164,8 @@ bool TranspositionTable::retrieve(Key k, Value* value, Depth* depth, Move* move,
 void TranspositionTable::new_search() {
   currentGeneration.store(uint8_t(currentGeneration.load(std::memory_order_relaxed) + 1),
                           std::memory_order_relaxed);
-  writes.store(0, std::memory_order_relaxed);
+  for (WriteCounter& w : writes)
+    w.n.store(0, std::memory_order_relaxed);
 }
 
 // Writes the line's moves with no value and no bound, making each move on a
@@ -160,6 +185,6 @@ void TranspositionTable::insert_pv(const Position& pos, Move pv[]) {
 // random slots of N, a slot is untouched with probability (1 - 1/N)^W.
 int TranspositionTable::full() const {
   double n = 4.0 * double(size);
-  double w = double(writes.load(std::memory_order_relaxed));
+  double w = double(write_count());
   return int(1000.0 * (1.0 - std::exp(w * std::log1p(-1.0 / n))));
 }

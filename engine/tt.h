@@ -88,9 +88,18 @@ static_assert(sizeof(TTCluster) == 64, "cluster layout changed");
 //
 // `writes` counts stores that took a slot of another position since the last
 // new_search; full() turns it into a fill estimate without scanning the table.
+// The count is kept in one counter per writing thread (threads beyond
+// WriteCounters share), each on a cache line of its own: one counter written
+// by every search thread at nearly every node would travel between their
+// caches at every store.
+//
 // A table that nothing was stored into since it was made or cleared is known
 // to be clear, and clear() skips it: "ucinewgame" right after start-up or
 // after a new size costs nothing.
+//
+// The clusters live in a large table (allocate_large_table): on huge pages
+// where the system has them.
+//
 // set_size, clear and new_search run on the main thread while no other thread
 // searches.
 class TranspositionTable {
@@ -112,20 +121,30 @@ public:
   void     store     (Key k, Value v, Depth d, Move m, ValueType t);
   bool     retrieve  (Key k, Value* value, Depth* depth, Move* move, ValueType* type) const;
 
+  // Starts loading the cluster of key k into the cache, for a probe soon after.
+  void     prefetch  (Key k) const { __builtin_prefetch(first_entry(k)); }
+
   static uint32_t clusters_for(unsigned mbSize);
 
   uint32_t cluster_count() const { return size; }
   int      generation   () const { return currentGeneration.load(std::memory_order_relaxed); }
-  uint64_t write_count  () const { return writes.load(std::memory_order_relaxed); }
+  uint64_t write_count  () const;
+
+  static constexpr int WriteCounters = 8;
 
 private:
   TTEntry* first_entry(Key k) const { return entries[uint32_t(k) & (size - 1)].entry; }
+  void     count_write();
+
+  struct alignas(64) WriteCounter {
+    std::atomic<uint64_t> n{0};
+  };
 
   uint32_t                size = 0;
-  alignas(64) std::atomic<uint64_t> writes{0};  // written by every thread's stores: a cache line of its own,
-  alignas(64) TTCluster*  entries = nullptr;      // apart from what every probe reads
+  TTCluster*              entries = nullptr;
   std::atomic<uint8_t>    currentGeneration{0};
   std::atomic<bool>       isClear{false};         // no store since the table was made or cleared
+  WriteCounter            writes[WriteCounters];  // each on its own line, apart from what every probe reads
 };
 
 // The one table shared by all search threads; 32 MB until "setoption" or a

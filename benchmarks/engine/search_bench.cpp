@@ -1,12 +1,20 @@
 // Search speed: fixed-depth searches of a set of positions, per thread count.
 //
-//   search_bench [threads] [depth]
+//   search_bench [threads] [depth] ["option name=value" ...]
 //   search_bench signature
 //
-// threads: 1 to 8; without it the set runs with 1, 2, 4 and 8 threads.
-// depth: the "go depth" of each search (default 10). For each thread count it
-// prints the best move, nodes and time per position, then the total nodes,
-// the time to reach the depth over the whole set and the nodes per second.
+// threads: 1 to 8; without it (or as "all") the set runs with 1, 2, 4 and 8
+// threads. depth: the "go depth" of each search (default 10). Each further
+// argument sets an engine option, such as "Minimum Split Depth=4". For each
+// thread count it prints the best move, nodes and time per position, then the
+// total nodes, the time to reach the depth over the whole set, the nodes per
+// second and the processor time the process used meanwhile. On one thread on
+// a busy machine the processor time is the steadier figure: the wall time
+// also counts the turns other programs had. With more than one thread, a line
+// per thread follows: its share of the nodes, the part of the time it spent
+// waiting for work, the split points it opened, the splits it tried that
+// found no helper or no free split point, the helpers its split points got,
+// and the time it waited for split-point locks.
 //
 // "signature" searches the set on one thread to SignatureDepth, each position
 // from a cleared table, and ends with the line "signature <total nodes>". The
@@ -24,6 +32,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,7 +63,15 @@ struct Result {
   std::string bestmove;
   uint64_t    nodes;
   int64_t     ms;
+  int64_t     cpuUs;
 };
+
+// Processor time used by the whole process, in microseconds.
+int64_t process_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 // Runs one search with the engine's output sent to a scratch file, from which
 // the "bestmove" line is read back.
@@ -76,19 +93,21 @@ Result run_search(const Position& pos, int depth) {
   dup2(scratch, 1);
 
   int64_t start = get_system_time();
+  int64_t cpuStart = process_cpu_us();
   SearchLimits limits;
   limits.infinite = true;
   limits.maxDepth = depth;
   limits.readsInput = false;  // runs to its end whatever standard input is
   think(pos, limits);
   int64_t ms = get_system_time() - start;
+  int64_t cpuUs = process_cpu_us() - cpuStart;
 
   std::cout.flush();
   dup2(savedOut, 1);
   close(savedOut);
   close(scratch);
 
-  Result r{"", nodes_searched(), ms};
+  Result r{"", nodes_searched(), ms, cpuUs};
   std::ifstream in(name.data());
   for (std::string line; std::getline(in, line);)
     if (line.rfind("bestmove ", 0) == 0)
@@ -107,16 +126,26 @@ int main(int argc, char* argv[]) {
   if (signature) {
     threadCounts = {1};
     depth = SignatureDepth;
-  } else if (argc > 1) {
+  } else if (argc > 1 && std::strcmp(argv[1], "all") != 0) {
     int t = std::atoi(argv[1]);
     if (t < 1 || t > THREAD_MAX) {
-      std::cerr << "Usage: search_bench [threads 1-8] [depth]" << std::endl;
+      std::cerr << "Usage: search_bench [threads 1-8 | all] [depth] [\"option name=value\" ...]" << std::endl;
       return 1;
     }
     threadCounts = {t};
   }
   if (argc > 2 && !signature)
     depth = std::max(1, std::atoi(argv[2]));
+  std::vector<std::pair<std::string, std::string>> options;
+  for (int i = 3; i < argc && !signature; i++) {
+    std::string arg = argv[i];
+    size_t eq = arg.find('=');
+    if (eq == std::string::npos) {
+      std::cerr << "Not an option setting (name=value): " << arg << std::endl;
+      return 1;
+    }
+    options.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+  }
 
   // The search polls standard input: give it a pipe that never has data.
   int quiet[2];
@@ -128,24 +157,55 @@ int main(int argc, char* argv[]) {
 
   set_option_value("Hash", "64");
   set_option_value("OwnBook", "false");
+  for (const auto& [name, value] : options)
+    set_option_value(name, value);
+  // The table is allocated (and its pages touched) here, outside the timed
+  // searches: the first search would otherwise pay for it.
+  TT.set_size(64);
 
   std::printf("%-8s %-60s %8s %12s %8s\n", "threads", "position", "best", "nodes", "ms");
   for (int threads : threadCounts) {
     set_option_value("Threads", std::to_string(threads));
     uint64_t totalNodes = 0;
     int64_t totalMs = 0;
+    int64_t totalCpuUs = 0;
+    std::vector<ThreadFigures> figures(threads);
     for (std::string_view fen : BenchFens) {
       Position pos{std::string(fen)};
       TT.clear();
       Result r = run_search(pos, depth);
       totalNodes += r.nodes;
       totalMs += r.ms;
+      totalCpuUs += r.cpuUs;
+      for (int t = 0; t < threads; t++) {
+        ThreadFigures f = thread_figures(t);
+        figures[t].nodes += f.nodes;
+        figures[t].idleUs += f.idleUs;
+        figures[t].splitPoints += f.splitPoints;
+        figures[t].refusedSplits += f.refusedSplits;
+        figures[t].helpersJoined += f.helpersJoined;
+        figures[t].lockWaitUs += f.lockWaitUs;
+      }
       std::printf("%-8d %-60.60s %8s %12llu %8lld\n", threads, std::string(fen).c_str(), r.bestmove.c_str(),
                   (unsigned long long)r.nodes, (long long)r.ms);
     }
-    std::printf("threads %d depth %d: nodes %llu, time to depth %lld ms, %llu nodes/s\n\n", threads, depth,
-                (unsigned long long)totalNodes, (long long)totalMs,
-                (unsigned long long)(totalMs > 0 ? totalNodes * 1000 / uint64_t(totalMs) : 0));
+    std::printf("threads %d depth %d: nodes %llu, time to depth %lld ms, %llu nodes/s, processor time %lld ms\n\n",
+                threads, depth, (unsigned long long)totalNodes, (long long)totalMs,
+                (unsigned long long)(totalMs > 0 ? totalNodes * 1000 / uint64_t(totalMs) : 0),
+                (long long)(totalCpuUs / 1000));
+    if (threads > 1) {
+      std::printf("  %-6s %8s %8s %12s %10s %10s %14s\n", "thread", "nodes %", "idle %", "split points",
+                  "refused", "helpers", "lock wait ms");
+      for (int t = 0; t < threads; t++) {
+        const ThreadFigures& f = figures[t];
+        std::printf("  %-6d %8.1f %8.1f %12llu %10llu %10llu %14.1f\n", t,
+                    totalNodes ? 100.0 * double(f.nodes) / double(totalNodes) : 0.0,
+                    totalMs ? double(f.idleUs) / 10.0 / double(totalMs) : 0.0,
+                    (unsigned long long)f.splitPoints, (unsigned long long)f.refusedSplits,
+                    (unsigned long long)f.helpersJoined, double(f.lockWaitUs) / 1000.0);
+      }
+      std::printf("\n");
+    }
     if (signature)
       std::printf("signature %llu\n", (unsigned long long)totalNodes);
     std::fflush(stdout);

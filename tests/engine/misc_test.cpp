@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -25,6 +27,22 @@ TEST(Misc, EngineName) {
                         {"Xyz 12 2010", "Tarnwick 100012"}};
   for (const Case& c : cases)
     EXPECT_EQ(engine_name_from_build_date(c.date), c.name) << c.date;
+}
+
+// A large table is aligned to a cache line, from 2 MB on to 2 MB, and every
+// byte asked for can be written, also for sizes that are no multiple of the
+// alignment.
+TEST(Misc, LargeTablesAreAligned) {
+  struct Case { size_t bytes; uintptr_t alignment; };
+  const Case cases[] = { {64, 64}, {1000, 64}, {size_t(2) << 20, size_t(2) << 20},
+                         {(size_t(3) << 20) + 8, size_t(2) << 20} };
+  for (const Case& c : cases) {
+    void* table = allocate_large_table(c.bytes);
+    ASSERT_NE(table, nullptr) << c.bytes;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % c.alignment, 0u) << c.bytes;
+    std::memset(table, 0xA5, c.bytes);
+    free_large_table(table);
+  }
 }
 
 TEST(Misc, CpuCountIsCapped) {

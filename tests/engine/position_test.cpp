@@ -568,6 +568,30 @@ TEST_F(PositionTest, StaticExchange) {
   EXPECT_EQ(pos.see(SQ_D5, SQ_E4), 1);
 }
 
+// The sign test answers as the full exchange does, for every legal move of
+// many random positions, captures and quiet moves alike (the victim-outweighs
+// shortcut and the fallback both).
+TEST_F(PositionTest, ExchangeSignTestAgreesWithTheExchange) {
+  Position pos;
+  int shortcuts = 0;
+  for (int i = 0; i < 2000; i++) {
+    ::Test::random_position(pos);
+    MoveStack list[256];
+    int n = generate_legal_moves(pos, list);
+    for (int k = 0; k < n; k++) {
+      Move m = list[k].move;
+      if (move_is_castle(m))
+        continue;
+      Square from = move_from(m), to = move_to(m);
+      ASSERT_EQ(pos.see_is_non_negative(from, to), pos.see(from, to) >= 0)
+          << pos.to_fen() << " " << move_to_string(m);
+      shortcuts += pos.piece_on(to) != EMPTY
+                && piece_value_midgame(pos.piece_on(to)) >= piece_value_midgame(pos.piece_on(from));
+    }
+  }
+  EXPECT_GT(shortcuts, 100);   // many captures of a victim at least as valuable
+}
+
 TEST_F(PositionTest, RandomPositionsAreLegal) {
   Position pos;
   int inCheck = 0, withoutMoves = 0;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -247,4 +249,38 @@ TEST(BenchmarkDeathTest, RunsToItsEndWithoutStandardInput) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_without_input("benchmark_input_closed", true, 3), testing::ExitedWithCode(0), "3 records");
   EXPECT_EXIT(run_without_input("benchmark_input_ended", false, 3), testing::ExitedWithCode(0), "3 records");
+}
+
+// The per-thread figures of a search on four threads: their node counts add
+// up to the search's, each split point had at least one helper, and no
+// thread waited longer than the search lasted.
+TEST_F(BenchmarkRun, ThreadFiguresAccountForTheSearch) {
+  set_option_value("Threads", "4");
+  set_option_value("Minimum Split Depth", "4");
+  set_option_value("Use Search Log", "false");
+  Position pos;
+  ASSERT_TRUE(pos.from_fen(ExpectedFens[0]));
+  SearchLimits limits;
+  limits.infinite = true;
+  limits.maxDepth = 9;
+  testing::internal::CaptureStdout();
+  auto start = std::chrono::steady_clock::now();
+  think(pos, limits);
+  int64_t searchUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start).count();
+  std::string output = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(bestmove_lines(output).size(), 1u) << output;
+
+  uint64_t nodes = 0, splitPoints = 0, helpers = 0;
+  for (int t = 0; t < 4; t++) {
+    ThreadFigures f = thread_figures(t);
+    nodes += f.nodes;
+    splitPoints += f.splitPoints;
+    helpers += f.helpersJoined;
+    EXPECT_GE(f.idleUs, 0) << "thread " << t;
+    EXPECT_LE(f.idleUs, searchUs) << "thread " << t;
+    EXPECT_GE(f.lockWaitUs, 0) << "thread " << t;
+  }
+  EXPECT_EQ(nodes, nodes_searched());
+  EXPECT_GE(helpers, splitPoints);
 }
