@@ -73,7 +73,8 @@ constexpr int QSCORE_PV_MOVE         = 100000000;
 constexpr int QSCORE_CAPTURE         = 10000000;
 constexpr int QSCORE_LOWER_CAPTURE   = 9000000;
 
-// Polling and progress.
+// Polling and progress. Helpers add their nodes to the total this many at a time.
+constexpr uint64_t HELPER_NODE_BATCH = 1024;
 constexpr int64_t PROGRESS_INTERVAL  = 1000;
 constexpr int     FAIL_HIGH_TIME_FACTOR = 6;
 
@@ -94,18 +95,25 @@ void add_relaxed(std::atomic<uint64_t>& counter) {
 // The per-node bookkeeping of every search and quiescence node (and of the
 // root): node counts, the main thread's poll, and the fresh state of the
 // node's stack entry.
+//
+// Only the main thread counts every node into the search's total and polls;
+// a helper counts in its own record and adds to the total in batches, since
+// threads that all write one shared line at every node spend more time
+// passing that line around than searching.
 inline void start_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
-  add_relaxed(RSI.nodes);
   add_relaxed(Threads[thread_id].nodes);
-  const int since_poll = RSI.nodes_since_poll.load(std::memory_order_relaxed) + 1;
-  RSI.nodes_since_poll.store(since_poll, std::memory_order_relaxed);
+  int since_poll = 0;
+  if (thread_id == 0) {
+    RSI.nodes.fetch_add(1, std::memory_order_relaxed);
+    since_poll = RSI.nodes_since_poll.load(std::memory_order_relaxed) + 1;
+    RSI.nodes_since_poll.store(since_poll, std::memory_order_relaxed);
+  } else if ((Threads[thread_id].nodes.load(std::memory_order_relaxed) & (HELPER_NODE_BATCH - 1)) == 0)
+    RSI.nodes.fetch_add(HELPER_NODE_BATCH, std::memory_order_relaxed);
 
   if (Threads[thread_id].print_currline.load(std::memory_order_relaxed))
     print_currline(sstack, ply, thread_id);
   if (thread_id == 0 && since_poll >= RSI.nodes_between_polls) {
-    if (!RunningBenchmark)
-      check_for_input();
-    check_for_timeout();
+    poll_input_and_time();
     RSI.nodes_since_poll.store(0, std::memory_order_relaxed);
   }
 
@@ -195,6 +203,12 @@ int QNodes[4];
 
 void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
   start_node(pos, sstack, ply, thread_id);
+}
+
+void poll_input_and_time() {
+  if (!RunningBenchmark)
+    check_for_input();
+  check_for_timeout();
 }
 
 void update_pv(search_stack_t* sstack, int ply) {

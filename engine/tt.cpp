@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 #include <new>
 
+#include "misc.h"
 #include "movegen.h"
 #include "position.h"
 
@@ -69,10 +68,8 @@ void TranspositionTable::set_size(unsigned mbSize) {
   entries = nullptr;
   size = newSize;
   entries = new (std::nothrow) TTCluster[newSize];   // value-initialised: every slot zero
-  if (!entries) {
-    std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
-    std::exit(EXIT_FAILURE);
-  }
+  if (!entries)
+    fatal("Failed to allocate " + std::to_string(mbSize) + " MB for transposition table.");
   isClear.store(true, std::memory_order_relaxed);
 }
 

@@ -1,7 +1,7 @@
 // Search speed of the classic engine: fixed-depth searches of a set of
-// positions on one thread, each from a cleared table.
+// positions, each from a cleared table, on one thread or several.
 //
-//   classic_search_bench [depth]
+//   classic_search_bench [depth [threads]]
 //   classic_search_bench signature
 //
 // For each position it prints the best move, the nodes and the time; then the
@@ -9,6 +9,9 @@
 // set to SignatureDepth and ends with the line "signature <total nodes>": the
 // search's fingerprint. Any change to move ordering, pruning or evaluation
 // moves it, and a test pins it, so such a change is always made on purpose.
+// The signature is always taken on one thread: with more, the search's tree
+// depends on the threads' timing. Run on several threads the program
+// measures the parallel search: nodes per second and time to the depth.
 
 #include <array>
 #include <chrono>
@@ -48,6 +51,7 @@ constexpr std::array<std::string_view, 10> BenchFens = {
 
 constexpr int SignatureDepth = 8;
 constexpr int DefaultDepth   = 10;
+constexpr int DefaultThreads = 1;
 
 struct result_t {
   move_t   bestmove;
@@ -95,10 +99,12 @@ std::string move_text(move_t m) {
 int main(int argc, char* argv[]) {
   const bool signature = argc > 1 && std::strcmp(argv[1], "signature") == 0;
   int        depth     = signature ? SignatureDepth : DefaultDepth;
+  int        threads   = DefaultThreads;
   if (argc > 1 && !signature) {
-    depth = std::atoi(argv[1]);
-    if (depth < 1 || depth > 60) {
-      std::fprintf(stderr, "Usage: classic_search_bench [depth 1-60] | signature\n");
+    depth   = std::atoi(argv[1]);
+    threads = argc > 2 ? std::atoi(argv[2]) : DefaultThreads;
+    if (depth < 1 || depth > 60 || threads < 1 || threads > MAX_THREADS) {
+      std::fprintf(stderr, "Usage: classic_search_bench [depth 1-60 [threads 1-%d]] | signature\n", MAX_THREADS);
       return 1;
     }
   }
@@ -109,7 +115,7 @@ int main(int argc, char* argv[]) {
     dup2(quiet[0], 0);
 
   init();
-  set_option_value("Number of threads", "1");
+  set_option_value("Number of threads", std::to_string(threads).c_str());
   set_option_value("Hash", "32");
   set_option_value("OwnBook", "false");
   set_option_value("Position learning", "false");
@@ -124,7 +130,8 @@ int main(int argc, char* argv[]) {
     std::printf("%-70.70s %6s %12llu %8lld\n", std::string(fen).c_str(), move_text(r.bestmove).c_str(),
                 (unsigned long long)r.nodes, (long long)r.ms);
   }
-  std::printf("depth %d: nodes %llu, time %lld ms, %llu nodes/s\n", depth, (unsigned long long)total_nodes,
+  std::printf("threads %d, depth %d: nodes %llu, time %lld ms, %llu nodes/s\n", threads, depth,
+              (unsigned long long)total_nodes,
               (long long)total_ms, (unsigned long long)(total_ms > 0 ? total_nodes * 1000 / uint64_t(total_ms) : 0));
   if (signature)
     std::printf("signature %llu\n", (unsigned long long)total_nodes);
