@@ -17,8 +17,12 @@
 
 namespace {
 
-constexpr int64_t BaseTime  = 8000;
-constexpr int64_t Increment = 100;
+// The increment is large against the engine's reaction time: the time checks
+// come every 20000 nodes, which under AddressSanitizer on a busy machine can
+// be a tenth of a second, and a clock whose increment does not cover that
+// drains move by move.
+constexpr int64_t BaseTime  = 6000;
+constexpr int64_t Increment = 500;
 // What the harness may charge beyond an engine's own thinking: the pipes, the
 // process switches, and on a loaded test machine (eight test programs at once,
 // sanitizers) the wait for a processor. A side whose clock runs below zero by
