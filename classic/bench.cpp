@@ -11,6 +11,7 @@
 #include "move.h"
 #include "movegen.h"
 #include "root.h"
+#include "smp.h"
 #include "think.h"
 #include "uci.h"
 #include "ucioption.h"
@@ -36,8 +37,9 @@ constexpr const char* BenchPositions[10] = {
 
 constexpr const char* USAGE = "Usage: tarnwick-classic bench [seconds > 0] [threads] [hash MB]";
 
-// The options the benchmark's arguments go into, with their ranges.
-constexpr int MIN_THREADS = 1, MAX_THREADS = 4;
+// The ranges of the options the benchmark's arguments go into ("Number of
+// threads", "Hash"); the arguments are read before the option table exists.
+constexpr int MIN_THREADS = 1;
 constexpr int MIN_HASH = 4, MAX_HASH = 1024;
 // The move time is seconds x 1000 ms in an int.
 constexpr int MAX_SECONDS = INT_MAX / 1000;
@@ -256,9 +258,12 @@ std::string san_line(const position_t* pos, const move_t* moves, int start_colum
   int width = SCREEN_WIDTH - start_column, length = 0;
   for (int i = 0; moves[i] != MOVE_END; i++) {
     move_t m = moves[i];
-    undo_info_t u;
-    if (m == MOVE_NULL ? p.check != 0 : legal_move_matching(&p, m, ~0) != m)
-      break;
+    if (m != MOVE_NULL) {
+      m = legal_move_matching(&p, m, MOVE_ID);
+      if (m == MOVE_NULL)
+        break;   // not a move of this position
+    } else if (p.check)
+      break;     // no passing in check
     std::string text = san_string(&p, m);
     length += int(text.size()) + 1;
     if (break_lines && length > width) {
@@ -268,6 +273,7 @@ std::string san_line(const position_t* pos, const move_t* moves, int start_colum
     }
     line += text;
     line += ' ';
+    undo_info_t u;
     if (m == MOVE_NULL)
       make_nullmove(&p, &u);
     else

@@ -1,6 +1,7 @@
 #include "extend.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include "search.h"
@@ -128,6 +129,7 @@ bool moves_are_connected(position_t* pos, move_t m1, move_t m2) {
   // 4: the piece that just moved defends the threatened square (through the
   // square the threatening piece leaves).
   const int piece = pos->board(t1);
+  assert(colour_of(piece) <= BLACK);  // the piece that made m1 stands there
   if (AttackData[t1 - t2].may_attack & PieceMask[piece]) {
     if (!SlidingArray[piece])
       return true;

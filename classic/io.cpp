@@ -75,9 +75,7 @@ std::mutex OutputLock;
 int LastScore = 0;
 
 constexpr int MAX_PRINTED_DEPTH = 60;
-constexpr int MAX_PV_LENGTH     = 64;
 constexpr int MATE_PRINT_BOUND  = 29700;
-constexpr int MATE_VALUE        = 30000;
 
 // Case folding of command words: ASCII capitals and the Latin-1 capitals but
 // 0xC5 map to their small letters.
@@ -92,12 +90,12 @@ unsigned char fold_case(unsigned char c) {
 // search anyway, "ponderhit" changes nothing else.
 bool handle_search_input(const char* line, bool ended, bool waiting) {
   if (ended || win32_strncasecmp(line, "quit", 4) == 0) {
-    RSI.thinking_status = 4;
+    RSI.thinking_status = THINKING_ABORTED;
     EngineShouldQuit    = true;
     return true;
   }
   if (win32_strncasecmp(line, "stop", 4) == 0) {
-    RSI.thinking_status = 4;
+    RSI.thinking_status = THINKING_ABORTED;
     return true;
   }
   if (win32_strncasecmp(line, "ponderhit", 9) == 0) {
@@ -166,7 +164,7 @@ bool read_input_line(char* buffer, size_t size) {
 }
 
 void check_for_input() {
-  if (RSI.thinking_status == 4 || !Bioskey())
+  if (RSI.thinking_status == THINKING_ABORTED || !Bioskey())
     return;
   char line[255];
   const bool ended = !read_input_line(line, sizeof line);
@@ -267,7 +265,7 @@ void print_line(const char* format, ...) {
 void print_pv(const move_t* pv, int depth, int score, int multipv) {
   if (depth > MAX_PRINTED_DEPTH)
     return;
-  if (RSI.thinking_status == 4)
+  if (RSI.thinking_status == THINKING_ABORTED)
     score = LastScore;
   else
     LastScore = score;
@@ -280,12 +278,12 @@ void print_pv(const move_t* pv, int depth, int score, int multipv) {
     line_append(&line, "info multipv %d depth %d score cp %d ", multipv, depth, score * 100 / 256);
   else
     line_append(&line, "info multipv %d depth %d score mate %d ", multipv, depth,
-                score > 0 ? (MATE_VALUE + 1 - score) / 2 : -((score + MATE_VALUE) / 2));
+                score > 0 ? (VALUE_MATE + 1 - score) / 2 : -((score + VALUE_MATE) / 2));
   line_append(&line, "time %" PRId64 " nodes %" PRIu64 " ", t, nodes);
   if (t > 0)
     line_append(&line, "nps %" PRIu64 " ", nodes * 1000 / uint64_t(t));
   line_append(&line, "pv ");
-  for (int i = 0; i < MAX_PV_LENGTH && pv[i] != MOVE_NULL && pv[i] != MOVE_END; i++)
+  for (int i = 0; i < MAX_PV && pv[i] != MOVE_NULL && pv[i] != MOVE_END; i++)
     print_move(&line, pv[i]);
   emit_line(&line);
 }

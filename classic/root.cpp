@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bench.h"
+#include "eval.h"
 #include "extend.h"
 #include "io.h"
 #include "learn.h"
@@ -13,7 +14,6 @@
 #include "movegen.h"
 #include "order.h"
 #include "search.h"
-#include "eval.h"
 #include "smp.h"
 #include "think.h"
 #include "tt.h"

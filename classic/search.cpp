@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "bench.h"
+#include "eval.h"
 #include "extend.h"
 #include "io.h"
 #include "learn.h"
@@ -11,7 +12,6 @@
 #include "movegen.h"
 #include "order.h"
 #include "root.h"
-#include "eval.h"
 #include "see.h"
 #include "smp.h"
 #include "think.h"
@@ -131,6 +131,40 @@ inline void start_node(position_t* pos, search_stack_t* sstack, int ply, int thr
   ss->check                     = pos->check;
 }
 
+// The returns every search and quiescence node makes before its work: an
+// aborted search or a stopped thread unwinds with 0, a node that cannot beat
+// a mate found nearer the root returns alpha, the deepest nodes their static
+// evaluation. True with the value when the node ends here.
+inline bool node_ends_early(const position_t* pos, search_stack_t* ss, int ply, int alpha, int thread_id, int* value) {
+  if (search_is_stopped(thread_id))
+    *value = 0;
+  else if (alpha > mate_in(ply))
+    *value = alpha;
+  else if (ply >= MAX_SEARCH_PLY)
+    *value = evaluate(pos, &ss->eval_vector, thread_id);
+  else
+    return false;
+  return true;
+}
+
+// A table entry deep enough (depth at least min_depth) narrows the window:
+// a lower bound raises alpha, an upper bound lowers beta, an exact value both.
+inline void narrow_window(uint64_t v, int min_depth, int* alpha, int* beta) {
+  if (tt_depth(v) < min_depth)
+    return;
+  if (tt_type(v) & TT_LOWER)
+    *alpha = std::max(*alpha, tt_score(v));
+  if (tt_type(v) & TT_UPPER)
+    *beta = std::min(*beta, tt_score(v));
+}
+
+// The move a node tries first: the previous iteration's line while the node
+// follows it, else the table's move; 1 when there is none.
+inline move_t first_move(const search_stack_t* sstack, int ply, int follow_pv, move_t hashmove) {
+  const move_t pvmove = follow_pv ? sstack[0].pv[ply] : MOVE_END;
+  return hashmove && pvmove == MOVE_END ? hashmove : pvmove;
+}
+
 inline void evaluate_node(const position_t* pos, search_stack_t* ss, int thread_id) {
   if (!ss->evaluated) {
     ss->eval      = evaluate(pos, &ss->eval_vector, thread_id);
@@ -194,17 +228,10 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
   const bool pvnode = beta - alpha > 1;
   ss->pv[ply]       = MOVE_END;
 
-  // Step 2. An aborted search or a stopped thread unwinds at once.
-  if (search_is_stopped(thread_id))
-    return 0;
-
-  // Step 3. Mate-distance cut: nothing here can beat a mate found nearer the root.
-  if (alpha > mate_in(ply))
-    return alpha;
-
-  // Step 4. The deepest nodes are scored statically.
-  if (ply >= MAX_SEARCH_PLY)
-    return evaluate(pos, &ss->eval_vector, thread_id);
+  // Steps 2-4. Stopped, beyond a mate found nearer the root, or too deep.
+  int early;
+  if (node_ends_early(pos, ss, ply, alpha, thread_id, &early))
+    return early;
 
   // Step 5. Out of depth: the quiescence search, with quiet checks up to this ply.
   if (depth < ONE_PLY) {
@@ -223,17 +250,10 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
   int       mate_threat = 0;
   move_t    hashmove    = 0;
   if (const hashentry_t* e = tt_probe(pos->key)) {
-    const uint64_t v     = e->value();
-    const int      type  = tt_type(v);
-    const int      score = tt_score(v);
-    if ((type & TT_UPPER) && score < beta)
+    const uint64_t v = e->value();
+    if ((tt_type(v) & TT_UPPER) && tt_score(v) < beta)
       nullmove = 0;
-    if (tt_depth(v) >= depth) {
-      if (type & TT_LOWER)
-        alpha = std::max(alpha, score);
-      if (type & TT_UPPER)
-        beta = std::min(beta, score);
-    }
+    narrow_window(v, depth, &alpha, &beta);
     mate_threat = tt_mate_threat(v);
     hashmove    = tt_move(v);
   }
@@ -249,11 +269,8 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     return alpha;
   }
 
-  // Step 9. The move to try first: the previous iteration's line while we
-  // follow it, else the table's move.
-  move_t pvmove = follow_pv ? sstack[0].pv[ply] : MOVE_END;
-  if (hashmove && pvmove == MOVE_END)
-    pvmove = hashmove;
+  // Step 9. The move to try first.
+  move_t pvmove = first_move(sstack, ply, follow_pv, hashmove);
 
   // Step 10. Node bookkeeping and the static evaluation (kept when the node
   // is entered again at the same ply).
@@ -483,12 +500,9 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   // Step 1. As in search: stop, mate distance, deepest ply, draws.
   const bool pvnode = beta - alpha > 1;
   ss->pv[ply]       = MOVE_END;
-  if (search_is_stopped(thread_id))
-    return 0;
-  if (alpha > mate_in(ply))
-    return alpha;
-  if (ply >= MAX_SEARCH_PLY)
-    return evaluate(pos, &ss->eval_vector, thread_id);
+  int early;
+  if (node_ends_early(pos, ss, ply, alpha, thread_id, &early))
+    return early;
   if (pos->rule50 > RULE50_DRAW || draw(pos))
     return 0;
 
@@ -503,12 +517,7 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   if (use_table) {
     if (const hashentry_t* e = tt_probe(pos->key)) {
       const uint64_t v = e->value();
-      if (tt_depth(v) >= 0) {
-        if ((tt_type(v) & TT_LOWER) && tt_score(v) > alpha)
-          alpha = tt_score(v);
-        if ((tt_type(v) & TT_UPPER) && tt_score(v) < beta)
-          beta = tt_score(v);
-      }
+      narrow_window(v, 0, &alpha, &beta);
       hashmove = tt_move(v);
     }
     if (pvnode) {
@@ -521,9 +530,7 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   }
 
   // Step 3.
-  move_t pvmove = follow_pv ? sstack[0].pv[ply] : MOVE_END;
-  if (hashmove && pvmove == MOVE_END)
-    pvmove = hashmove;
+  const move_t pvmove = first_move(sstack, ply, follow_pv, hashmove);
   start_node(pos, sstack, ply, thread_id);
   evaluate_node(pos, ss, thread_id);
   const int side = pos->side;
@@ -562,22 +569,10 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
            ? FUTILITY_BARE_MARGIN
            : 2 * margin;
 
-  // Step 6. Captures, or evasions.
-  int           searched = 0;
-  move_stack_t* next     = first;
-  while (alpha < beta && !Threads[thread_id].stop.load(std::memory_order_relaxed)) {
-    const move_t move = pick_move(&next, last, searched < QPICK_BEST_MOVES);
-    if (!move)
-      break;
-    if (futility && ss->eval + approx_eval_delta(pos, move) < alpha - margin && !move_promotion(move)
-        && !(search_checks && alpha < QCHECKS_ALPHA_LIMIT && move_is_check(pos, move)))
-      continue;
-    if (!pos->check && !move_is_legal(pos, move))
-      continue;
-    if (!pos->check && move_captured(move) && PieceValues[move_piece(move)] > PieceValues[move_captured(move)]
-        && see(pos, move_from(move), move_to(move)) < 0)
-      continue;
-
+  // Step 6. Captures, or evasions. The first move searched follows the
+  // previous best line.
+  int  searched    = 0;
+  auto search_move = [&](move_t move) {
     ss->move = move;
     undo_info_t u;
     make_move(pos, move, &u);
@@ -593,6 +588,22 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
         update_pv(sstack, ply);
       }
     }
+  };
+  move_stack_t* next = first;
+  while (alpha < beta && !Threads[thread_id].stop.load(std::memory_order_relaxed)) {
+    const move_t move = pick_move(&next, last, searched < QPICK_BEST_MOVES);
+    if (!move)
+      break;
+    if (futility && ss->eval + approx_eval_delta(pos, move) < alpha - margin && !move_promotion(move)
+        && !(search_checks && alpha < QCHECKS_ALPHA_LIMIT && move_is_check(pos, move)))
+      continue;
+    if (!pos->check && !move_is_legal(pos, move))
+      continue;
+    if (!pos->check && move_captured(move) && PieceValues[move_piece(move)] > PieceValues[move_captured(move)]
+        && see(pos, move_from(move), move_to(move)) < 0)
+      continue;
+
+    search_move(move);
   }
 
   // Step 7. Quiet checks that lose nothing.
@@ -608,21 +619,7 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
         break;
       if (!move_is_legal(pos, move) || see(pos, move_from(move), move_to(move)) != 0)
         continue;
-      ss->move = move;
-      undo_info_t u;
-      make_move(pos, move, &u);
-      sstack[ply + 1].evaluated = false;
-      const int v = -qsearch(pos, sstack, ply + 1, -beta, -alpha, depth - ONE_PLY, searched == 0 ? follow_pv : 0,
-                             check_depth, thread_id);
-      unmake_move(pos, move, &u);
-      searched++;
-      if (v > bestvalue) {
-        bestvalue = v;
-        if (v > alpha) {
-          alpha = v;
-          update_pv(sstack, ply);
-        }
-      }
+      search_move(move);
     }
   }
 

@@ -7,14 +7,13 @@
 #include <utility>
 
 #include "book.h"
+#include "eval.h"
 #include "init.h"
 #include "io.h"
 #include "learn.h"
+#include "pstruct.h"
 #include "root.h"
 #include "search.h"
-#include "pstruct.h"
-#include "eval.h"
-#include "smp.h"
 #include "tt.h"
 #include "ucioption.h"
 

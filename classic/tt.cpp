@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
+
+#include "init.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void init_tt(int size_mb) {
   if (!table) {
     if (!Buckets) {
       std::fprintf(stderr, "Cannot allocate a hash table of %llu MB\n", (unsigned long long)(n >> 14));
-      std::exit(1);
+      quit(1);
     }
     std::printf("info string Cannot allocate a hash table of %llu MB, keeping %llu MB\n",
                 (unsigned long long)(n >> 14), (unsigned long long)(TT_size >> 14));

@@ -376,7 +376,7 @@ void dispatch_command(const char* line) {
 }
 
 void handle_uci_command() {
-  RSI.thinking_status = 0;
+  RSI.thinking_status = THINKING_IDLE;
   set_position(&RootPosition, StartPosition);
   print_line("id name %s %s SMP", EngineName, EngineVersion);
   print_line("id author %s", EngineAuthor);
@@ -473,7 +473,7 @@ void handle_go_command(const char* args) {
     print_move(&line, RSI.pondermove);
   }
   emit_line(&line);
-  RSI.thinking_status = 0;
+  RSI.thinking_status = THINKING_IDLE;
 }
 
 // args is the text after "setoption name ".  The name runs up to the blank

@@ -2,7 +2,8 @@
 
 // The command-line benchmark: "tarnwick bench <hash> <threads>" searches
 // fifteen fixed middle-game positions for a minute each, appending the
-// search log of every search to "bench.txt".
+// search log of every search to "bench.txt". It reads no standard input, so
+// it runs to its end under a script as at a terminal.
 
 #include <string>
 

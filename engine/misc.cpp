@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -77,7 +78,7 @@ std::string engine_name_from_build_date(const std::string& buildDate) {
 
 int64_t get_system_time() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool Bioskey() {
@@ -115,6 +116,15 @@ std::string int_to_string(int n) {
   std::ostringstream ss;
   ss << n;
   return ss.str();
+}
+
+bool is_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void fatal(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::exit(1);
 }
 
 void print_line(std::string_view line) {

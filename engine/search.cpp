@@ -1,13 +1,13 @@
 #include "search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -16,6 +16,7 @@
 
 #include "bitboard.h"
 #include "book.h"
+#include "depth.h"
 #include "evaluate.h"
 #include "history.h"
 #include "misc.h"
@@ -23,20 +24,47 @@
 #include "movepick.h"
 #include "san.h"
 #include "tt.h"
-#include "uci.h"
 #include "ucioption.h"
+#include "value.h"
 
 namespace {
 
 // Tunables and fixed margins of the search, grouped by feature.
 
+constexpr int   PLY_MAX                 = 100;  // node searches stop at ply PLY_MAX - 1
+constexpr int   PLY_MAX_PLUS_2          = PLY_MAX + 2;
+constexpr int   MAX_ACTIVE_SPLIT_POINTS = 8;    // open split points per master thread
+constexpr Depth OnePly                  = DEPTH_ONE_PLY;
+
+static_assert(EvalThreadSlots == THREAD_MAX, "one evaluation table slot per search thread");
+
 // Root move list and iterative deepening
 constexpr int   MAX_ROOT_MOVES     = 500;
-constexpr int   MAX_ITERATION      = 100;
+constexpr int   MaxIteration       = 100;
 constexpr int   EasyMoveMargin     = 512;   // the easy move leads every other move by this much
 constexpr Value ProblemMargin      = Value(40);
 constexpr Value NoProblemMargin    = Value(20);
 constexpr int   MateScoreThreshold = 29900; // VALUE_MATE - PLY_MAX: scores beyond are mates
+
+// The stop rules between iterations, and the time rules of the poll. Times
+// are fractions of MaxSearchTime, the planned time for the move.
+constexpr int     FirstRuledIteration      = 6;    // a single move or two mate scores stop from here on
+constexpr int     LastPlainIteration       = 5;    // up to here no extra time is kept
+constexpr int     FirstEasyMoveIteration   = 8;    // the easy-move rule applies from here on
+constexpr int     EasyMoveNodesPercent     = 85;   // the easy move took this share of the nodes...
+constexpr int     EasyMoveTimeDivisor      = 16;   // ...and this fraction of the time went by,
+constexpr int     EasyMoveMostNodesPercent = 98;   // or this share...
+constexpr int     EasyMoveMostTimeDivisor  = 32;   // ...and this fraction
+constexpr int     LastExtraTimeIteration   = 50;   // extra time follows best-move changes up to here
+constexpr int     ChangeExtraTimeDivisor   = 2;    // per change in this iteration
+constexpr int     EarlierChangeExtraTimeDivisor = 3;  // per change in the one before
+constexpr int     NextIterationTimeShare   = 80;   // a new iteration starts only below this share
+constexpr int     NextIterationTimeScale   = 128;  //   (of 128) of the time with the extra time
+constexpr int     NoProblemTimeFactor      = 6;    // with no fail high and no problem, stop after this many times the plan
+constexpr int     FirstTimedIteration      = 2;    // the poll's time rules apply from here on
+constexpr int     FirstNodeLimitIteration  = 3;    // the node limit applies from here on
+constexpr int     LastSplitIteration       = 99;   // no split point opens after this iteration
+constexpr int64_t ReportInterval           = 1000; // ms between progress lines; "currmove" after the first
 
 // Null move, verification, internal iterative deepening, futility
 constexpr Depth NullMoveReduction     = 4 * OnePly;
@@ -49,6 +77,20 @@ constexpr Depth FutilityDepth         = 6 * OnePly;
 constexpr int   FutilityMarginPerDepth = 32;
 constexpr int   QSearchFutilityMaterial = 1285;  // more than a rook of non-pawn material
 
+// Extensions in half plies; index 0 non-PV nodes, 1 PV nodes. No option sets
+// them, so they are fixed.
+constexpr Depth CheckExtension[2]         = {Depth(2), Depth(2)};
+constexpr Depth SingleReplyExtension[2]   = {Depth(1), Depth(1)};
+constexpr Depth PawnPushTo7thExtension[2] = {Depth(1), Depth(1)};
+constexpr Depth PassedPawnExtension[2]    = {Depth(0), Depth(0)};
+constexpr Depth PawnEndgameExtension[2]   = {Depth(2), Depth(2)};
+constexpr Depth MateThreatExtension[2]    = {Depth(0), Depth(0)};
+
+// Time budget: what a move may use of the clock leaves this much of it for
+// the latency of the GUI and the operating system.
+constexpr int TimeSafetyPercent = 5;
+constexpr int TimeSafetyMs      = 50;
+
 // Input polling and strength limit
 constexpr int DefaultNodesBetweenPolls = 30000;
 constexpr int MinNodesBetweenPolls     = 1000;
@@ -60,84 +102,169 @@ constexpr int SlowdownTable[28] = {
    290,  335,  386,  442,  508,  578,  658,  752,  852,  960, 1080, 1220, 1400, 1590
 };
 
-// Search state. Flags that another thread or the input poll changes during a
-// search are atomic; the rest is written by the main thread in think() while
-// the helpers sleep, and reaches them through the wake-up and the split-point
-// hand-over.
 
-// Read at every node by every thread: one cache line, rarely written.
-alignas(64) std::atomic<bool> AbortSearch{false};
-std::atomic<bool> Idle{true};
-std::atomic<bool> AllThreadsShouldExit{false};
-std::atomic<int>  ActiveThreads{1};
-std::atomic<int>  Iteration{1};
-std::atomic<int>  RootMoveNumber{1};
+// ---------------------------------------------------------------------------
+// The records of the search threads
+// ---------------------------------------------------------------------------
 
-// Written by the poll and the root search of the main thread.
-alignas(64) std::atomic<bool> InfiniteSearch{false};
-std::atomic<bool> PonderSearch{false};
-std::atomic<bool> StopOnPonderhit{false};
-std::atomic<bool> Quit{false};
-std::atomic<bool> FailHigh{false};
-std::atomic<bool> Problem{false};
+// One record per ply of a thread's search. A node at ply p reads record p - 1
+// and writes records p, p + 1 and p + 2, so every stack holds PLY_MAX_PLUS_2
+// records; pv has the same length so that clearing pv[ply + 1] at the
+// deepest ply stays inside the array.
+struct SearchStack {
+  Move  pv[PLY_MAX_PLUS_2];  // best line below this ply, from index ply on, ended by MOVE_NONE
+  Move  currentMove;         // move being searched here; MOVE_NULL for the null move
+  Move  mateKiller;          // last move here that mated at once
+  Move  killer1;             // newest quiet move that cut off here
+  Move  killer2;             // the previous killer1
+  Move  threatMove;          // the opponent's refutation of our null move
+  Depth reduction;           // OnePly while the current move is searched reduced
+};
 
-// Written by the main thread at every node.
-alignas(64) int NodesSincePoll = 0;
+struct SplitPoint;
 
-alignas(64) bool PonderingEnabled = false;
-bool LimitStrength    = false;
-bool ShowCurrentLine  = false;
-bool UseLogFile       = false;
+// Per-thread record. Every field is read by other threads without a lock,
+// hence atomic. The node counter, written at every node, has a cache line of
+// its own, apart from the flags that other threads poll.
+struct alignas(64) Thread {
+  std::atomic<SplitPoint*> splitPoint{nullptr};   // split point last handed to or opened by the thread
+  std::atomic<int>         activeSplitPoints{0};  // split points opened as master, still open
+  std::atomic<bool>        failHighPly1{false};   // re-searching a fail high at ply 1 under the first root move
+  std::atomic<bool>        stop{false};           // leave the split-point work now
+  std::atomic<bool>        running{false};        // inside the idle loop
+  std::atomic<bool>        idle{false};           // has no work and may be handed a split point
+  std::atomic<bool>        workIsWaiting{false};  // a split point was handed over, not yet taken up
+  std::atomic<bool>        printCurrentLine{false};
+  alignas(64) std::atomic<uint64_t> nodes{0};     // nodes of the current search (written by the owner only)
+};
 
-int64_t SearchStartTime       = 0;
-int64_t MaxSearchTime         = 0;
-int64_t AbsoluteMaxSearchTime = 0;
-int64_t ExtraSearchTime       = 0;
-int64_t ExactMaxTime          = 0;
-int     MaxDepth              = 0;
-int64_t MaxNodes              = 0;
-int     NodesBetweenPolls     = DefaultNodesBetweenPolls;
-Move    EasyMove              = MOVE_NONE;
-int     Strength              = FullStrength;
-int     MultiPV               = 1;
+// A node whose remaining moves are shared between a master and its helpers.
+// The master fills the plain fields before it publishes the split point
+// (release store of each thread's workIsWaiting); the fields that change
+// while the threads search are atomic or guarded by lock.
+struct SplitPoint {
+  // Set up by the master before it publishes the split point.
+  Position                 pos;
+  SearchStack              sstack[THREAD_MAX][PLY_MAX_PLUS_2];  // one private stack per thread
+  SearchStack*             parentSstack = nullptr;  // the master's stack; receives the best line
+  int                      ply = 0;
+  Depth                    depth = DEPTH_ZERO;
+  bool                     pvNode = false;
+  Bitboard                 dcCandidates = 0;
+  int                      master = 0;
+  MovePicker*              mp = nullptr;
 
-// Search parameters from the options; index 0 non-PV nodes, 1 PV nodes. The
-// extension pairs have no options in the registry and keep these values.
-Depth CheckExtension[2]         = {Depth(2), Depth(2)};
-Depth SingleReplyExtension[2]   = {Depth(1), Depth(1)};
-Depth PawnPushTo7thExtension[2] = {Depth(1), Depth(1)};
-Depth PassedPawnExtension[2]    = {Depth(0), Depth(0)};
-Depth PawnEndgameExtension[2]   = {Depth(2), Depth(2)};
-Depth MateThreatExtension[2]    = {Depth(0), Depth(0)};
-int   PVFullDepthMoves          = 15;
-int   NonPVFullDepthMoves       = 4;
-Depth ThreatDepth               = 5 * OnePly;
-Depth SelectiveDepth            = 7 * OnePly;
-bool  UseQSearchFutilityPruning = true;
-bool  UseFutilityPruning        = true;
-Value FutilityMargin0           = Value(128);
-Value FutilityMargin1           = Value(256);
-Value FutilityMargin2           = Value(768);
-Depth RazorDepth                = 4 * OnePly;
-Value RazorMargin               = Value(768);
-bool  UseLMR                    = true;
-bool  UseNullMove               = true;
-bool  UseSuperQsearch           = true;
-Depth MinimumSplitDepth         = 4 * OnePly;
-int   MaxThreadsPerSplitPoint   = 5;
+  // Read by every thread below this split point at every node.
+  alignas(64) std::atomic<SplitPoint*> parent{nullptr};  // the master's split point when this one was opened
+  std::atomic<bool>        stopRequest{false};           // a cut-off here: everything below stops
+  std::atomic<Value>       beta{VALUE_DRAW};
+  std::atomic<bool>        slaves[THREAD_MAX] = {};      // helpers working here (never the master)
 
-// Iterative deepening's record of the search, indexed by iteration.
-int ValueByIteration[PLY_MAX_PLUS_2];
-int BestMoveChangesByIteration[PLY_MAX_PLUS_2];
+  // Changed while the threads search, under lock.
+  alignas(64) std::mutex   lock;
+  std::atomic<Value>       alpha{VALUE_DRAW};
+  std::atomic<Value>       bestValue{VALUE_DRAW};
+  std::atomic<int>         moveCount{0};
 
-// Threads, split points and their locks.
-Thread      Threads[THREAD_MAX];
-SplitPoint  SplitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
-std::thread HelperThreads[THREAD_MAX];
-std::mutex  MPLock;
-std::mutex  IOLock;
-std::mutex  WaitLock;               // guards the helpers' sleep between searches
-std::condition_variable WaitCond;
+  // Threads still working here; the master polls it while it waits.
+  alignas(64) std::atomic<int> cpus{0};
+};
+
+
+// ---------------------------------------------------------------------------
+// Search state, by role
+// ---------------------------------------------------------------------------
+
+// The limits of the current "go" and the time budget derived from them. The
+// main thread sets them in think() before the helpers wake and is the only
+// thread that reads them; iterative deepening keeps ExtraSearchTime up to date.
+struct GoLimitState {
+  bool    InfiniteSearch        = false;  // no time rule applies (ExactMaxTime still does)
+  int64_t SearchStartTime       = 0;      // ms; current_search_time() counts from it
+  int64_t MaxSearchTime         = 0;      // planned time for the move, ms
+  int64_t AbsoluteMaxSearchTime = 0;      // hard limit, ms
+  int64_t ExtraSearchTime       = 0;      // granted after changes of the best move, ms
+  int64_t ExactMaxTime          = 0;      // "movetime", ms; 0 for none
+  int     MaxDepth              = 0;      // last iteration; 0 for none
+  int64_t MaxNodes              = 0;      // 0 for none
+  int     NodesBetweenPolls     = DefaultNodesBetweenPolls;
+  bool    ReadsInput            = true;   // the poll reads standard input
+  bool    WaitsForStop          = false;  // "go infinite": "bestmove" only after "stop"
+};
+
+// Search parameters copied from the options at every "go", before the
+// helpers wake; read-only during the search.
+struct SearchParameters {
+  bool  PonderingEnabled          = false;
+  bool  LimitStrength             = false;
+  bool  ShowCurrentLine           = false;
+  bool  UseLogFile                = false;
+  int   Strength                  = FullStrength;
+  int   MultiPV                   = 1;
+  int   PVFullDepthMoves          = 15;
+  int   NonPVFullDepthMoves       = 4;
+  Depth ThreatDepth               = 5 * OnePly;
+  Depth SelectiveDepth            = 7 * OnePly;
+  bool  UseQSearchFutilityPruning = true;
+  bool  UseFutilityPruning        = true;
+  Value FutilityMargin0           = Value(128);
+  Value FutilityMargin1           = Value(256);
+  Value FutilityMargin2           = Value(768);
+  Depth RazorDepth                = 4 * OnePly;
+  Value RazorMargin               = Value(768);
+  bool  UseLMR                    = true;
+  bool  UseNullMove               = true;
+  bool  UseSuperQsearch           = true;
+  Depth MinimumSplitDepth         = 4 * OnePly;
+  int   MaxThreadsPerSplitPoint   = 5;
+};
+
+// The run state of a search: reset by think(), changed while the search runs
+// by the poll, iterative deepening and the root search of the main thread,
+// and read (a few written) by the helpers at their nodes. What another thread
+// may change during a search is atomic.
+struct RunState {
+  // Read at every node by every thread: one cache line, rarely written.
+  alignas(64) std::atomic<bool> AbortSearch{false};
+  std::atomic<bool> Idle{true};
+  std::atomic<bool> AllThreadsShouldExit{false};
+  std::atomic<int>  ActiveThreads{1};
+  std::atomic<int>  Iteration{1};
+  std::atomic<int>  RootMoveNumber{1};
+
+  // Written by the poll and the root search of the main thread; Problem also
+  // by whichever thread searches a ply-1 node.
+  alignas(64) std::atomic<bool> PonderSearch{false};
+  std::atomic<bool> StopOnPonderhit{false};
+  std::atomic<bool> Quit{false};
+  std::atomic<bool> FailHigh{false};
+  std::atomic<bool> Problem{false};
+
+  // Written by the main thread at every node.
+  alignas(64) int NodesSincePoll = 0;
+
+  // Iterative deepening's record of the search, indexed by iteration;
+  // written between iterations while no helper works.
+  alignas(64) Move EasyMove = MOVE_NONE;
+  int ValueByIteration[PLY_MAX_PLUS_2];
+  int BestMoveChangesByIteration[PLY_MAX_PLUS_2];
+};
+
+// The threads and split points, and the locks they share.
+struct ThreadPool {
+  Thread      Threads[THREAD_MAX];
+  SplitPoint  SplitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
+  std::thread HelperThreads[THREAD_MAX];
+  std::mutex  MPLock;                   // split-point creation and closing
+  std::mutex  IOLock;                   // output lines of the threads
+  std::mutex  WaitLock;                 // guards the helpers' sleep between searches
+  std::condition_variable WaitCond;
+};
+
+GoLimitState     Limits;
+SearchParameters Params;
+RunState         Run;
+ThreadPool       Pool;
 
 // Search log: appended to a regular file (or a new one), never through a
 // symbolic link or into a device or pipe; a failed open only loses the log.
@@ -217,7 +344,7 @@ struct RootMove {
 
 class RootMoveList {
 public:
-  RootMoveList(Position& pos, Move searchMoves[]);
+  RootMoveList(Position& pos, const Move searchMoves[]);
 
   int      move_count() const                 { return count; }
   Move     get_move(int i) const              { return moves[i].move; }
@@ -236,6 +363,14 @@ private:
   int      count = 0;
 };
 
+// What the move loop of a node learns about a move before making it.
+struct MoveFacts {
+  Depth ext;        // extension
+  Depth newDepth;   // depth of the child node
+  bool  reducible;  // a late-move reduction may take the move
+  bool  prunable;   // quiet and unextended: move-count and futility pruning may skip it
+};
+
 // Forward declarations of the node searches and their helpers.
 Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID);
 Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, bool allowNullmove, int threadID);
@@ -243,12 +378,27 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 void  sp_search(SplitPoint* sp, int threadID);
 void  sp_search_pv(SplitPoint* sp, int threadID);
 void  init_node(const Position& pos, SearchStack ss[], int ply, int threadID);
+bool  node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID,
+                      Value* value);
+MoveFacts prepare_move(const Position& pos, SearchStack& s, Move move, Bitboard dcCandidates, Depth depth,
+                       int moveCount, bool pvNode, bool singleReply, bool mateThreat);
+Value node_result(const Position& pos, SearchStack& s, int ply, Depth depth, Value oldAlpha, Value beta,
+                  Value bestValue, const Move movesSearched[], int moveCount, bool isCheck, int threadID);
+bool  raise_best(SearchStack ss[], int ply, Value value, Value& bestValue, Value& alpha);
+bool  root_score_dropped(Value rootValue);
+Value futility_margin(Depth depth);
 void  update_pv(SearchStack ss[], int ply);
 void  sp_update_pv(SearchStack* pss, SearchStack ss[], int ply);
 Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singleReply, bool mateThreat);
 bool  connected_moves(const Position& pos, Move m1, Move m2);
 bool  ok_to_do_nullmove(const Position& pos);
 bool  ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d);
+
+// Move-count pruning skips moves unsearched, so it waits until the node has a
+// score that is no forced mate against the side to move: while every move
+// tried so far loses by mate, a skipped move may be the escape, and the node
+// would return a mate that is not there (a too short mate at the root).
+inline bool escapes_mate(Value bestValue) { return bestValue > -MateScoreThreshold; }
 Value approximate_eval(const Position& pos);
 Value value_to_tt(Value v, int ply);
 Value value_from_tt(Value v, int ply);
@@ -282,7 +432,7 @@ void  wake_sleeping_threads();
 void  wait_for_helpers();
 void  init_split_point_stack();
 void  destroy_split_point_stack();
-void  id_loop(const Position& pos, Move searchMoves[]);
+void  id_loop(const Position& pos, const Move searchMoves[]);
 Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml);
 [[noreturn]] void quit_process();
 
@@ -315,7 +465,7 @@ void quit_process() {
 }
 
 int64_t current_search_time() {
-  return get_system_time() - SearchStartTime;
+  return get_system_time() - Limits.SearchStartTime;
 }
 
 int64_t nps() {
@@ -323,13 +473,51 @@ int64_t nps() {
   return t > 0 ? int64_t(nodes_searched() * 1000 / uint64_t(t)) : 0;
 }
 
+// The search parameters from the options, each within the range the registry
+// announces for it: the registry stores any text, and a value far out of
+// range would overflow the margin and depth arithmetic. Margins are given in
+// hundredths of a pawn and kept in evaluation units (256 a pawn).
+Value margin_option(const char* name) {
+  return Value(get_option_value_spin(name) * 256 / 100);
+}
+
+void read_search_parameters() {
+  Params.PonderingEnabled = get_option_value_bool("Ponder");
+  Params.MultiPV = get_option_value_spin("MultiPV");
+  Params.PVFullDepthMoves = get_option_value_spin("Full Depth Moves (PV nodes)") + 1;
+  Params.NonPVFullDepthMoves = get_option_value_spin("Full Depth Moves (non-PV nodes)") + 1;
+  Params.ThreatDepth = get_option_value_spin("Threat Depth") * OnePly;
+  Params.SelectiveDepth = get_option_value_spin("Selective Plies") * OnePly;
+  Params.LimitStrength = get_option_value_bool("UCI_LimitStrength");
+  if (Params.LimitStrength)
+    Params.Strength = strength_for_elo(get_option_value_int("UCI_Elo"));
+  else
+    Params.Strength = FullStrength;
+  Chess960 = get_option_value_bool("UCI_Chess960");
+  Params.ShowCurrentLine = get_option_value_bool("UCI_ShowCurrLine");
+  Params.UseLogFile = get_option_value_bool("Use Search Log");
+  if (Params.UseLogFile)
+    LogFile.open(get_option_value_string("Search Log Filename"));
+  Params.UseQSearchFutilityPruning = get_option_value_bool("Futility Pruning (Quiescence Search)");
+  Params.UseFutilityPruning = get_option_value_bool("Futility Pruning (Main Search)");
+  Params.FutilityMargin0 = margin_option("Futility Margin 0");
+  Params.FutilityMargin1 = margin_option("Futility Margin 1");
+  Params.FutilityMargin2 = margin_option("Futility Margin 2");
+  Params.RazorDepth = (get_option_value_spin("Maximum Razoring Depth") + 1) * OnePly;
+  Params.RazorMargin = margin_option("Razoring Margin");
+  Params.UseLMR = get_option_value_bool("Late Move Reductions");
+  Params.UseNullMove = get_option_value_bool("Null Move Pruning");
+  Params.UseSuperQsearch = get_option_value_bool("Super Qsearch");
+  Params.MinimumSplitDepth = get_option_value_spin("Minimum Split Depth") * OnePly;
+  Params.MaxThreadsPerSplitPoint = get_option_value_spin("Maximum Number of Threads per Split Point");
+}
+
 } // namespace
 
-void think(const Position& pos, bool infinite, bool ponder, int time, int increment,
-           int movesToGo, int maxDepth, int maxNodes, int maxTime, Move searchMoves[]) {
+void think(const Position& pos, const SearchLimits& limits) {
 
   // Step 1. Book: only a timed search that is not pondering asks the book.
-  if (!infinite && !ponder && get_option_value_bool("OwnBook")) {
+  if (!limits.infinite && !limits.ponder && get_option_value_bool("OwnBook")) {
     std::string bookFile = get_option_value_string("Book File");
     if (OpeningBook.file_name() != bookFile) {
       OpeningBook.close();
@@ -342,106 +530,80 @@ void think(const Position& pos, bool infinite, bool ponder, int time, int increm
     }
   }
 
-  // Step 2. Reset the search-wide flags and counters, on all eight records.
-  Idle = false;
-  SearchStartTime = get_system_time();
-  EasyMove = MOVE_NONE;
-  for (Thread& t : Threads) {
+  // Step 2. Reset the run state, the node counters and fail-high flags of
+  // all eight thread records, and start the clock.
+  Run.Idle = false;
+  Limits.SearchStartTime = get_system_time();
+  Run.EasyMove = MOVE_NONE;
+  for (Thread& t : Pool.Threads) {
     t.nodes.store(0, std::memory_order_relaxed);
     t.failHighPly1 = false;
   }
-  InfiniteSearch = infinite;
-  NodesSincePoll = 0;
-  PonderSearch = ponder;
-  StopOnPonderhit = false;
-  AbortSearch = false;
-  Quit = false;
-  FailHigh = false;
-  Problem = false;
-  ExactMaxTime = maxTime;
+  Limits.InfiniteSearch = limits.infinite;
+  Run.NodesSincePoll = 0;
+  Run.PonderSearch = limits.ponder;
+  Run.StopOnPonderhit = false;
+  Run.AbortSearch = false;
+  Run.Quit = false;
+  Run.FailHigh = false;
+  Run.Problem = false;
+  Limits.ExactMaxTime = limits.maxTime;
+  Limits.ReadsInput = limits.readsInput;
+  Limits.WaitsForStop = limits.infinite && limits.readsInput && limits.maxDepth == 0 && limits.maxNodes == 0
+                     && limits.maxTime == 0;
 
-  // Step 3. Transposition table.
-  TT.set_size(unsigned(std::clamp(get_option_value_int("Hash"), int(TTMinSizeMB), int(TTMaxSizeMB))));
+  // Step 3. Size the transposition table (a size "setoption" has already
+  // made costs nothing here), and clear it on request.
+  apply_hash_option();
   if (button_was_pressed("Clear Hash"))
     TT.clear();
 
-  // Steps 4 to 9. Search parameters from the options, each within the range
-  // the registry announces for it: the registry stores any text, and a value
-  // far out of range would overflow the margin and depth arithmetic. The
-  // twelve extension settings have no options and keep their values.
-  PonderingEnabled = get_option_value_bool("Ponder");
-  MultiPV = get_option_value_spin("MultiPV");
-  PVFullDepthMoves = get_option_value_spin("Full Depth Moves (PV nodes)") + 1;
-  NonPVFullDepthMoves = get_option_value_spin("Full Depth Moves (non-PV nodes)") + 1;
-  ThreatDepth = get_option_value_spin("Threat Depth") * OnePly;
-  SelectiveDepth = get_option_value_spin("Selective Plies") * OnePly;
+  // Step 4. Copy the search parameters from the options.
+  read_search_parameters();
 
-  LimitStrength = get_option_value_bool("UCI_LimitStrength");
-  if (LimitStrength)
-    Strength = strength_for_elo(get_option_value_int("UCI_Elo"));
-  else
-    Strength = FullStrength;
-
-  Chess960 = get_option_value_bool("UCI_Chess960");
-  ShowCurrentLine = get_option_value_bool("UCI_ShowCurrLine");
-  UseLogFile = get_option_value_bool("Use Search Log");
-  if (UseLogFile)
-    LogFile.open(get_option_value_string("Search Log Filename"));
-  UseQSearchFutilityPruning = get_option_value_bool("Futility Pruning (Quiescence Search)");
-  UseFutilityPruning = get_option_value_bool("Futility Pruning (Main Search)");
-  FutilityMargin0 = Value(get_option_value_spin("Futility Margin 0") * 256 / 100);
-  FutilityMargin1 = Value(get_option_value_spin("Futility Margin 1") * 256 / 100);
-  FutilityMargin2 = Value(get_option_value_spin("Futility Margin 2") * 256 / 100);
-  RazorDepth = (get_option_value_spin("Maximum Razoring Depth") + 1) * OnePly;
-  RazorMargin = Value(get_option_value_spin("Razoring Margin") * 256 / 100);
-  UseLMR = get_option_value_bool("Late Move Reductions");
-  UseNullMove = get_option_value_bool("Null Move Pruning");
-  UseSuperQsearch = get_option_value_bool("Super Qsearch");
-  MinimumSplitDepth = get_option_value_spin("Minimum Split Depth") * OnePly;
-  MaxThreadsPerSplitPoint = get_option_value_spin("Maximum Number of Threads per Split Point");
-
-  // Step 10. Evaluation weights, and the per-thread evaluation tables when the
+  // Step 5. Evaluation weights, and the per-thread evaluation tables when the
   // thread count changed. The records exist for THREAD_MAX threads only.
   read_weights(pos.side_to_move());
   int n = std::clamp(get_option_value_int("Threads"), 1, THREAD_MAX);
-  if (n != ActiveThreads) {
-    ActiveThreads = n;
+  if (n != Run.ActiveThreads) {
+    Run.ActiveThreads = n;
     init_eval(n);
   }
 
-  // Step 11. Search-log header.
-  if (UseLogFile) {
+  // Step 6. Search-log header.
+  if (Params.UseLogFile) {
     LogFile.write_line("Searching: " + pos.to_fen());
-    LogFile.write_line("infinite: " + std::to_string(int(infinite)) + " ponder: " + std::to_string(int(ponder))
-                       + " time: " + std::to_string(time) + " increment: " + std::to_string(increment)
-                       + " moves to go: " + std::to_string(movesToGo));
+    LogFile.write_line("infinite: " + std::to_string(int(limits.infinite))
+                       + " ponder: " + std::to_string(int(limits.ponder))
+                       + " time: " + std::to_string(limits.time) + " increment: " + std::to_string(limits.increment)
+                       + " moves to go: " + std::to_string(limits.movesToGo));
   }
 
-  // Step 12. The helpers in use leave their sleep and look for split points.
+  // Step 7. The helpers in use leave their sleep and look for split points.
   wake_sleeping_threads();
 
-  // Steps 13 to 15. Time budget, depth and node limits, poll interval.
-  TimeBudget budget = time_budget(time, increment, movesToGo, PonderingEnabled);
-  MaxSearchTime = budget.maxSearchTime;
-  AbsoluteMaxSearchTime = budget.absoluteMaxSearchTime;
-  MaxDepth = maxDepth;
-  if (maxDepth != 0)
-    InfiniteSearch = true;
-  MaxNodes = maxNodes;
-  if (maxNodes != 0)
-    InfiniteSearch = true;
-  NodesBetweenPolls = nodes_between_polls(Strength, maxNodes);
+  // Step 8. Time budget, depth and node limits, poll interval. A depth or
+  // node limit turns the time rules off.
+  TimeBudget budget = time_budget(limits.time, limits.increment, limits.movesToGo, Params.PonderingEnabled);
+  Limits.MaxSearchTime = budget.maxSearchTime;
+  Limits.AbsoluteMaxSearchTime = budget.absoluteMaxSearchTime;
+  Limits.MaxDepth = limits.maxDepth;
+  Limits.MaxNodes = limits.maxNodes;
+  if (limits.maxDepth != 0 || limits.maxNodes != 0)
+    Limits.InfiniteSearch = true;
+  Limits.NodesBetweenPolls = nodes_between_polls(Params.Strength, limits.maxNodes, !Limits.InfiniteSearch);
 
-  // Step 16. The search itself, down to "bestmove".
-  id_loop(pos, searchMoves);
+  // Step 9. The search itself, down to "bestmove".
+  static constexpr Move AllMoves[1] = {MOVE_NONE};
+  id_loop(pos, limits.searchMoves ? limits.searchMoves : AllMoves);
 
-  // Steps 17 to 19. Close the log; every helper is idle again before the next
+  // Step 10. Close the log; every helper is idle again before the next
   // search can hand out work; "quit" during the search ends the process.
   LogFile.close();
   wait_for_helpers();
-  if (Quit)
+  if (Run.Quit)
     quit_process();
-  Idle = true;
+  Run.Idle = true;
 }
 
 
@@ -459,7 +621,7 @@ void init_search_stack(SearchStack ss[]) {
   }
 }
 
-void id_loop(const Position& pos, Move searchMoves[]) {
+void id_loop(const Position& pos, const Move searchMoves[]) {
 
   Position p(pos);
   SearchStack* ss = RootSearchStack;
@@ -467,9 +629,9 @@ void id_loop(const Position& pos, Move searchMoves[]) {
 
   // The root move list's quiescence searches poll: the iteration globals must
   // not be those of the previous search, or its stop rules would apply here.
-  Iteration = 1;
-  RootMoveNumber = 1;
-  ExtraSearchTime = 0;
+  Run.Iteration = 1;
+  Run.RootMoveNumber = 1;
+  Limits.ExtraSearchTime = 0;
 
   auto rml = std::make_unique<RootMoveList>(p, searchMoves);
 
@@ -477,65 +639,70 @@ void id_loop(const Position& pos, Move searchMoves[]) {
   H.clear();
   init_search_stack(ss);
 
-  ValueByIteration[0] = 0;
-  ValueByIteration[1] = rml->move_count() > 0 ? int(rml->get_move_score(0)) : 0;
-  EasyMove = rml->scan_for_easy_move();
+  Run.ValueByIteration[0] = 0;
+  Run.ValueByIteration[1] = rml->move_count() > 0 ? int(rml->get_move_score(0)) : 0;
+  Run.EasyMove = rml->scan_for_easy_move();
 
-  while (!AbortSearch && Iteration < MAX_ITERATION) {
+  while (!Run.AbortSearch && Run.Iteration < MaxIteration) {
 
     if (rml->move_count() > 1)
       rml->sort();
 
-    Iteration = Iteration + 1;
-    int iteration = Iteration;
-    BestMoveChangesByIteration[iteration] = 0;
-    if (iteration <= 5)
-      ExtraSearchTime = 0;
+    Run.Iteration = Run.Iteration + 1;
+    int iteration = Run.Iteration;
+    Run.BestMoveChangesByIteration[iteration] = 0;
+    if (iteration <= LastPlainIteration)
+      Limits.ExtraSearchTime = 0;
 
     print_line("info depth " + std::to_string(iteration));
 
     Value value = root_search(p, ss, *rml);
-    ValueByIteration[iteration] = value;
+    Run.ValueByIteration[iteration] = value;
 
-    if (ss[0].pv[0] != EasyMove)
-      EasyMove = MOVE_NONE;
+    if (ss[0].pv[0] != Run.EasyMove)
+      Run.EasyMove = MOVE_NONE;
 
-    Problem = false;
+    Run.Problem = false;
 
     bool stop = false;
-    if (!InfiniteSearch) {
+    if (!Limits.InfiniteSearch) {
       // Stop rule 1: a single legal move, or a mate score in two iterations in a row.
-      if (iteration >= 6 && (rml->move_count() == 1
+      if (iteration >= FirstRuledIteration && (rml->move_count() == 1
           || (std::abs(int(value)) >= MateScoreThreshold
-              && std::abs(ValueByIteration[iteration - 1]) >= MateScoreThreshold)))
+              && std::abs(Run.ValueByIteration[iteration - 1]) >= MateScoreThreshold)))
         stop = true;
 
       // Stop rule 2: the easy move took nearly all of the nodes.
       uint64_t nodes = nodes_searched();
-      if (iteration >= 8 && rml->move_count() > 0 && EasyMove == ss[0].pv[0]
-          && ((rml->get_move_cumulative_nodes(0) > nodes * 85 / 100 && current_search_time() > MaxSearchTime / 16)
-              || (rml->get_move_cumulative_nodes(0) > nodes * 98 / 100 && current_search_time() > MaxSearchTime / 32)))
+      uint64_t easyNodes = rml->move_count() > 0 ? rml->get_move_cumulative_nodes(0) : 0;
+      int64_t t = current_search_time();
+      if (iteration >= FirstEasyMoveIteration && rml->move_count() > 0 && Run.EasyMove == ss[0].pv[0]
+          && ((easyNodes > nodes * EasyMoveNodesPercent / 100 && t > Limits.MaxSearchTime / EasyMoveTimeDivisor)
+              || (easyNodes > nodes * EasyMoveMostNodesPercent / 100
+                  && t > Limits.MaxSearchTime / EasyMoveMostTimeDivisor)))
         stop = true;
 
       // Stop rule 3: more time after changes of the best move.
-      if (iteration >= 6 && iteration <= 50)
-        ExtraSearchTime = BestMoveChangesByIteration[iteration] * (MaxSearchTime / 2)
-                        + BestMoveChangesByIteration[iteration - 1] * (MaxSearchTime / 3);
+      if (iteration >= FirstRuledIteration && iteration <= LastExtraTimeIteration)
+        Limits.ExtraSearchTime =
+            Run.BestMoveChangesByIteration[iteration] * (Limits.MaxSearchTime / ChangeExtraTimeDivisor)
+          + Run.BestMoveChangesByIteration[iteration - 1] * (Limits.MaxSearchTime / EarlierChangeExtraTimeDivisor);
 
       // Stop rule 4: no new iteration would finish in time.
-      if (current_search_time() > (MaxSearchTime + ExtraSearchTime) * 80 / 128)
+      if (current_search_time()
+          > (Limits.MaxSearchTime + Limits.ExtraSearchTime) * NextIterationTimeShare / NextIterationTimeScale)
         stop = true;
     }
 
     if (stop) {
-      if (!PonderSearch)
+      if (!Run.PonderSearch)
         break;
-      StopOnPonderhit = true;
+      Run.StopOnPonderhit = true;
     }
 
     TT.insert_pv(p, ss[0].pv);
 
-    if (MaxDepth && iteration >= MaxDepth)
+    if (Limits.MaxDepth && iteration >= Limits.MaxDepth)
       break;
   }
 
@@ -546,7 +713,10 @@ void id_loop(const Position& pos, Move searchMoves[]) {
     ss[0].pv[1] = MOVE_NONE;
   }
 
-  if (PonderSearch)
+  // Pondering, and an infinite search whose iterations ran out, answer only
+  // after "ponderhit" or "stop" (a GUI waits for "bestmove" before it sends
+  // its next "go").
+  if (Run.PonderSearch || (Limits.WaitsForStop && !Run.AbortSearch))
     wait_for_stop_or_ponderhit();
   else
     print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
@@ -557,7 +727,7 @@ void id_loop(const Position& pos, Move searchMoves[]) {
     best += " ponder " + move_to_string(ss[0].pv[1]);
   print_line(best);
 
-  if (UseLogFile) {
+  if (Params.UseLogFile) {
     LogFile.write_line("Nodes: " + std::to_string(nodes_searched()));
     LogFile.write_line("Nodes/second: " + std::to_string(nps()));
     LogFile.write_line("Best move: " + move_to_san(p, ss[0].pv[0]));
@@ -575,17 +745,17 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
 
   Value alpha = -VALUE_INFINITE;
   Bitboard dcCandidates = pos.discovered_check_candidates(pos.side_to_move());
-  const int iteration = Iteration;
+  const int iteration = Run.Iteration;
 
-  for (int i = 0; i < rml.move_count() && !AbortSearch; i++) {
+  for (int i = 0; i < rml.move_count() && !Run.AbortSearch; i++) {
 
-    FailHigh = false;
-    RootMoveNumber = i + 1;
+    Run.FailHigh = false;
+    Run.RootMoveNumber = i + 1;
     uint64_t nodes = nodes_searched();
     Move move = rml.get_move(i);
     ss[0].currentMove = move;
 
-    if (current_search_time() >= 1000)
+    if (current_search_time() >= ReportInterval)
       print_line("info currmove " + move_to_string(move) + " currmovenumber " + std::to_string(i + 1));
 
     bool moveIsCheck = pos.move_is_check(move, dcCandidates);
@@ -596,48 +766,48 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
     Value value;
     pos.do_move(move, u, dcCandidates);
 
-    if (i < MultiPV) {
+    if (i < Params.MultiPV) {
       value = -search_pv(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, newDepth, 1, 0);
-      Problem = iteration >= 2 && value <= ValueByIteration[iteration - 1] - ProblemMargin;
-      if (Problem && StopOnPonderhit)
-        StopOnPonderhit = false;
+      Run.Problem = root_score_dropped(value);
+      if (Run.Problem && Run.StopOnPonderhit)
+        Run.StopOnPonderhit = false;
     } else {
       value = -search(pos, ss, -alpha, newDepth, 1, true, 0);
       if (value > alpha) {
-        FailHigh = true;
+        Run.FailHigh = true;
         value = -search_pv(pos, ss, -VALUE_INFINITE, -alpha, newDepth, 1, 0);
       }
     }
 
     pos.undo_move(move, u);
 
-    if (AbortSearch)
+    if (Run.AbortSearch)
       return alpha;
 
     rml.set_move_nodes(i, nodes_searched() - nodes);
 
-    if (value > alpha || i < MultiPV) {
+    if (value > alpha || i < Params.MultiPV) {
       rml.set_move_score(i, value);
       update_pv(ss, 0);
       rml.set_move_pv(i, ss[0].pv);
 
-      if (MultiPV == 1) {
+      if (Params.MultiPV == 1) {
         if (i > 0)
-          BestMoveChangesByIteration[iteration]++;
+          Run.BestMoveChangesByIteration[iteration]++;
 
         print_line("info depth " + std::to_string(iteration) + " score " + value_to_string(value)
                    + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
                    + " nps " + std::to_string(nps()) + " pv " + pv_text(ss[0].pv));
 
-        if (UseLogFile)
+        if (Params.UseLogFile)
           LogFile.write_line(pretty_pv(pos, int(current_search_time()), iteration, nodes_searched(), value, ss[0].pv));
 
         alpha = value;
-        if (value > ValueByIteration[iteration - 1] - NoProblemMargin)
-          Problem = false;
+        if (value > Run.ValueByIteration[iteration - 1] - NoProblemMargin)
+          Run.Problem = false;
       } else {
         rml.sort_multipv(i);
-        for (int k = 0; k < std::min(MultiPV, rml.move_count()); k++) {
+        for (int k = 0; k < std::min(Params.MultiPV, rml.move_count()); k++) {
           Move pv[PLY_MAX_PLUS_2];
           int j = 0;
           for (; j < PLY_MAX && rml.get_move_pv(k, j) != MOVE_NONE; j++)
@@ -648,7 +818,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
                      + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
                      + " nps " + std::to_string(nps()) + " pv " + pv_text(pv));
         }
-        alpha = rml.get_move_score(std::min(MultiPV - 1, i));
+        alpha = rml.get_move_score(std::min(Params.MultiPV - 1, i));
       }
     } else
       rml.set_move_score(i, -VALUE_INFINITE);
@@ -661,7 +831,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
 // Root move list
 // ---------------------------------------------------------------------------
 
-RootMoveList::RootMoveList(Position& pos, Move searchMoves[]) {
+RootMoveList::RootMoveList(Position& pos, const Move searchMoves[]) {
 
   MoveStack mlist[MAX_ROOT_MOVES];
   int n = generate_legal_moves(pos, mlist);
@@ -672,7 +842,7 @@ RootMoveList::RootMoveList(Position& pos, Move searchMoves[]) {
   if (restrict) {
     bool anyLegal = false;
     for (int k = 0; k < n && !anyLegal; k++)
-      for (Move* sm = searchMoves; *sm != MOVE_NONE; sm++)
+      for (const Move* sm = searchMoves; *sm != MOVE_NONE; sm++)
         if (*sm == mlist[k].move)
           anyLegal = true;
     restrict = anyLegal;
@@ -683,7 +853,7 @@ RootMoveList::RootMoveList(Position& pos, Move searchMoves[]) {
 
   for (int k = 0; k < n; k++) {
     bool includeMove = !restrict;
-    for (Move* sm = searchMoves; restrict && !includeMove && *sm != MOVE_NONE; sm++)
+    for (const Move* sm = searchMoves; restrict && !includeMove && *sm != MOVE_NONE; sm++)
       includeMove = (*sm == mlist[k].move);
     if (!includeMove)
       continue;
@@ -748,45 +918,33 @@ void RootMoveList::sort_multipv(int n) {
 
 Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID) {
 
-  // Step 1. Stopped: the caller discards the value.
-  if (AbortSearch || thread_should_stop(threadID))
-    return VALUE_DRAW;
+  // Step 1. A stopped thread, the horizon, a draw or the deepest ply ends the
+  // node before its moves.
+  Value early;
+  if (node_ends_early(pos, ss, alpha, beta, depth, ply, threadID, &early))
+    return early;
 
-  // Step 2. At the horizon the quiescence search takes over.
-  if (depth < OnePly)
-    return qsearch(pos, ss, alpha, beta, DEPTH_ZERO, ply, threadID);
-
-  // Steps 3 to 5. Node bookkeeping, draws, the deepest ply.
-  init_node(pos, ss, ply, threadID);
-
-  if (pos.is_draw())
-    return VALUE_DRAW;
-
-  EvalInfo ei;
-  if (ply >= PLY_MAX - 1)
-    return evaluate(pos, ei, threadID);
-
-  // Step 6. Mate-distance pruning; the fail-low test later uses oldAlpha.
+  // Step 2. Mate-distance pruning; the fail-low test at the end uses oldAlpha.
   Value oldAlpha = alpha;
   alpha = std::max(value_mated_in(ply), alpha);
   beta = std::min(value_mate_in(ply + 1), beta);
   if (alpha >= beta)
     return alpha;
 
-  // Step 7. Only the table's move is used: a PV node is never cut off by it.
+  // Step 3. Only the table's move is used: a PV node is never cut off by it.
   Value ttValue;
   Depth ttDepth;
   Move ttMove;
   ValueType ttType;
   TT.retrieve(pos, &ttValue, &ttDepth, &ttMove, &ttType);
 
-  // Step 8. Internal iterative deepening finds a first move to try.
+  // Step 4. Internal iterative deepening finds a first move to try.
   if (ttMove == MOVE_NONE && depth >= IIDDepth) {
     search_pv(pos, ss, alpha, beta, depth - IIDReduction, ply, threadID);
     ttMove = ss[ply].pv[ply];
   }
 
-  // Steps 9 and 10. Move picker and the mate-threat test.
+  // Step 5. Move picker and the mate-threat test.
   MovePicker mp(pos, true, ttMove, ss[ply].mateKiller, ss[ply].killer1, ss[ply].killer2, depth);
   Bitboard dcCandidates = mp.discovered_check_candidates();
   bool isCheck = pos.is_check();
@@ -797,45 +955,28 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   Value value, bestValue = -VALUE_INFINITE;
   Move move;
 
-  // Step 11. The move loop.
+  // Step 6. Search the moves: the first with the full window, the later ones
+  // through a null window first.
   while (alpha < beta && !thread_should_stop(threadID) && (move = mp.get_next_move()) != MOVE_NONE) {
 
-    bool singleReply = isCheck && mp.number_of_moves() == 1;
-    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
-    bool moveIsCapture = pos.move_is_capture(move);
-    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
-
-    ss[ply].currentMove = move;
     movesSearched[moveCount++] = move;
-
-    Depth ext = extension(pos, move, true, moveIsCheck, singleReply, mateThreat);
-    Depth newDepth = depth - OnePly + ext;
+    bool singleReply = isCheck && mp.number_of_moves() == 1;
+    MoveFacts f = prepare_move(pos, ss[ply], move, dcCandidates, depth, moveCount, true, singleReply, mateThreat);
 
     UndoInfo u;
     pos.do_move(move, u, dcCandidates);
-
     if (moveCount == 1)
-      value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
+      value = -search_pv(pos, ss, -beta, -alpha, f.newDepth, ply + 1, threadID);
     else
-      value = search_pv_later_move(pos, ss, alpha, beta, newDepth, ply,
-                                   depth >= 2 * OnePly && reducible(move, ext, moveCount, PVFullDepthMoves,
-                                                                    moveIsCapture, moveIsPassedPawnPush, ss[ply]),
-                                   threadID, nullptr);
+      value = search_pv_later_move(pos, ss, alpha, beta, f.newDepth, ply, f.reducible, threadID, nullptr);
     pos.undo_move(move, u);
 
     // New best value: the principal variation, the mate killer, and at ply 1
     // the time management's warning that the root move's score dropped.
-    if (value > bestValue) {
-      bestValue = value;
-      if (value > alpha) {
-        alpha = value;
-        update_pv(ss, ply);
-        if (value == value_mate_in(ply + 1))
-          ss[ply].mateKiller = move;
-      }
-      if (ply == 1 && Iteration >= 2 && -value <= ValueByIteration[Iteration - 1] - ProblemMargin)
-        Problem = true;
-    }
+    if (value > bestValue && ply == 1 && root_score_dropped(-value))
+      Run.Problem = true;
+    if (raise_best(ss, ply, value, bestValue, alpha) && value == value_mate_in(ply + 1))
+      ss[ply].mateKiller = move;
 
     // Split: idle threads take the remaining moves.
     if (ok_to_split(bestValue, beta, depth, threadID)
@@ -843,24 +984,9 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
       break;
   }
 
-  // Step 12. No legal move: mate or stalemate.
-  if (moveCount == 0)
-    return isCheck ? value_mated_in(ply) : VALUE_DRAW;
-
-  if (AbortSearch || thread_should_stop(threadID))
-    return bestValue;
-
-  // Step 13. Store the result; a cut-off teaches history and killers.
-  if (bestValue <= oldAlpha)
-    TT.store(pos, value_to_tt(bestValue, ply), depth, MOVE_NONE, VALUE_TYPE_UPPER);
-  else if (bestValue >= beta) {
-    Move m = ss[ply].pv[ply];
-    record_cutoff(pos, ss[ply], m, movesSearched, moveCount, depth);
-    TT.store(pos, value_to_tt(bestValue, ply), depth, m, VALUE_TYPE_LOWER);
-  } else
-    TT.store(pos, value_to_tt(bestValue, ply), depth, ss[ply].pv[ply], VALUE_TYPE_EXACT);
-
-  return bestValue;
+  // Step 7. Mate or stalemate, or the result into the table.
+  return node_result(pos, ss[ply], ply, depth, oldAlpha, beta, bestValue, movesSearched, moveCount, isCheck,
+                     threadID);
 }
 
 
@@ -870,31 +996,19 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
 
 Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, bool allowNullmove, int threadID) {
 
-  // Step 1. Stopped: the caller discards the value.
-  if (AbortSearch || thread_should_stop(threadID))
-    return VALUE_DRAW;
+  // Step 1. A stopped thread, the horizon, a draw or the deepest ply ends the
+  // node before its moves.
+  Value early;
+  if (node_ends_early(pos, ss, Value(beta - 1), beta, depth, ply, threadID, &early))
+    return early;
 
-  // Step 2. At the horizon the quiescence search takes over.
-  if (depth < OnePly)
-    return qsearch(pos, ss, Value(beta - 1), beta, DEPTH_ZERO, ply, threadID);
-
-  // Steps 3 to 5. Node bookkeeping, draws, the deepest ply.
-  init_node(pos, ss, ply, threadID);
-
-  if (pos.is_draw())
-    return VALUE_DRAW;
-
-  EvalInfo ei;
-  if (ply >= PLY_MAX - 1)
-    return evaluate(pos, ei, threadID);
-
-  // Step 6. Mate-distance pruning.
+  // Step 2. Mate-distance pruning.
   if (value_mated_in(ply) >= beta)
     return beta;
   if (value_mate_in(ply + 1) < beta)
     return Value(beta - 1);
 
-  // Step 7. Transposition table cut-off.
+  // Step 3. Transposition table cut-off.
   Value ttValue;
   Depth ttDepth;
   Move ttMove;
@@ -905,14 +1019,15 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     return value_from_tt(ttValue, ply);
   }
 
-  // Step 8. Cheap evaluation for the pruning decisions.
+  // Step 4. Cheap evaluation for the pruning decisions.
+  EvalInfo ei;
   Value approximateEval = approximate_eval(pos);
   bool isCheck = pos.is_check();
   bool mateThreat = false;
 
-  // Step 9. Null move, with verification at high depth and threat detection
+  // Step 5. Null move, with verification at high depth and threat detection
   // when it fails low.
-  if (UseNullMove && !isCheck && allowNullmove && ok_to_do_nullmove(pos)
+  if (Params.UseNullMove && !isCheck && allowNullmove && ok_to_do_nullmove(pos)
       && approximateEval >= beta - NullMoveMargin) {
 
     ss[ply].currentMove = MOVE_NULL;
@@ -929,23 +1044,23 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     } else {
       mateThreat = (nullValue == value_mated_in(ply + 2));
       ss[ply].threatMove = ss[ply + 1].currentMove;
-      if (depth < ThreatDepth && ss[ply - 1].reduction != DEPTH_ZERO
+      if (depth < Params.ThreatDepth && ss[ply - 1].reduction != DEPTH_ZERO
           && connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
         return Value(beta - 1);
     }
   }
-  // Step 10. Razoring: far below beta near the horizon, ask the quiescence search.
-  else if (depth < RazorDepth && approximateEval < beta - RazorMargin
-           && evaluate(pos, ei, threadID) < beta - RazorMargin) {
+  // Step 6. Razoring: far below beta near the horizon, ask the quiescence search.
+  else if (depth < Params.RazorDepth && approximateEval < beta - Params.RazorMargin
+           && evaluate(pos, ei, threadID) < beta - Params.RazorMargin) {
     Value v = qsearch(pos, ss, Value(beta - 1), beta, DEPTH_ZERO, ply, threadID);
     if (v < beta)
       return v;
   }
 
-  // Step 11. The move loop.
+  // Step 7. Search the moves, pruning quiet ones near the horizon.
   MovePicker mp(pos, false, ttMove, ss[ply].mateKiller, ss[ply].killer1, ss[ply].killer2, depth);
   Bitboard dcCandidates = mp.discovered_check_candidates();
-  bool useFutilityPruning = UseFutilityPruning && depth < SelectiveDepth && !isCheck;
+  bool useFutilityPruning = Params.UseFutilityPruning && depth < Params.SelectiveDepth && !isCheck;
   Value futilityValue = VALUE_NONE;
   Value value, bestValue = -VALUE_INFINITE;
   Move movesSearched[256];
@@ -954,27 +1069,20 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 
   while (bestValue < beta && !thread_should_stop(threadID) && (move = mp.get_next_move()) != MOVE_NONE) {
 
-    bool singleReply = isCheck && mp.number_of_moves() == 1;
-    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
-    bool moveIsCapture = pos.move_is_capture(move);
-    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
-
-    ss[ply].currentMove = move;
     movesSearched[moveCount++] = move;
-
-    Depth ext = extension(pos, move, false, moveIsCheck, singleReply, mateThreat);
+    bool singleReply = isCheck && mp.number_of_moves() == 1;
+    MoveFacts f = prepare_move(pos, ss[ply], move, dcCandidates, depth, moveCount, false, singleReply, mateThreat);
 
     // Move-count and futility pruning of quiet, unextended moves.
-    if (useFutilityPruning && ext == DEPTH_ZERO && !moveIsCapture && !moveIsPassedPawnPush && !move_promotion(move)) {
+    if (useFutilityPruning && f.prunable) {
 
-      if (moveCount >= depth + OnePly && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
+      if (moveCount >= depth + OnePly && escapes_mate(bestValue)
+          && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
         continue;
 
       if (depth < FutilityDepth && approximateEval < beta) {
         if (futilityValue == VALUE_NONE)
-          futilityValue = evaluate(pos, ei, threadID)
-                        + (depth < 2 * OnePly ? FutilityMargin1
-                                              : Value(int(FutilityMargin2) + int(depth - 2 * OnePly) * FutilityMarginPerDepth));
+          futilityValue = evaluate(pos, ei, threadID) + futility_margin(depth);
         if (futilityValue < beta) {
           bestValue = std::max(bestValue, futilityValue);
           continue;
@@ -984,12 +1092,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 
     UndoInfo u;
     pos.do_move(move, u, dcCandidates);
-    Depth newDepth = depth - OnePly + ext;
-
-    value = search_later_move(pos, ss, beta, newDepth, ply,
-                              depth >= 2 * OnePly && reducible(move, ext, moveCount, NonPVFullDepthMoves,
-                                                               moveIsCapture, moveIsPassedPawnPush, ss[ply]),
-                              threadID);
+    value = search_later_move(pos, ss, beta, f.newDepth, ply, f.reducible, threadID);
     pos.undo_move(move, u);
 
     if (value > bestValue) {
@@ -1006,22 +1109,9 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
       break;
   }
 
-  // Step 12. No legal move: mate or stalemate.
-  if (moveCount == 0)
-    return isCheck ? value_mated_in(ply) : VALUE_DRAW;
-
-  if (AbortSearch || thread_should_stop(threadID))
-    return bestValue;
-
-  // Step 13. Store the result; a cut-off teaches history and killers.
-  if (bestValue < beta)
-    TT.store(pos, value_to_tt(bestValue, ply), depth, MOVE_NONE, VALUE_TYPE_UPPER);
-  else {
-    Move m = ss[ply].pv[ply];
-    record_cutoff(pos, ss[ply], m, movesSearched, moveCount, depth);
-    TT.store(pos, value_to_tt(bestValue, ply), depth, m, VALUE_TYPE_LOWER);
-  }
-  return bestValue;
+  // Step 8. Mate or stalemate, or the result into the table.
+  return node_result(pos, ss[ply], ply, depth, Value(beta - 1), beta, bestValue, movesSearched, moveCount, isCheck,
+                     threadID);
 }
 
 
@@ -1032,10 +1122,11 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID) {
 
   // Step 1. Stopped: the caller discards the value.
-  if (AbortSearch || thread_should_stop(threadID))
+  if (Run.AbortSearch || thread_should_stop(threadID))
     return VALUE_DRAW;
 
-  // Steps 2 to 5. Node bookkeeping, draws, static value, the deepest ply.
+  // Step 2. Count the node; a draw ends it, and at the deepest ply the
+  // static value is the answer.
   init_node(pos, ss, ply, threadID);
 
   if (pos.is_draw())
@@ -1047,7 +1138,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (ply >= PLY_MAX - 1)
     return staticValue;
 
-  // Step 6. Stand pat, unless in check.
+  // Step 3. Stand pat, unless in check.
   bool isCheck = pos.is_check();
   Value bestValue;
   if (isCheck)
@@ -1059,7 +1150,8 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     alpha = std::max(alpha, bestValue);
   }
 
-  // Step 7. Captures (and checks at the first ply), or every evasion.
+  // Step 4. Search the captures (and checks at the first ply), or every
+  // evasion, skipping the futile ones and the losing exchanges.
   MovePicker mp(pos, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, depth);
   Bitboard dcCandidates = mp.discovered_check_candidates();
   Color us = pos.side_to_move();
@@ -1076,12 +1168,12 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     ss[ply].currentMove = move;
 
     // Futility pruning: even winning the captured piece cannot reach alpha.
-    if (UseQSearchFutilityPruning && !isCheck && !moveIsCheck && !move_promotion(move)
+    if (Params.UseQSearchFutilityPruning && !isCheck && !moveIsCheck && !move_promotion(move)
         && !moveIsPassedPawnPush && beta - alpha == 1 && enoughMaterial) {
       Square to = move_to(move);
       Value futilityValue = staticValue
                           + std::max(piece_value_midgame(pos.piece_on(to)), piece_value_endgame(pos.piece_on(to)))
-                          + FutilityMargin0 + ei.futilityMargin;
+                          + Params.FutilityMargin0 + ei.futilityMargin;
       if (futilityValue < alpha) {
         bestValue = std::max(bestValue, futilityValue);
         continue;
@@ -1099,15 +1191,10 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     Value value = -qsearch(pos, ss, -beta, -alpha, depth - OnePly, ply + 1, threadID);
     pos.undo_move(move, u);
 
-    if (value > bestValue) {
-      bestValue = value;
-      if (value > alpha) {
-        alpha = value;
-        update_pv(ss, ply);
-      }
-    }
+    raise_best(ss, ply, value, bestValue, alpha);
   }
 
+  // Step 5. In check with no legal move: mated.
   if (isCheck && moveCount == 0)
     return value_mated_in(ply);
 
@@ -1122,9 +1209,9 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
 // Sets stop of every other thread at the split point. Caller holds sp->lock.
 void stop_split_point_threads(SplitPoint* sp, int threadID) {
-  for (int i = 0; i < ActiveThreads; i++)
+  for (int i = 0; i < Run.ActiveThreads; i++)
     if (i != threadID && (i == sp->master || sp->slaves[i]))
-      Threads[i].stop = true;
+      Pool.Threads[i].stop = true;
   sp->stopRequest = true;
 }
 
@@ -1132,9 +1219,9 @@ void stop_split_point_threads(SplitPoint* sp, int threadID) {
 void leave_split_point(SplitPoint* sp, int threadID) {
   std::lock_guard<std::mutex> lk(sp->lock);
   if (threadID == sp->master && thread_should_stop(threadID))
-    for (int i = 0; i < ActiveThreads; i++)
+    for (int i = 0; i < Run.ActiveThreads; i++)
       if (sp->slaves[i])
-        Threads[i].stop = true;
+        Pool.Threads[i].stop = true;
   sp->slaves[threadID] = false;
   sp->cpus.fetch_sub(1, std::memory_order_acq_rel);
 }
@@ -1147,95 +1234,47 @@ int sp_number_move(SplitPoint* sp) {
   return n;
 }
 
-void sp_search(SplitPoint* sp, int threadID) {
+// The move loop of search (PvNode false) or search_pv (PvNode true) at a
+// split point, run by every thread there: each thread takes the next move
+// from the node's shared picker, searches it on its own copy of the position
+// and stack, and brings a new best value back under the split point's lock.
+// A cut-off stops every other thread at the split point.
+template <bool PvNode>
+void sp_search_moves(SplitPoint* sp, int threadID) {
 
   Position pos(sp->pos);
   SearchStack* ss = sp->sstack[threadID];
   const int ply = sp->ply;
   const Depth depth = sp->depth;
   const Value beta = sp->beta;
-  bool isCheck = pos.is_check();
-  bool useFutilityPruning = UseFutilityPruning && depth < SelectiveDepth && !isCheck;
+  bool useFutilityPruning = !PvNode && Params.UseFutilityPruning && depth < Params.SelectiveDepth && !pos.is_check();
   Move move;
 
-  while (sp->bestValue < beta && !thread_should_stop(threadID)
+  while ((PvNode ? sp->alpha.load() : sp->bestValue.load()) < beta && !thread_should_stop(threadID)
          && (move = sp->mp->get_next_move(sp->lock)) != MOVE_NONE) {
 
-    bool moveIsCheck = pos.move_is_check(move, sp->dcCandidates);
-    bool moveIsCapture = pos.move_is_capture(move);
-    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
-
     int moveCount = sp_number_move(sp);
+    MoveFacts f = prepare_move(pos, ss[ply], move, sp->dcCandidates, depth, moveCount, PvNode, false, false);
 
-    ss[ply].currentMove = move;
-    Depth ext = extension(pos, move, false, moveIsCheck, false, false);
-    Depth newDepth = depth - OnePly + ext;
-
-    if (useFutilityPruning && ext == DEPTH_ZERO && !moveIsCapture && !moveIsPassedPawnPush
-        && !move_promotion(move) && moveCount >= depth + OnePly
+    // Move-count pruning of quiet, unextended moves (null-window nodes).
+    if (useFutilityPruning && f.prunable && moveCount >= depth + OnePly && escapes_mate(sp->bestValue)
         && ok_to_prune_move(pos, move, ss[ply].threatMove, depth))
       continue;
 
     UndoInfo u;
     pos.do_move(move, u, sp->dcCandidates);
-    Value value = search_later_move(pos, ss, beta, newDepth, ply,
-                                    reducible(move, ext, moveCount, NonPVFullDepthMoves, moveIsCapture,
-                                              moveIsPassedPawnPush, ss[ply]),
-                                    threadID);
+    Value value = PvNode ? search_pv_later_move(pos, ss, sp->alpha, beta, f.newDepth, ply, f.reducible, threadID, sp)
+                         : search_later_move(pos, ss, beta, f.newDepth, ply, f.reducible, threadID);
     pos.undo_move(move, u);
 
     if (thread_should_stop(threadID))
       break;
 
     std::lock_guard<std::mutex> lk(sp->lock);
-    if (value > sp->bestValue && !thread_should_stop(threadID)) {
-      sp->bestValue = value;
-      if (value >= beta) {
-        sp_update_pv(sp->parentSstack, ss, ply);
-        stop_split_point_threads(sp, threadID);
-      }
-    }
-  }
-  leave_split_point(sp, threadID);
-}
-
-void sp_search_pv(SplitPoint* sp, int threadID) {
-
-  Position pos(sp->pos);
-  SearchStack* ss = sp->sstack[threadID];
-  const int ply = sp->ply;
-  const Depth depth = sp->depth;
-  const Value beta = sp->beta;
-  Move move;
-
-  while (sp->alpha < beta && !thread_should_stop(threadID)
-         && (move = sp->mp->get_next_move(sp->lock)) != MOVE_NONE) {
-
-    bool moveIsCheck = pos.move_is_check(move, sp->dcCandidates);
-    bool moveIsCapture = pos.move_is_capture(move);
-    bool moveIsPassedPawnPush = move_is_passed_pawn_push(pos, move);
-
-    int moveCount = sp_number_move(sp);
-
-    ss[ply].currentMove = move;
-    Depth ext = extension(pos, move, true, moveIsCheck, false, false);
-    Depth newDepth = depth - OnePly + ext;
-
-    UndoInfo u;
-    Value alpha = sp->alpha;
-    pos.do_move(move, u, sp->dcCandidates);
-    Value value = search_pv_later_move(pos, ss, alpha, beta, newDepth, ply,
-                                       reducible(move, ext, moveCount, PVFullDepthMoves, moveIsCapture,
-                                                 moveIsPassedPawnPush, ss[ply]),
-                                       threadID, sp);
-    pos.undo_move(move, u);
-
-    if (thread_should_stop(threadID))
-      break;
-
-    std::lock_guard<std::mutex> lk(sp->lock);
-    if (value > sp->bestValue && !thread_should_stop(threadID)) {
-      sp->bestValue = value;
+    if (value <= sp->bestValue || thread_should_stop(threadID))
+      continue;
+    sp->bestValue = value;
+    if (PvNode) {
       if (value > sp->alpha) {
         sp->alpha = value;
         sp_update_pv(sp->parentSstack, ss, ply);
@@ -1244,11 +1283,22 @@ void sp_search_pv(SplitPoint* sp, int threadID) {
         if (value >= beta)
           stop_split_point_threads(sp, threadID);
       }
-      if (ply == 1 && Iteration >= 2 && -value <= ValueByIteration[Iteration - 1] - ProblemMargin)
-        Problem = true;
+      if (ply == 1 && root_score_dropped(-value))
+        Run.Problem = true;
+    } else if (value >= beta) {
+      sp_update_pv(sp->parentSstack, ss, ply);
+      stop_split_point_threads(sp, threadID);
     }
   }
   leave_split_point(sp, threadID);
+}
+
+void sp_search(SplitPoint* sp, int threadID) {
+  sp_search_moves<false>(sp, threadID);
+}
+
+void sp_search_pv(SplitPoint* sp, int threadID) {
+  sp_search_moves<true>(sp, threadID);
 }
 
 
@@ -1256,12 +1306,108 @@ void sp_search_pv(SplitPoint* sp, int threadID) {
 // Node helpers
 // ---------------------------------------------------------------------------
 
+// Step 1 of search_pv and search: a stopped thread (whose caller discards
+// the value), the horizon (the quiescence search takes over), a draw and the
+// deepest ply end the node before its moves, with *value set. Otherwise the
+// node is counted and its stack records are prepared.
+inline bool node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
+                            int threadID, Value* value) {
+  if (Run.AbortSearch || thread_should_stop(threadID)) {
+    *value = VALUE_DRAW;
+    return true;
+  }
+  if (depth < OnePly) {
+    *value = qsearch(pos, ss, alpha, beta, DEPTH_ZERO, ply, threadID);
+    return true;
+  }
+  init_node(pos, ss, ply, threadID);
+  if (pos.is_draw()) {
+    *value = VALUE_DRAW;
+    return true;
+  }
+  if (ply >= PLY_MAX - 1) {
+    EvalInfo ei;
+    *value = evaluate(pos, ei, threadID);
+    return true;
+  }
+  return false;
+}
+
+// The move-loop preamble of the four node searches, for the moveCount-th move
+// of a node: the move goes on the stack, and the loop learns its kind, its
+// extension, its depth and whether a late-move reduction may take it.
+inline MoveFacts prepare_move(const Position& pos, SearchStack& s, Move move, Bitboard dcCandidates, Depth depth,
+                              int moveCount, bool pvNode, bool singleReply, bool mateThreat) {
+  MoveFacts f;
+  bool isCheck = pos.move_is_check(move, dcCandidates);
+  bool isCapture = pos.move_is_capture(move);
+  bool isPassedPawnPush = move_is_passed_pawn_push(pos, move);
+  s.currentMove = move;
+  f.ext = extension(pos, move, pvNode, isCheck, singleReply, mateThreat);
+  f.newDepth = depth - OnePly + f.ext;
+  f.reducible = depth >= 2 * OnePly
+             && reducible(move, f.ext, moveCount, pvNode ? Params.PVFullDepthMoves : Params.NonPVFullDepthMoves,
+                          isCapture, isPassedPawnPush, s);
+  f.prunable = f.ext == DEPTH_ZERO && !isCapture && !isPassedPawnPush && !move_promotion(move);
+  return f;
+}
+
+// The end of search_pv and search: mate or stalemate when no move was legal;
+// a stopped thread's value, which the caller discards; otherwise the table
+// learns the result as a bound against the window (oldAlpha, beta), and a
+// cut-off teaches history and killers.
+Value node_result(const Position& pos, SearchStack& s, int ply, Depth depth, Value oldAlpha, Value beta,
+                  Value bestValue, const Move movesSearched[], int moveCount, bool isCheck, int threadID) {
+  if (moveCount == 0)
+    return isCheck ? value_mated_in(ply) : VALUE_DRAW;
+
+  if (Run.AbortSearch || thread_should_stop(threadID))
+    return bestValue;
+
+  if (bestValue <= oldAlpha)
+    TT.store(pos, value_to_tt(bestValue, ply), depth, MOVE_NONE, VALUE_TYPE_UPPER);
+  else if (bestValue >= beta) {
+    Move m = s.pv[ply];
+    record_cutoff(pos, s, m, movesSearched, moveCount, depth);
+    TT.store(pos, value_to_tt(bestValue, ply), depth, m, VALUE_TYPE_LOWER);
+  } else
+    TT.store(pos, value_to_tt(bestValue, ply), depth, s.pv[ply], VALUE_TYPE_EXACT);
+  return bestValue;
+}
+
+// A move's value against the node's best value and alpha: a new best value
+// above alpha raises alpha and makes the move's line the node's principal
+// variation. True when alpha was raised.
+inline bool raise_best(SearchStack ss[], int ply, Value value, Value& bestValue, Value& alpha) {
+  if (value <= bestValue)
+    return false;
+  bestValue = value;
+  if (value <= alpha)
+    return false;
+  alpha = value;
+  update_pv(ss, ply);
+  return true;
+}
+
+// The score of a root move in this iteration fell well below the last
+// iteration's: the time management then allows more time.
+inline bool root_score_dropped(Value rootValue) {
+  int iteration = Run.Iteration;
+  return iteration >= 2 && rootValue <= Run.ValueByIteration[iteration - 1] - ProblemMargin;
+}
+
+// Futility margin of search at depth (below FutilityDepth).
+inline Value futility_margin(Depth depth) {
+  return depth < 2 * OnePly ? Params.FutilityMargin1
+                            : Value(int(Params.FutilityMargin2) + int(depth - 2 * OnePly) * FutilityMarginPerDepth);
+}
+
 // Late move reduction takes a quiet, unextended move from the fullDepthMoves-th
 // move of a node on, unless it castles or is one of the ply's killers. (Plain
 // nodes also want two plies of depth left; a split point always has them.)
 inline bool reducible(Move m, Depth ext, int moveCount, int fullDepthMoves, bool capture, bool passedPawnPush,
                       const SearchStack& s) {
-  return UseLMR && ext == DEPTH_ZERO && moveCount >= fullDepthMoves && !capture && !move_promotion(m)
+  return Params.UseLMR && ext == DEPTH_ZERO && moveCount >= fullDepthMoves && !capture && !move_promotion(m)
       && !passedPawnPush && !move_is_castle(m) && m != s.killer1 && m != s.killer2;
 }
 
@@ -1296,10 +1442,10 @@ inline Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, 
     ss[ply].reduction = DEPTH_ZERO;
     value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
     if (value > alpha && value < beta) {
-      if (ply == 1 && RootMoveNumber == 1)
-        Threads[threadID].failHighPly1 = true;
+      if (ply == 1 && Run.RootMoveNumber == 1)
+        Pool.Threads[threadID].failHighPly1 = true;
       value = -search_pv(pos, ss, -beta, sp ? -sp->alpha.load() : -alpha, newDepth, ply + 1, threadID);
-      Threads[threadID].failHighPly1 = false;
+      Pool.Threads[threadID].failHighPly1 = false;
     }
   }
   return value;
@@ -1324,21 +1470,21 @@ void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move moves
 // After a move of search or search_pv: may the node hand its remaining moves
 // to idle threads?
 inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return ActiveThreads > 1 && bestValue < beta && depth >= MinimumSplitDepth && Iteration <= 99
-      && idle_thread_exists(threadID) && !AbortSearch && !thread_should_stop(threadID);
+  return Run.ActiveThreads > 1 && bestValue < beta && depth >= Params.MinimumSplitDepth && Run.Iteration <= LastSplitIteration
+      && idle_thread_exists(threadID) && !Run.AbortSearch && !thread_should_stop(threadID);
 }
 
 void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
 
-  if (LimitStrength)
+  if (Params.LimitStrength)
     slowdown(pos);
 
-  Thread& thread = Threads[threadID];
+  Thread& thread = Pool.Threads[threadID];
   thread.nodes.store(thread.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
-  if (threadID == 0 && ++NodesSincePoll >= NodesBetweenPolls) {
+  if (threadID == 0 && ++Run.NodesSincePoll >= Limits.NodesBetweenPolls) {
     poll();
-    NodesSincePoll = 0;
+    Run.NodesSincePoll = 0;
   }
 
   ss[ply].pv[ply] = ss[ply].pv[ply + 1] = ss[ply].currentMove = ss[ply].threatMove = MOVE_NONE;
@@ -1434,7 +1580,7 @@ bool ok_to_do_nullmove(const Position& pos) {
 
 bool ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d) {
 
-  if (!UseSuperQsearch)
+  if (!Params.UseSuperQsearch)
     return false;
   if (move_is_castle(m))
     return false;
@@ -1500,7 +1646,7 @@ bool ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, V
 // Spends a fixed amount of real work per node; the counts are consumed so the
 // loop cannot be optimised away.
 void slowdown(const Position& pos) {
-  int n = slowdown_passes(Strength);
+  int n = slowdown_passes(Params.Strength);
   int overflow = 0;
   for (int i = 0; i < n; i++)
     if (count_1s(pos.attacks_to(Square(i % 64))) > 63)
@@ -1517,57 +1663,71 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
+// "isready" is answered whenever it comes, also while a search runs or waits.
+bool is_isready(const std::string& line) {
+  size_t begin = 0;
+  while (begin < line.size() && is_whitespace(line[begin]))
+    begin++;
+  size_t end = begin;
+  while (end < line.size() && !is_whitespace(line[end]))
+    end++;
+  return line.compare(begin, end - begin, "isready") == 0;
+}
+
 void poll() {
 
   static int64_t lastInfoTime = 0;
   int64_t t = current_search_time();
 
-  // Input: one line per poll; only "quit", "stop" and "ponderhit" act during
-  // a search, everything else is dropped. End of input counts as "quit".
-  if (Bioskey()) {
+  // Input: one line per poll; "quit", "stop" and "ponderhit" act on the
+  // search, "isready" is answered, everything else is dropped. End of input
+  // counts as "quit". The command-line modes read no input at all.
+  if (Limits.ReadsInput && Bioskey()) {
     std::string line;
     if (!read_input_line(line))
       line = "quit";
     if (starts_with(line, "quit")) {
-      PonderSearch = false;
-      AbortSearch = true;
-      Quit = true;
+      Run.PonderSearch = false;
+      Run.AbortSearch = true;
+      Run.Quit = true;
     } else if (starts_with(line, "stop")) {
-      AbortSearch = true;
-      PonderSearch = false;
+      Run.AbortSearch = true;
+      Run.PonderSearch = false;
     } else if (starts_with(line, "ponderhit"))
       ponderhit();
+    else if (is_isready(line))
+      print_line("readyok");
   }
 
   // Progress line, once a second.
-  if (t < 1000)
+  if (t < ReportInterval)
     lastInfoTime = 0;
   else if (lastInfoTime > t)
     lastInfoTime = 0;
-  else if (t - lastInfoTime >= 1000) {
+  else if (t - lastInfoTime >= ReportInterval) {
     lastInfoTime = t;
     {
-      std::lock_guard<std::mutex> lk(IOLock);
+      std::lock_guard<std::mutex> lk(Pool.IOLock);
       print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
                  + " time " + std::to_string(t) + " hashfull " + std::to_string(TT.full()));
     }
-    if (ShowCurrentLine)
-      Threads[0].printCurrentLine = true;
+    if (Params.ShowCurrentLine)
+      Pool.Threads[0].printCurrentLine = true;
   }
 
   // Stop rules.
-  if (PonderSearch)
+  if (Run.PonderSearch)
     return;
 
-  if (Iteration >= 2 && !InfiniteSearch && time_is_up(t))
-    AbortSearch = true;
+  if (Run.Iteration >= FirstTimedIteration && !Limits.InfiniteSearch && time_is_up(t))
+    Run.AbortSearch = true;
 
-  if (ExactMaxTime && t >= ExactMaxTime)
-    AbortSearch = true;
+  if (Limits.ExactMaxTime && t >= Limits.ExactMaxTime)
+    Run.AbortSearch = true;
 
   // Signed: a negative limit is reached at once, never made a huge one.
-  if (Iteration >= 3 && MaxNodes && int64_t(nodes_searched()) >= MaxNodes)
-    AbortSearch = true;
+  if (Run.Iteration >= FirstNodeLimitIteration && Limits.MaxNodes && int64_t(nodes_searched()) >= Limits.MaxNodes)
+    Run.AbortSearch = true;
 }
 
 // "ponderhit": the search goes on as a timed one and stops at once when it
@@ -1575,25 +1735,26 @@ void poll() {
 void ponderhit() {
 
   int64_t t = current_search_time();
-  PonderSearch = false;
+  Run.PonderSearch = false;
 
-  if (Iteration >= 2 && !InfiniteSearch && (StopOnPonderhit || time_is_up(t)))
-    AbortSearch = true;
+  if (Run.Iteration >= FirstTimedIteration && !Limits.InfiniteSearch && (Run.StopOnPonderhit || time_is_up(t)))
+    Run.AbortSearch = true;
 }
 
 // The three time rules of a timed search at search time t: the hard limit;
 // the plan, while the first root move is still searched; six times the plan,
 // when no move failed high and the best move has no problem.
 bool time_is_up(int64_t t) {
-  bool stillAtFirstMove = RootMoveNumber == 1;
-  bool noProblemFound = !FailHigh && !fail_high_ply_1() && !Problem;
-  return t > AbsoluteMaxSearchTime
-      || (stillAtFirstMove && t > MaxSearchTime + ExtraSearchTime)
-      || (noProblemFound && t > 6 * (MaxSearchTime + ExtraSearchTime));
+  bool stillAtFirstMove = Run.RootMoveNumber == 1;
+  bool noProblemFound = !Run.FailHigh && !fail_high_ply_1() && !Run.Problem;
+  return t > Limits.AbsoluteMaxSearchTime
+      || (stillAtFirstMove && t > Limits.MaxSearchTime + Limits.ExtraSearchTime)
+      || (noProblemFound && t > NoProblemTimeFactor * (Limits.MaxSearchTime + Limits.ExtraSearchTime));
 }
 
-// A finished ponder search waits here for the whole line "stop" or
-// "ponderhit"; "quit" or the end of input ends the process.
+// A finished ponder or infinite search waits here for the whole line "stop"
+// or "ponderhit", answering "isready"; "quit" or the end of input ends the
+// process.
 void wait_for_stop_or_ponderhit() {
   std::string line;
   while (true) {
@@ -1601,23 +1762,25 @@ void wait_for_stop_or_ponderhit() {
       quit_process();
     if (line == "ponderhit" || line == "stop")
       return;
+    if (is_isready(line))
+      print_line("readyok");
   }
 }
 
 [[gnu::noinline]] void print_current_line(SearchStack ss[], int ply, int threadID) {
 
-  if (!Threads[threadID].idle) {
+  if (!Pool.Threads[threadID].idle) {
     std::string line = "info currline " + std::to_string(threadID + 1);
     for (int i = 0; i < ply; i++) {
       line += ' ';
       line += move_to_string(ss[i].currentMove);
     }
-    std::lock_guard<std::mutex> lk(IOLock);
+    std::lock_guard<std::mutex> lk(Pool.IOLock);
     print_line(line);
   }
-  Threads[threadID].printCurrentLine = false;
-  if (threadID + 1 < ActiveThreads)
-    Threads[threadID + 1].printCurrentLine = true;
+  Pool.Threads[threadID].printCurrentLine = false;
+  if (threadID + 1 < Run.ActiveThreads)
+    Pool.Threads[threadID + 1].printCurrentLine = true;
 }
 
 
@@ -1627,11 +1790,11 @@ void wait_for_stop_or_ponderhit() {
 
 bool thread_should_stop(int threadID) {
 
-  Thread& thread = Threads[threadID];
+  Thread& thread = Pool.Threads[threadID];
   if (thread.stop.load(std::memory_order_relaxed))
     return true;
 
-  if (ActiveThreads > 2)
+  if (Run.ActiveThreads > 2)
     for (SplitPoint* sp = thread.splitPoint.load(std::memory_order_relaxed); sp;
          sp = sp->parent.load(std::memory_order_relaxed))
       if (sp->stopRequest.load(std::memory_order_relaxed)) {
@@ -1642,8 +1805,8 @@ bool thread_should_stop(int threadID) {
 }
 
 bool fail_high_ply_1() {
-  for (int i = 0; i < ActiveThreads; i++)
-    if (Threads[i].failHighPly1.load(std::memory_order_relaxed))
+  for (int i = 0; i < Run.ActiveThreads; i++)
+    if (Pool.Threads[i].failHighPly1.load(std::memory_order_relaxed))
       return true;
   return false;
 }
@@ -1652,18 +1815,18 @@ bool fail_high_ply_1() {
 // work for it there.
 bool thread_is_available(int slave, int master) {
 
-  if (!Threads[slave].idle.load(std::memory_order_acquire) || slave == master)
+  if (!Pool.Threads[slave].idle.load(std::memory_order_acquire) || slave == master)
     return false;
 
-  int spCount = Threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
-  if (spCount == 0 || ActiveThreads == 2)
+  int spCount = Pool.Threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
+  if (spCount == 0 || Run.ActiveThreads == 2)
     return true;
 
-  return SplitPointStack[slave][spCount - 1].slaves[master].load(std::memory_order_relaxed);
+  return Pool.SplitPointStack[slave][spCount - 1].slaves[master].load(std::memory_order_relaxed);
 }
 
 bool idle_thread_exists(int master) {
-  for (int i = 0; i < ActiveThreads; i++)
+  for (int i = 0; i < Run.ActiveThreads; i++)
     if (thread_is_available(i, master))
       return true;
   return false;
@@ -1672,18 +1835,18 @@ bool idle_thread_exists(int master) {
 bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* beta, Value* bestValue,
            Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode) {
 
-  Thread& masterThread = Threads[master];
+  Thread& masterThread = Pool.Threads[master];
 
-  MPLock.lock();
+  Pool.MPLock.lock();
 
   // Step 1. Is there anyone to share with, and room for another split point?
   if (!idle_thread_exists(master) || masterThread.activeSplitPoints >= MAX_ACTIVE_SPLIT_POINTS) {
-    MPLock.unlock();
+    Pool.MPLock.unlock();
     return false;
   }
 
-  // Steps 2 and 3. Fill the next split point of the master's row.
-  SplitPoint* splitPoint = &SplitPointStack[master][masterThread.activeSplitPoints];
+  // Step 2. Fill the next split point of the master's row.
+  SplitPoint* splitPoint = &Pool.SplitPointStack[master][masterThread.activeSplitPoints];
   masterThread.activeSplitPoints = masterThread.activeSplitPoints + 1;
 
   splitPoint->stopRequest = false;
@@ -1704,35 +1867,35 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   for (int i = 0; i < THREAD_MAX; i++)
     splitPoint->slaves[i] = false;
 
-  // Step 4. The master's own stack copy.
+  // Step 3. The master's own stack copy.
   std::copy(sstck, sstck + ply + 1, splitPoint->sstack[master]);
   masterThread.splitPoint = splitPoint;
 
-  // Step 5. Hand the split point to available threads.
-  for (int i = 0; i < ActiveThreads && splitPoint->cpus < MaxThreadsPerSplitPoint; i++)
+  // Step 4. Hand the split point to available threads.
+  for (int i = 0; i < Run.ActiveThreads && splitPoint->cpus < Params.MaxThreadsPerSplitPoint; i++)
     if (thread_is_available(i, master)) {
       std::copy(sstck, sstck + ply + 1, splitPoint->sstack[i]);
-      Threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
+      Pool.Threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
       splitPoint->slaves[i] = true;
       splitPoint->cpus = splitPoint->cpus + 1;
     }
 
-  // Step 6. Publish: idle and stop are set before workIsWaiting, so a helper
+  // Step 5. Publish: idle and stop are set before workIsWaiting, so a helper
   // that finishes quickly cannot have its "idle again" overwritten.
-  for (int i = 0; i < ActiveThreads; i++)
+  for (int i = 0; i < Run.ActiveThreads; i++)
     if (i == master || splitPoint->slaves[i]) {
-      Threads[i].stop = false;
-      Threads[i].idle = false;
-      Threads[i].workIsWaiting.store(true, std::memory_order_release);
+      Pool.Threads[i].stop = false;
+      Pool.Threads[i].idle = false;
+      Pool.Threads[i].workIsWaiting.store(true, std::memory_order_release);
     }
 
-  MPLock.unlock();
+  Pool.MPLock.unlock();
 
-  // Step 7. The master searches its share and then waits for the others.
+  // Step 6. The master searches its share and then waits for the others.
   idle_loop(master, splitPoint);
 
-  // Step 8. Close the split point and hand its result to the node.
-  MPLock.lock();
+  // Step 7. Close the split point and hand its result to the node.
+  Pool.MPLock.lock();
   if (pvNode)
     *alpha = splitPoint->alpha;
   *bestValue = splitPoint->bestValue;
@@ -1740,7 +1903,7 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   masterThread.idle = false;
   masterThread.activeSplitPoints = masterThread.activeSplitPoints - 1;
   masterThread.splitPoint = splitPoint->parent.load(std::memory_order_relaxed);
-  MPLock.unlock();
+  Pool.MPLock.unlock();
 
   return true;
 }
@@ -1749,22 +1912,22 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
 // master's wait at its own split point (waitSp) until all its helpers left.
 void idle_loop(int threadID, SplitPoint* waitSp) {
 
-  Thread& thread = Threads[threadID];
+  Thread& thread = Pool.Threads[threadID];
   thread.running = true;
 
   while (true) {
 
-    if (AllThreadsShouldExit && threadID != 0) {
+    if (Run.AllThreadsShouldExit && threadID != 0) {
       thread.running = false;
       return;
     }
 
     // Between searches, and when not in use, a helper sleeps. The predicate
     // is tested under WaitLock, so no wake-up can be lost.
-    if (threadID != 0 && (Idle || threadID >= ActiveThreads)) {
-      std::unique_lock<std::mutex> lk(WaitLock);
-      WaitCond.wait(lk, [threadID] {
-        return AllThreadsShouldExit || !(Idle || threadID >= ActiveThreads);
+    if (threadID != 0 && (Run.Idle || threadID >= Run.ActiveThreads)) {
+      std::unique_lock<std::mutex> lk(Pool.WaitLock);
+      Pool.WaitCond.wait(lk, [threadID] {
+        return Run.AllThreadsShouldExit || !(Run.Idle || threadID >= Run.ActiveThreads);
       });
       continue;
     }
@@ -1787,28 +1950,28 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
 }
 
 void wake_sleeping_threads() {
-  if (ActiveThreads > 1) {
-    for (int i = 1; i < ActiveThreads; i++) {
-      Threads[i].idle = true;
-      Threads[i].workIsWaiting = false;
+  if (Run.ActiveThreads > 1) {
+    for (int i = 1; i < Run.ActiveThreads; i++) {
+      Pool.Threads[i].idle = true;
+      Pool.Threads[i].workIsWaiting = false;
     }
-    std::lock_guard<std::mutex> lk(WaitLock);
-    WaitCond.notify_all();
+    std::lock_guard<std::mutex> lk(Pool.WaitLock);
+    Pool.WaitCond.notify_all();
   }
 }
 
 // The search is over only when every helper in use has left its last split
 // point; until then it must not be handed work by the next search.
 void wait_for_helpers() {
-  for (int i = 1; i < ActiveThreads; i++)
-    while (!Threads[i].idle.load(std::memory_order_acquire))
+  for (int i = 1; i < Run.ActiveThreads; i++)
+    while (!Pool.Threads[i].idle.load(std::memory_order_acquire))
       cpu_relax();
 }
 
 void init_split_point_stack() {
   for (int t = 0; t < THREAD_MAX; t++)
     for (int j = 0; j < MAX_ACTIVE_SPLIT_POINTS; j++)
-      SplitPointStack[t][j].parent = nullptr;
+      Pool.SplitPointStack[t][j].parent = nullptr;
 }
 
 void destroy_split_point_stack() {
@@ -1832,27 +1995,26 @@ void init_threads() {
     std::atexit(stop_threads);
   }
 
-  for (Thread& t : Threads)
+  for (Thread& t : Pool.Threads)
     t.activeSplitPoints = 0;
   init_split_point_stack();
 
   for (int i = 1; i < THREAD_MAX; i++) {
-    Threads[i].stop = false;
-    Threads[i].workIsWaiting = false;
-    Threads[i].idle = true;
-    Threads[i].running = false;
+    Pool.Threads[i].stop = false;
+    Pool.Threads[i].workIsWaiting = false;
+    Pool.Threads[i].idle = true;
+    Pool.Threads[i].running = false;
   }
 
   // Each helper gets its index by value, so no thread can read the next one's.
   // A thread that cannot be created ends the program instead of being waited for.
   for (int i = 1; i < THREAD_MAX; i++) {
     try {
-      HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
+      Pool.HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
-      std::fprintf(stderr, "Failed to start search thread %d\n", i);
-      std::exit(1);
+      fatal("Failed to start search thread " + std::to_string(i));
     }
-    while (!Threads[i].running)
+    while (!Pool.Threads[i].running)
       std::this_thread::yield();
   }
 }
@@ -1861,28 +2023,41 @@ void stop_threads() {
 
   bool anyRunning = false;
   for (int i = 1; i < THREAD_MAX; i++)
-    anyRunning = anyRunning || HelperThreads[i].joinable();
+    anyRunning = anyRunning || Pool.HelperThreads[i].joinable();
   if (!anyRunning)
     return;
 
-  ActiveThreads = THREAD_MAX;
-  Idle = false;
+  Run.ActiveThreads = THREAD_MAX;
+  Run.Idle = false;
   wake_sleeping_threads();
   {
-    std::lock_guard<std::mutex> lk(WaitLock);
-    AllThreadsShouldExit = true;
-    WaitCond.notify_all();
+    std::lock_guard<std::mutex> lk(Pool.WaitLock);
+    Run.AllThreadsShouldExit = true;
+    Pool.WaitCond.notify_all();
   }
   for (int i = 1; i < THREAD_MAX; i++) {
-    Threads[i].stop = true;
-    if (HelperThreads[i].joinable())
-      HelperThreads[i].join();
+    Pool.Threads[i].stop = true;
+    if (Pool.HelperThreads[i].joinable())
+      Pool.HelperThreads[i].join();
   }
   destroy_split_point_stack();
 }
 
+void apply_hash_option() {
+  TT.set_size(unsigned(std::clamp(get_option_value_int("Hash"), int(TTMinSizeMB), int(TTMaxSizeMB))));
+}
+
+void quit_engine() {
+  OpeningBook.close();
+  stop_threads();
+  quit_eval();
+  std::exit(0);
+}
+
 // Planned and hard time for this move from the side to move's clock; 64-bit so
-// that no clock or increment can overflow.
+// that no clock or increment can overflow. Neither time reaches past the clock
+// less the safety margin, which the increment rule alone would do (100 ms left
+// and a 1000 ms increment give 1003 and 900 ms), and neither is negative.
 TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEnabled) {
   int64_t T = time, I = increment, M = movesToGo;
   TimeBudget b;
@@ -1901,6 +2076,10 @@ TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEna
   }
   if (ponderingEnabled)
     b.maxSearchTime = std::min(b.maxSearchTime + b.maxSearchTime / 4, b.absoluteMaxSearchTime);
+
+  int64_t usable = std::max<int64_t>(0, T - T * TimeSafetyPercent / 100 - TimeSafetyMs);
+  b.maxSearchTime = std::clamp<int64_t>(b.maxSearchTime, 0, usable);
+  b.absoluteMaxSearchTime = std::clamp<int64_t>(b.absoluteMaxSearchTime, 0, usable);
   return b;
 }
 
@@ -1914,18 +2093,22 @@ int slowdown_passes(int strength) {
 }
 
 // A node limit polls at most every min(nodes, 30000) nodes (a negative one at
-// every node); otherwise the interval halves for every six strength levels
-// below full, down to 1000.
-int nodes_between_polls(int strength, int maxNodes) {
+// every node). A search under a clock polls every 1000 nodes: its hard limit
+// is then overrun by about a millisecond, not by an interval that a loaded
+// machine stretches to tens of milliseconds. Otherwise the interval halves
+// for every six strength levels below full, down to 1000.
+int nodes_between_polls(int strength, int maxNodes, bool timed) {
   if (maxNodes != 0)
     return std::min(maxNodes, DefaultNodesBetweenPolls);
+  if (timed)
+    return MinNodesBetweenPolls;
   int k = (FullStrength - strength) / 6;
   return std::max(DefaultNodesBetweenPolls >> std::min(k, 30), MinNodesBetweenPolls);
 }
 
 uint64_t nodes_searched() {
   uint64_t sum = 0;
-  for (int i = 0; i < ActiveThreads; i++)
-    sum += Threads[i].nodes.load(std::memory_order_relaxed);
+  for (int i = 0; i < Run.ActiveThreads; i++)
+    sum += Pool.Threads[i].nodes.load(std::memory_order_relaxed);
   return sum;
 }

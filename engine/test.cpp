@@ -240,7 +240,6 @@ bool Test::move_ordering_test() {
   int count = 0;
   uint64_t nodeSum = 0;
   double nodeProduct = 1.0;
-  Move noRestriction[] = {MOVE_NONE};
   Position pos;
 
   for (std::string line; std::getline(in, line);) {
@@ -249,7 +248,11 @@ bool Test::move_ordering_test() {
     if (!pos.from_fen(line))
       continue;
     pos.print();
-    think(pos, true, false, 0, 0, 0, OrderingTestDepth, 0, 0, noRestriction);
+    SearchLimits limits;
+    limits.infinite = true;
+    limits.maxDepth = OrderingTestDepth;
+    limits.readsInput = false;  // runs to its end whatever standard input is
+    think(pos, limits);
     uint64_t n = nodes_searched();
     count++;
     std::cout << count << "positions finished." << std::endl;

@@ -30,8 +30,8 @@ public:
   static bool     run_all_tests();
 
   // The "order" command-line word: searches every position of
-  // "fen-list.txt" to depth 12 and prints the node counts. False when the
-  // file cannot be opened.
+  // "fen-list.txt" to depth 12 and prints the node counts, reading no
+  // standard input. False when the file cannot be opened.
   static bool     move_ordering_test();
 
   // The move picker hands out every legal move exactly once, a given table

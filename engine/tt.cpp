@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 #include <new>
 
+#include "misc.h"
 #include "movegen.h"
 #include "position.h"
 
@@ -69,16 +68,18 @@ void TranspositionTable::set_size(unsigned mbSize) {
   entries = nullptr;
   size = newSize;
   entries = new (std::nothrow) TTCluster[newSize];   // value-initialised: every slot zero
-  if (!entries) {
-    std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
-    std::exit(EXIT_FAILURE);
-  }
+  if (!entries)
+    fatal("Failed to allocate " + std::to_string(mbSize) + " MB for transposition table.");
+  isClear.store(true, std::memory_order_relaxed);
 }
 
 void TranspositionTable::clear() {
+  if (isClear.load(std::memory_order_relaxed))
+    return;
   for (uint64_t i = 0; i < size; i++)
     for (TTEntry& e : entries[i].entry)
       e.clear();
+  isClear.store(true, std::memory_order_relaxed);
 }
 
 void TranspositionTable::store(const Position& pos, Value v, Depth d, Move m, ValueType t) {
@@ -88,6 +89,8 @@ void TranspositionTable::store(const Position& pos, Value v, Depth d, Move m, Va
 // Every slot is examined before anything is written, so a key match behind the
 // chosen replacement candidate is still found.
 void TranspositionTable::store(Key k, Value v, Depth d, Move m, ValueType t) {
+  if (isClear.load(std::memory_order_relaxed))  // after the first store the flag is only read
+    isClear.store(false, std::memory_order_relaxed);
   TTEntry* tte = first_entry(k);
   int g = currentGeneration.load(std::memory_order_relaxed);
   TTEntry* replace = tte;

@@ -88,6 +88,9 @@ static_assert(sizeof(TTCluster) == 64, "cluster layout changed");
 //
 // `writes` counts stores that took a slot of another position since the last
 // new_search; full() turns it into a fill estimate without scanning the table.
+// A table that nothing was stored into since it was made or cleared is known
+// to be clear, and clear() skips it: "ucinewgame" right after start-up or
+// after a new size costs nothing.
 // set_size, clear and new_search run on the main thread while no other thread
 // searches.
 class TranspositionTable {
@@ -122,8 +125,9 @@ private:
   alignas(64) std::atomic<uint64_t> writes{0};  // written by every thread's stores: a cache line of its own,
   alignas(64) TTCluster*  entries = nullptr;      // apart from what every probe reads
   std::atomic<uint8_t>    currentGeneration{0};
+  std::atomic<bool>       isClear{false};         // no store since the table was made or cleared
 };
 
-// The one table shared by all search threads; 32 MB until the first search
-// resizes it from "Hash". Defined in tt.cpp.
+// The one table shared by all search threads; 32 MB until "setoption" or a
+// search resizes it from "Hash". Defined in tt.cpp.
 extern TranspositionTable TT;

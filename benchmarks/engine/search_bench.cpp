@@ -75,9 +75,12 @@ Result run_search(const Position& pos, int depth) {
   int savedOut = dup(1);
   dup2(scratch, 1);
 
-  Move searchMoves[1] = {MOVE_NONE};
   int64_t start = get_system_time();
-  think(pos, true, false, 0, 0, 0, depth, 0, 0, searchMoves);
+  SearchLimits limits;
+  limits.infinite = true;
+  limits.maxDepth = depth;
+  limits.readsInput = false;  // runs to its end whatever standard input is
+  think(pos, limits);
   int64_t ms = get_system_time() - start;
 
   std::cout.flush();

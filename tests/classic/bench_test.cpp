@@ -9,6 +9,7 @@
 
 #include "bench.h"
 #include "classic_setup.h"
+#include "ucioption.h"
 
 namespace {
 
@@ -173,4 +174,22 @@ TEST(BenchArguments, DefaultsRangesAndRefusals) {
       EXPECT_EQ(args.hash, c.hash) << row;
     }
   }
+}
+
+// The ranges are those the options announce.
+TEST(BenchArguments, ClampedToTheOptionRanges) {
+  if (NumberOfUCIOptions == 0)
+    define_uci_options();
+  const uci_option_t* threads = option_by_name("Number of threads");
+  const uci_option_t* hash = option_by_name("Hash");
+  ASSERT_TRUE(threads && hash);
+  bench_args_t low, high;
+  const char* const below[] = {"tarnwick-classic", "bench", "1", "-99", "-99"};
+  const char* const above[] = {"tarnwick-classic", "bench", "1", "99", "99999"};
+  ASSERT_TRUE(parse_bench_arguments(5, below, &low));
+  ASSERT_TRUE(parse_bench_arguments(5, above, &high));
+  EXPECT_EQ(low.threads, threads->min);
+  EXPECT_EQ(high.threads, threads->max);
+  EXPECT_EQ(low.hash, hash->min);
+  EXPECT_EQ(high.hash, hash->max);
 }

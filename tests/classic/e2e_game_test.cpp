@@ -16,8 +16,12 @@
 
 namespace {
 
-constexpr int64_t BaseTime  = 8000;
-constexpr int64_t Increment = 100;
+// The increment is large against the engine's reaction time: the time checks
+// come every 20000 nodes, which under AddressSanitizer on a busy machine can
+// be a tenth of a second, and a clock whose increment does not cover that
+// drains move by move.
+constexpr int64_t BaseTime  = 6000;
+constexpr int64_t Increment = 500;
 // A game still going after this many plies is adjudicated a draw; the rules
 // normally end it long before.
 constexpr int MaxPlies = 400;

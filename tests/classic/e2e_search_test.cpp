@@ -26,6 +26,10 @@ move_t legal_move(const std::string& fen, const std::string& text) {
   return m && legal_by_trial(&pos, m) ? m : MOVE_NULL;
 }
 
+void send_position(UciPlayer& engine, const std::string& fen) {
+  engine.send("position fen " + fen);
+}
+
 class ClassicSearchProgram : public testing::Test {
 protected:
   UciPlayer engine;
@@ -36,7 +40,7 @@ protected:
   }
   void TearDown() override { EXPECT_EQ(engine.quit(), 0); }
 
-  void position(const std::string& fen) { engine.send("position fen " + fen); }
+  void position(const std::string& fen) { send_position(engine, fen); }
 };
 
 TEST_F(ClassicSearchProgram, GoDepthPrintsIterationsLinesAndALegalMove) {
@@ -151,5 +155,24 @@ TEST(ClassicSearchProgramQuit, QuitDuringASearchEndsTheProgramCleanly) {
   while (engine.io().read_line(line, 1000))
     EXPECT_NE(line.rfind("bestmove", 0), 0u) << "no answer after quit";
 }
+
+// Address-space limits and the sanitizers' shadow memory do not mix: the
+// release build alone runs this.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(ClassicSearchProgramMemory, AHashTableThatCannotBeHadLeavesTheOldOneInPlace) {
+  UciPlayer engine("/bin/sh", {"-c", std::string("ulimit -v 400000 && exec ") + TARNWICK_CLASSIC_BINARY});
+  ASSERT_TRUE(engine.started());
+  ASSERT_TRUE(engine.handshake());
+  engine.send("setoption name Hash value 1024");
+  send_position(engine, Midgame);
+  const Answer a = engine.go("go depth 4");
+  EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << a.bestmove;
+  const std::vector<std::string> said = starting_with(a.lines, "info string ");
+  ASSERT_EQ(said.size(), 1u) << "one line about the table";
+  EXPECT_NE(said[0].find("1024 MB"), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("keeping 32 MB"), std::string::npos) << said[0];
+  EXPECT_EQ(engine.quit(), 0);
+}
+#endif
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "classic_files.h"
 #include "classic_setup.h"
 #include "learn.h"
+#include "search_setup.h"
 #include "think.h"
 
 namespace {
@@ -114,6 +115,26 @@ TEST_F(LearnTest, ARecordServesSearchesAtLeastOnePlyShallower) {
       EXPECT_EQ(score, 77);
     }
   }
+}
+
+// Through the options as a search reads them: unequal "Aggressiveness" and
+// "Cowardice" weigh the two kings differently, analyse mode alike.
+TEST_F(LearnTest, OddPliesTakeRecordsInAnalyseModeOnly) {
+  init_classic_engine();
+  clear_learning();
+  position_t pos = position_from(StartFen);
+  store_learning_data(pos.key, text_move(pos, "e2e4"), 1, 1000, 8, 0);
+  move_t m, pm;
+  int score;
+  OptionGuard weights{{"Aggressiveness", "130"}, {"Cowardice", "100"}};
+  init_engine_options(WHITE);
+  EXPECT_FALSE(eval_is_symmetric());
+  EXPECT_EQ(get_learning_data(&pos, 60, 1, &m, &pm, &score), 0);
+  EXPECT_EQ(get_learning_data(&pos, 60, 2, &m, &pm, &score), 1);
+  OptionGuard analyse{{"UCI_AnalyseMode", "true"}};
+  init_engine_options(WHITE);
+  EXPECT_TRUE(eval_is_symmetric());
+  EXPECT_EQ(get_learning_data(&pos, 60, 1, &m, &pm, &score), 1);
 }
 
 TEST_F(LearnTest, ARecordAnswersAGoOfNoMoreTimeThanItHad) {

@@ -248,7 +248,7 @@ TEST(ClassicConnectedMoves, TableOfCases) {
     {"4k3/8/8/8/3p4/5N2/8/3QK3 b - - 0 1", "g1f3", "d1d4", true, "the moved piece guards the threat's target"},
     {"4k3/8/8/8/8/8/4K3/R2Q4 b - - 0 1", "a2a1", "d1h1", true, "the moved rook guards through the square the threat leaves"},
     {"4k3/8/8/8/8/2N5/4B3/4R1K1 b - - 0 1", "a1e1", "e2b5", true, "the threat uncovers the rook on the king"},
-    {"4k3/8/8/8/8/8/5PPP/3QK1NR b - - 0 1", "f2f3", "h2h4", false, "unrelated"},
+    {"4k3/8/8/8/8/5P2/6PP/3QK1NR b - - 0 1", "f2f3", "h2h4", false, "unrelated"},
     {"4k3/5p2/8/6N1/8/8/8/4K3 b - - 0 1", "f3g5", "(none)", false, "no threat"},
   };
   for (const Row& row : rows) {

@@ -2,6 +2,9 @@
 #include <chrono>
 #include <thread>
 
+#include "book.h"
+#include "classic_files.h"
+#include "learn.h"
 #include "search_setup.h"
 #include "smp.h"
 
@@ -148,6 +151,36 @@ TEST(ClassicRoot, AnInfiniteSearchOfInstantIterationsWaitsForStopAtTheLastIterat
     EXPECT_EQ(r.iterations, MAX_ITERATION) << fen;
     EXPECT_EQ(lines_with(r.output, "info depth 61").size(), 0u) << "no depth lines past 60";
   }
+}
+
+TEST(ClassicRoot, ARestrictedSearchNeitherAsksNorWritesTheBookOrTheLearningTable) {
+  init_classic_engine();
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const position_t start = position_from(StartFen);
+  write_file(dir.file("book.bin"), book_bytes({{start.key, book_move(E2, E4), 1, 1}}));
+  close_book(&Book);
+  ASSERT_EQ(init_book(&Book, dir.file("book.bin").c_str()), 1);
+  OptionGuard learning{{"Position learning", "true"}};
+  clear_learning();
+  learn_entry_t& record = LearnTable[start.key & (LEARN_TABLE_SIZE - 1)];
+
+  GoLimits limits;
+  limits.depth = 3;
+  EXPECT_EQ(move_text(go(start, limits).bestmove), "e2e4") << "the book answers an open search";
+  limits.searchmoves = {text_move(start, "d2d4"), text_move(start, "g1f3")};
+  std::string move   = move_text(go(start, limits).bestmove);
+  EXPECT_TRUE(move == "d2d4" || move == "g1f3") << move;
+  EXPECT_EQ(record.key, 0u) << "a restricted search is no answer for the position";
+
+  close_book(&Book);
+  GoLimits timed = on_the_clock();
+  store_learning_data(start.key, text_move(start, "e2e4"), encode_move(E7, E5, PAWN, 0), 1000000, 20, 0);
+  EXPECT_EQ(move_text(go(start, timed).bestmove), "e2e4") << "the learning table answers an open search";
+  timed.searchmoves = {text_move(start, "d2d4")};
+  EXPECT_EQ(move_text(go(start, timed).bestmove), "d2d4");
+  EXPECT_EQ(move_text(move_t(record.move)), "e2e4") << "and keeps its record";
+  clear_learning();
 }
 
 // ---------------------------------------------------------------------------

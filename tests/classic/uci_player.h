@@ -8,39 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
+#include "classic_files.h"
 #include "engine_process.h"
 
 #ifndef TARNWICK_CLASSIC_BINARY
 #error "TARNWICK_CLASSIC_BINARY must name the program under test"
 #endif
-
-// A fresh directory under the test run's directory, removed afterwards.
-class ScratchDir {
-public:
-  ScratchDir() {
-    std::string pattern = std::string(TARNWICK_TEST_WORKDIR) + "/classic-search-XXXXXX";
-    if (mkdtemp(pattern.data()))
-      path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty())
-      std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,10 +35,10 @@ struct Answer {
 
 class UciPlayer {
 public:
-  explicit UciPlayer(const std::string& program = TARNWICK_CLASSIC_BINARY)
-      : process(std::make_unique<EngineProcess>(program, std::vector<std::string>{}, dir.path())) {}
+  explicit UciPlayer(const std::string& program = TARNWICK_CLASSIC_BINARY, const std::vector<std::string>& args = {})
+      : process(std::make_unique<EngineProcess>(program, args, dir.path())) {}
 
-  bool started() const { return !dir.path().empty() && process->started(); }
+  bool started() const { return dir.ok() && process->started(); }
   EngineProcess& io() { return *process; }
 
   bool send(const std::string& line) { return process->send(line); }

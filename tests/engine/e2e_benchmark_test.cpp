@@ -1,8 +1,9 @@
 // The "bench" command line through the real program: argument checks, and a
-// benchmark search that "quit" ends like any other search.
+// run that reads no standard input.
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -62,20 +63,24 @@ TEST(BenchmarkCommandLine, ArgumentChecks) {
   }
 }
 
-// Accepted arguments start the first search at once, without a banner;
-// "quit" read during it ends the program with exit code 0. Trailing
-// non-digits pass on their leading number.
-TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndQuitEndsTheRun) {
+// Accepted arguments start the first search at once, without a banner.
+// The benchmark reads no standard input: neither "quit" nor the end of input
+// ends the run (a full run takes fifteen minutes, so the test ends it).
+// Trailing non-digits pass on their leading number.
+TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndInputIsNotRead) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"bench", "4", "1"}, std::vector<std::string>{"bench", "16", "8"},
         std::vector<std::string>{"bench", "8MB", "2threads"}}) {
-    ::mkdir("bench_quit", 0700);
-    TarnwickProcess engine(args, "bench_quit");
+    ::mkdir("bench_input", 0700);
+    TarnwickProcess engine(args, "bench_input");
     ASSERT_TRUE(engine.started());
     std::string first;
     ASSERT_TRUE(engine.read_line(first)) << args[1];
     EXPECT_EQ(first.rfind("info", 0), 0u) << first;
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(), 0) << args[1] << " " << args[2];
+    engine.close_stdin();
+    EXPECT_EQ(engine.wait_exit(1000), TarnwickProcess::TimedOut) << args[1] << " " << args[2];
+    ::kill(engine.pid(), SIGKILL);
+    EXPECT_EQ(engine.wait_exit(), 128 + SIGKILL);
   }
 }

@@ -1,5 +1,5 @@
 // The "order" command line: the move-ordering test over "fen-list.txt" in
-// the working directory.
+// the working directory, run with standard input closed.
 
 #include <sys/stat.h>
 
@@ -19,7 +19,8 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 }
 
 // Runs "order" in dir over the given list (no file when list is null) and
-// returns the exit code; out and err receive the output lines.
+// returns the exit code; out and err receive the output lines. Standard
+// input is closed at once: the test reads none, and must run to its end.
 int run_order(const std::string& dir, const std::vector<std::string>* list, std::vector<std::string>& out,
               std::vector<std::string>& err) {
   ::mkdir(dir.c_str(), 0700);
@@ -32,6 +33,7 @@ int run_order(const std::string& dir, const std::vector<std::string>* list, std:
   }
   TarnwickProcess engine({"order"}, dir);
   EXPECT_TRUE(engine.started());
+  engine.close_stdin();
   out = engine.read_all(60000); // up to the end of output, when the program exits
   for (std::string line; engine.read_error_line(line, 1000);)
     err.push_back(line);

@@ -1,6 +1,7 @@
 // End-to-end tests of the search through the real program: limits of "go",
-// stopping, pondering, MultiPV, searchmoves, mate problems, draws in the
-// search, the search log, and a game the engine plays against itself.
+// the clock, a new table size, stopping, "isready" during a search, pondering,
+// MultiPV, searchmoves, mate problems, draws in the search, the search log,
+// and a game the engine plays against itself.
 
 #include <gtest/gtest.h>
 
@@ -70,23 +71,118 @@ TEST(E2eSearch, TimeLimitsAreKept) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
-TEST(E2eSearch, InfiniteSearchStopsAtOnceOnStop) {
+// A clock whose increment is larger than what is left: the move is answered
+// within the time left (as the engine measures it, from "go" to its answer),
+// where the increment rules alone would think for 900 ms and more. One
+// thread, as a GUI's short games on a loaded machine would have it.
+TEST(E2eSearch, ShortClockWithALargeIncrementIsNeverOverrun) {
+  struct Case { int time, inc; };
+  const Case cases[] = {{100, 1000}, {300, 1000}, {300, 5000}, {3000, 5000}};
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Threads value 1");
+  for (const Case& c : cases) {
+    std::string go = "go wtime " + std::to_string(c.time) + " btime 60000 winc " + std::to_string(c.inc)
+                   + " binc " + std::to_string(c.inc);
+    auto lines = engine.search({"position startpos", go});
+    ASSERT_GE(lines.size(), 2u) << go;
+    const std::string& summary = lines[lines.size() - 2];
+    ASSERT_TRUE(starts_with(summary, "info nodes ")) << go << ": " << summary;
+    EXPECT_LT(std::stoi(field(summary, "time")), c.time) << go << ": " << summary;
+    EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << go << ": " << lines.back();
+  }
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+// A GUI waits for "readyok" after "setoption": the new table is allocated
+// then, and the next move's time is the search's alone. With the table made
+// inside "go", a gigabyte cost this move seconds (15 s on a loaded machine).
+// The engine's own time of the move is held to a small margin, the time seen
+// here to the latency of a loaded machine. ThreadSanitizer's shadow memory
+// would multiply a gigabyte, so it gets a smaller table.
+TEST(E2eSearch, HashChangeIsPaidBeforeReadyok) {
+#if defined(__SANITIZE_THREAD__)
+  const std::string hash = "256";
+#else
+  const std::string hash = "1024";
+#endif
+  constexpr int MoveTime = 100, MarginMs = 400 * TimeScale;
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Threads value 1");
+  engine.send("setoption name Hash value " + hash);
+  engine.send("isready");
+  ASSERT_TRUE(engine.process.read_until("readyok", nullptr, 120000));
+  engine.send("position startpos");
+  auto start = Clock::now();
+  auto lines = engine.search({"go movetime " + std::to_string(MoveTime)});
+  EXPECT_LE(elapsed_ms(start), MoveTime + LatencyMs);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& summary = lines[lines.size() - 2];
+  ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
+  EXPECT_LE(std::stoi(field(summary, "time")), MoveTime + MarginMs) << summary;
+  EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+// "isready" during a search is answered at once, and the search goes on
+// until "stop".
+TEST(E2eSearch, InfiniteSearchAnswersIsreadyAndStopsOnStop) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
   engine.send("setoption name Threads value 1");
   engine.send("position startpos");
   engine.send("go infinite");
   ASSERT_TRUE(engine.process.read_until("info depth 3"));
-  engine.send("isready");  // dropped during the search
-  engine.send("stop");
+  engine.send("isready");
   auto start = Clock::now();
   std::vector<std::string> lines;
+  ASSERT_TRUE(engine.process.read_until("readyok", &lines, 60000));
+  EXPECT_LE(elapsed_ms(start), LatencyMs);
+  for (const std::string& l : lines)
+    EXPECT_FALSE(starts_with(l, "bestmove")) << l;
+  engine.send("stop");
+  start = Clock::now();
   // Without the poll an infinite search never ends: the wait runs out.
   ASSERT_TRUE(engine.process.read_until("bestmove", &lines, 60000));
   EXPECT_LE(elapsed_ms(start), LatencyMs);
   EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
-  for (const std::string& l : lines)
-    EXPECT_NE(l, "readyok");
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+// Positions solved at once run out of iterations within milliseconds; an
+// infinite search then waits, answering "isready", and its "bestmove" comes
+// only after "stop".
+TEST(E2eSearch, InfiniteSearchWaitsForStopWhenItsIterationsRunOut) {
+  struct Case { const char* name; const char* fen; const char* best; };
+  const Case cases[] = {
+    {"king against king", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", nullptr},
+    {"mate in one", "7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "f1f8"},
+    {"checkmate", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "(none)"},
+    {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "(none)"},
+    {"single legal move", "k7/8/8/8/8/8/8/6qK w - - 0 1", "h1g1"},
+  };
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Threads value 1");
+  for (const Case& c : cases) {
+    engine.send(std::string("position fen ") + c.fen);
+    engine.send("go infinite");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.process.read_until("info depth 100", &lines, 60000)) << c.name;
+    EXPECT_FALSE(engine.process.read_until("bestmove", &lines, 500)) << c.name;
+    engine.send("isready");
+    ASSERT_TRUE(engine.process.read_until("readyok", &lines)) << c.name;
+    for (const std::string& l : lines)
+      EXPECT_FALSE(starts_with(l, "bestmove")) << c.name << ": " << l;
+    engine.send("stop");
+    lines.clear();
+    ASSERT_TRUE(engine.process.read_until("bestmove", &lines)) << c.name;
+    if (c.best)
+      EXPECT_EQ(bestmove_of(lines), c.best) << c.name;
+    else
+      EXPECT_TRUE(contains(legal_moves(c.fen), bestmove_of(lines))) << c.name << ": " << lines.back();
+  }
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -119,6 +215,10 @@ TEST(E2eSearch, FinishedPonderSearchWaitsForWholeLines) {
     std::vector<std::string> lines;
     EXPECT_FALSE(engine.process.read_until("bestmove", &lines, 500)) << release;
     engine.send("stopping");  // not the whole line "stop": dropped
+    engine.send("isready");   // answered while waiting
+    ASSERT_TRUE(engine.process.read_until("readyok", &lines)) << release;
+    for (const std::string& l : lines)
+      EXPECT_FALSE(starts_with(l, "bestmove")) << release << ": " << l;
     engine.send(release);
     ASSERT_TRUE(engine.process.read_until("bestmove", &lines)) << release;
     EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
@@ -310,6 +410,25 @@ TEST(E2eSearch, MateInTwoProblemsAreSolved) {
       }
     }
   }
+  EXPECT_EQ(engine.quit(), 0);
+}
+
+// Rg5+ mates in four. A null-window node deep in the tree whose searched moves
+// all lost by mate once skipped its other moves by move count, returned a
+// mate that was not there, and every iteration then reported mate 3.
+TEST(E2eSearch, MateDistanceIsNotShortenedByPrunedMoves) {
+  Engine engine;
+  ASSERT_TRUE(engine.ok);
+  auto lines = engine.search({"position fen 3q1r2/6k1/p2pQb2/4pR1p/4B3/2P3P1/P4PK1/8 w - - 0 1", "go depth 12"});
+  EXPECT_EQ(bestmove_of(lines), "f5g5");
+  int mateLines = 0;
+  for (const std::string& l : lines) {
+    if (starts_with(l, "info depth ") && l.find(" score mate ") != std::string::npos) {
+      mateLines++;
+      EXPECT_NE(l.find(" score mate 4 "), std::string::npos) << l;
+    }
+  }
+  EXPECT_GT(mateLines, 0);
   EXPECT_EQ(engine.quit(), 0);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned long long SearchSignature = 2893782;
+constexpr unsigned long long SearchSignature = 2893820;
 
 }  // namespace
 

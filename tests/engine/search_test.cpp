@@ -3,9 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <string>
 
 #include "search.h"
+
+namespace {
+
+// The time a move may use at most: the clock less 5 per cent and 50 ms for
+// the latency of the GUI and the operating system, never below 0.
+int64_t usable_time(int64_t timeLeft) {
+  return std::max<int64_t>(0, timeLeft - timeLeft * 5 / 100 - 50);
+}
+
+} // namespace
 
 TEST(Search, TimeBudget) {
   struct Case { int time, inc, movesToGo; bool ponder; int64_t planned, hard; };
@@ -17,24 +29,44 @@ TEST(Search, TimeBudget) {
     {60000, 20000,  0, true,  19900, 19900},   // but not with pondering
     {10000,  1000,  0, false,  1333,  2500},
     {10000,  1000,  0, true,   1666,  2500},
-    { 1000,  5000,  0, false,  5033,  4900},
     { 3000,     0,  1, false,  1500,  1500},
     {  800,     0,  1, false,   400,   300},
-    {  300,     0,  1, false,   150,  -200},
     {60000,     0,  1, false, 30000, 30000},
     {60000,     0, 40, false,  3000,  6000},   // divided by 20, not 40
     {60000,     0,  5, false, 12000, 20000},
     {20000,     0, 40, false,  1000,  2000},
     {20000,     0,  5, false,  4000,  6666},
     {    0,     0,  0, false,     0,     0},
-    {INT_MAX, INT_MAX, 0, false, int64_t(INT_MAX) / 30 + INT_MAX, int64_t(INT_MAX) - 100},
     {INT_MAX,   0,  2, false, int64_t(INT_MAX) / 2, int64_t(INT_MAX) / 3},
+    // Cut to the clock less its margin where the rules above would overrun it.
+    {  100,  1000,  0, false,    45,    45},   // 1003 and 900 with 100 ms left
+    { 1000,  5000,  0, false,   900,   900},   // 5033 and 4900
+    {  300,     0,  1, false,   150,     0},   // the hard limit never negative (-200)
+    {INT_MAX, INT_MAX, 0, false, usable_time(INT_MAX), usable_time(INT_MAX)},
   };
   for (const Case& c : cases) {
     TimeBudget b = time_budget(c.time, c.inc, c.movesToGo, c.ponder);
     EXPECT_EQ(b.maxSearchTime, c.planned) << c.time << " " << c.inc << " " << c.movesToGo << " " << c.ponder;
     EXPECT_EQ(b.absoluteMaxSearchTime, c.hard) << c.time << " " << c.inc << " " << c.movesToGo << " " << c.ponder;
   }
+}
+
+// Whatever the increment and the moves to go, neither the planned nor the
+// hard time of a move reaches past the clock less its margin.
+TEST(Search, TimeBudgetStaysInsideTheClock) {
+  for (int time : {1, 50, 300, 3000, 10000000})
+    for (int inc : {0, 50, 1000, 5000})
+      for (int movesToGo : {0, 1, 2, 40})
+        for (bool ponder : {false, true}) {
+          TimeBudget b = time_budget(time, inc, movesToGo, ponder);
+          int64_t usable = usable_time(time);
+          std::string row = std::to_string(time) + " " + std::to_string(inc) + " " + std::to_string(movesToGo)
+                          + (ponder ? " ponder" : "");
+          EXPECT_GE(b.maxSearchTime, 0) << row;
+          EXPECT_LE(b.maxSearchTime, usable) << row;
+          EXPECT_GE(b.absoluteMaxSearchTime, 0) << row;
+          EXPECT_LE(b.absoluteMaxSearchTime, usable) << row;
+        }
 }
 
 TEST(Search, StrengthSlowdownAndPollInterval) {
@@ -58,10 +90,13 @@ TEST(Search, StrengthSlowdownAndPollInterval) {
     int strength = strength_for_elo(c.elo);
     EXPECT_EQ(strength, c.strength) << "Elo " << c.elo;
     EXPECT_EQ(slowdown_passes(strength), c.passes) << "Elo " << c.elo;
-    EXPECT_EQ(nodes_between_polls(strength, 0), c.pollInterval) << "Elo " << c.elo;
+    EXPECT_EQ(nodes_between_polls(strength, 0, false), c.pollInterval) << "Elo " << c.elo;
   }
   // A node limit sets the interval, whatever the strength.
-  EXPECT_EQ(nodes_between_polls(128, 10000), 10000);
-  EXPECT_EQ(nodes_between_polls(128, 50000), 30000);
-  EXPECT_EQ(nodes_between_polls(0, 5000), 5000);
+  EXPECT_EQ(nodes_between_polls(128, 10000, false), 10000);
+  EXPECT_EQ(nodes_between_polls(128, 50000, false), 30000);
+  EXPECT_EQ(nodes_between_polls(0, 5000, false), 5000);
+  // Under a clock the search looks at its clock every 1000 nodes, whatever the strength.
+  EXPECT_EQ(nodes_between_polls(128, 0, true), 1000);
+  EXPECT_EQ(nodes_between_polls(0, 0, true), 1000);
 }

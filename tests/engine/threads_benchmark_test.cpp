@@ -1,12 +1,15 @@
 // The benchmark run in this process with a short move time: the fifteen
 // positions are searched in order and every search appends its log record
 // (header, principal variations, node counts, best and ponder moves in SAN)
-// to "bench.txt".
+// to "bench.txt"; and a run with its standard input at its end or closed.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include "position.h"
 #include "san.h"
 #include "search.h"
+#include "tt.h"
 #include "ucioption.h"
 
 namespace {
@@ -130,9 +134,32 @@ std::vector<std::string> bestmove_lines(const std::string& output) {
   return result;
 }
 
+// A short benchmark of `positions` positions in the directory `dir`, with
+// standard input closed or at its end and standard output discarded; what
+// reaches the error stream is the number of records in the log. Run in a
+// child process: an engine that took the end of input for "quit" would end
+// the process early, with exit code 0 and no count.
+void run_without_input(const char* dir, bool closeInput, int positions) {
+  int devNull = ::open("/dev/null", O_RDWR);
+  if (closeInput)
+    ::close(0);
+  else
+    ::dup2(devNull, 0);
+  ::dup2(devNull, 1);
+  ::mkdir(dir, 0700);
+  if (::chdir(dir) != 0)
+    std::exit(2);
+  ::unlink("bench.txt");
+  init_engine_tables();
+  init_threads();
+  benchmark("16", "1", 20, positions);
+  std::fprintf(stderr, "%zu records\n", read_log("bench.txt").size());
+  stop_threads();
+  std::exit(0);
+}
+
 // The whole engine as the program starts it. Standard input becomes a pipe
-// that stays open and silent, so the searches' input poll sees neither a
-// command nor the end of input.
+// that stays open and silent.
 class BenchmarkRun : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -170,6 +197,7 @@ TEST_F(BenchmarkRun, FifteenPositionsAppendTheirLogsToBenchTxt) {
   EXPECT_EQ(output.find("Tarnwick"), std::string::npos) << "no banner in bench mode";
   EXPECT_EQ(get_option_value_string("Search Log Filename"), "bench.txt");
   EXPECT_FALSE(get_option_value_bool("OwnBook"));
+  EXPECT_EQ(TT.cluster_count(), TranspositionTable::clusters_for(16)) << "the search applies the hash size set";
 
   std::vector<LogRecord> log = read_log("bench.txt");
   ASSERT_EQ(log.size(), 15u);
@@ -211,4 +239,12 @@ TEST_F(BenchmarkRun, FifteenPositionsAppendTheirLogsToBenchTxt) {
   log = read_log("bench.txt");
   ASSERT_EQ(log.size(), 16u);
   EXPECT_EQ(log[15].fen, ExpectedFens[0]);
+}
+
+// The benchmark reads no standard input: at its end or closed, every
+// position is still searched and logged.
+TEST(BenchmarkDeathTest, RunsToItsEndWithoutStandardInput) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_without_input("benchmark_input_closed", true, 3), testing::ExitedWithCode(0), "3 records");
+  EXPECT_EXIT(run_without_input("benchmark_input_ended", false, 3), testing::ExitedWithCode(0), "3 records");
 }

@@ -8,6 +8,7 @@
 #include "move.h"
 #include "position.h"
 #include "psqtab.h"
+#include "tt.h"
 #include "uci.h"
 
 namespace {
@@ -228,4 +229,26 @@ TEST_F(UciCommands, NewGameRestoresTheStartPosition) {
   EXPECT_EQ(RootPosition.get_key(), start.get_key());
   EXPECT_EQ(std::memcmp(mg, MgPieceSquareTable, sizeof mg), 0);
   EXPECT_EQ(std::memcmp(eg, EgPieceSquareTable, sizeof eg), 0);
+}
+
+// A new "Hash" size is made while the GUI waits for "readyok" after
+// "setoption", not by the next search. A size that gives the same table,
+// and any other option, keep the table's contents.
+TEST_F(UciCommands, HashIsResizedWhenTheOptionIsSet) {
+  EXPECT_EQ(run("setoption name Hash value 8"), "");
+  EXPECT_EQ(TT.cluster_count(), TranspositionTable::clusters_for(8));
+
+  const Move e2e4 = make_move(SQ_E2, SQ_E4);
+  TT.new_search();
+  TT.store(RootPosition, Value(5), Depth(4), e2e4, VALUE_TYPE_EXACT);
+  run("setoption name Hash value 9");
+  run("setoption name MultiPV value 2");
+  Value v; Depth d; Move m; ValueType t;
+  EXPECT_TRUE(TT.retrieve(RootPosition, &v, &d, &m, &t));
+  EXPECT_EQ(m, e2e4);
+
+  run("setoption name Hash value 32");
+  run("setoption name MultiPV value 1");
+  EXPECT_EQ(TT.cluster_count(), TranspositionTable::clusters_for(32));
+  EXPECT_FALSE(TT.retrieve(RootPosition, &v, &d, &m, &t));
 }
