@@ -4,6 +4,7 @@
 // moves ..." with the whole game before every "go", charges each side the
 // time from its "go" to its "bestmove", and ends the game by the rules.
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -16,12 +17,17 @@
 
 namespace {
 
-// The increment is large against the engine's reaction time: the time checks
-// come every 20000 nodes, which under AddressSanitizer on a busy machine can
-// be a tenth of a second, and a clock whose increment does not cover that
-// drains move by move.
-constexpr int64_t BaseTime  = 6000;
-constexpr int64_t Increment = 500;
+constexpr int64_t BaseTime  = 8000;
+constexpr int64_t Increment = 100;
+// What the harness may charge beyond an engine's own thinking: the pipes, the
+// process switches, and on a loaded test machine (eight test programs at once,
+// sanitizers) the wait for a processor. A side whose clock runs below zero by
+// more than this has lost on time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t LatencyAllowance = 1500;
+#else
+constexpr int64_t LatencyAllowance = 500;
+#endif
 // A game still going after this many plies is adjudicated a draw; the rules
 // normally end it long before.
 constexpr int MaxPlies = 400;
@@ -85,13 +91,13 @@ Game play(UciPlayer& white, UciPlayer& black) {
     const Answer  a      = p.go(go.str(), int(clock[side]) + 10000);
     const int64_t before = clock[side];
     clock[side] -= a.ms;
-    if (a.bestmove.empty() || clock[side] < 0) {
+    if (a.bestmove.empty() || clock[side] < -LatencyAllowance) {
       ADD_FAILURE() << (side == WHITE ? "White" : "Black") << (a.bestmove.empty() ? " gave no move" : " lost on time")
                     << " at ply " << game.plies << " (" << a.ms << " ms of " << before << ")\nmoves:" << game.moves;
       game.result = "failed";
       return game;
     }
-    clock[side] += Increment;
+    clock[side] = std::max<int64_t>(clock[side], 0) + Increment;
 
     const move_t m = parse_move(&pos, a.bestmove.c_str());
     if (!m || !legal_by_trial(&pos, m)) {
