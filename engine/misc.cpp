@@ -129,6 +129,16 @@ bool is_whitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::string_view first_word(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && is_whitespace(text[begin]))
+    begin++;
+  size_t end = begin;
+  while (end < text.size() && !is_whitespace(text[end]))
+    end++;
+  return text.substr(begin, end - begin);
+}
+
 void fatal(const std::string& message) {
   std::cerr << message << std::endl;
   std::exit(1);

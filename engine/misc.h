@@ -52,6 +52,9 @@ std::string int_to_string(int n);
 // feed, vertical tab, form feed and carriage return.
 bool is_whitespace(char c);
 
+// The first word of text (white space around it skipped); empty when there is none.
+std::string_view first_word(std::string_view text);
+
 // Writes one whole line to standard output and flushes it; lines written by
 // different threads never interleave.
 void print_line(std::string_view line);

@@ -1761,13 +1761,7 @@ bool starts_with(const std::string& s, const char* prefix) {
 
 // "isready" is answered whenever it comes, also while a search runs or waits.
 bool is_isready(const std::string& line) {
-  size_t begin = 0;
-  while (begin < line.size() && is_whitespace(line[begin]))
-    begin++;
-  size_t end = begin;
-  while (end < line.size() && !is_whitespace(line[end]))
-    end++;
-  return line.compare(begin, end - begin, "isready") == 0;
+  return first_word(line) == "isready";
 }
 
 void poll() {

@@ -123,14 +123,7 @@ std::string get_option_value_string(const std::string& name) {
   const UCIOption* o = option_with_name(name);
   if (!o)
     return "";
-  const std::string& v = o->currentValue;
-  size_t begin = 0;
-  while (begin < v.size() && is_whitespace(v[begin]))
-    begin++;
-  size_t end = begin;
-  while (end < v.size() && !is_whitespace(v[end]))
-    end++;
-  return v.substr(begin, end - begin);
+  return std::string(first_word(o->currentValue));
 }
 
 // The leading decimal number of the value; 0 when there is no digit or the
