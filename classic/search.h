@@ -46,3 +46,6 @@ int  qsearch         (position_t* pos, search_stack_t* sstack, int ply, int alph
 void init_node       (position_t* pos, search_stack_t* sstack, int ply, int thread_id);
 void update_pv       (search_stack_t* sstack, int ply);
 void check_for_timeout();   // main thread only, every nodes_between_polls nodes
+// The main thread's poll of input and clock: every nodes_between_polls
+// nodes, and now and then while it waits at a split point for its helpers.
+void poll_input_and_time();

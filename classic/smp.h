@@ -1,9 +1,14 @@
 // Search threads and split points. Thread 0 is the main thread (the command
-// loop and the root search); helpers 1 to 3 share the search below the root
-// at split points, each guarded by its own lock.
+// loop and the root search); helpers 1 to 3 live from start-up to exit and
+// share the search below the root at split points.
 //
-// The helpers themselves come with the parallel search; until then split
-// refuses (the caller searches on alone) and no helper is ever idle.
+// A node of search deep enough, with its first move searched, may split: it
+// offers the rest of its move list to idle threads, and the node's owner (the
+// master) and its helpers (the slaves) take moves one at a time until the
+// list runs out or a move fails high. A master that has searched its share
+// waits for its slaves and meanwhile may work for them, and only for them,
+// at the split points they open. Between searches the helpers sleep; during
+// a search a helper that may be given work spins for it.
 #pragma once
 
 #include <atomic>
@@ -15,16 +20,18 @@
 #include "position.h"
 #include "search.h"
 
-constexpr int MAX_THREADS           = 4;
-constexpr int MAX_SPLIT_POINTS      = 8;   // per master thread
+constexpr int MAX_THREADS      = 4;
+constexpr int MAX_SPLIT_POINTS = 8;   // per master thread
 
 struct split_point_t;
 
-// Every flag is read by other threads in their loops, so every field but
-// split_point is an atomic (the split point is handed over through
-// work_is_waiting, written with release and read with acquire).
-struct thread_t {
-  split_point_t*        split_point;       // the split point the thread was last given
+// One search thread. Its flags are read by other threads in their loops, so
+// every field but split_point is an atomic; split_point is handed over with
+// work_is_waiting (written with release, read with acquire) and otherwise
+// touched under SMPLock only. Each record has a cache line of its own: the
+// node counter is written at every node.
+struct alignas(64) thread_t {
+  split_point_t*        split_point;       // the split point the thread works for, or was last given
   std::atomic<uint64_t> nodes;
   std::atomic<bool>     stop;              // abandon the current split-point work
   std::atomic<bool>     running;           // inside its idle loop
@@ -33,11 +40,20 @@ struct thread_t {
   std::atomic<bool>     print_currline;    // print the current line at the next node
 };
 
+// One split point: the node's window, its unsearched moves and one copy of
+// the position and stacks per thread. Split points live in static storage
+// (eight per master, used as a stack), never on a thread's stack.
+//
+// The lock guards taking moves from [current, end), the move counter, raising
+// alpha and bestvalue, the parent's line, history and killers, and the stop
+// flags a fail high sends. Fields without a lock are written by the master
+// before it hands the split point over and only read afterwards.
 struct split_point_t {
   position_t            pos[MAX_THREADS];                   // one copy per thread
   search_stack_t        sstack[MAX_THREADS][STACK_PLIES];   // entries 0 to ply copied from the master
-  search_stack_t*       parent_sstack;                      // the master's stack: pv and killers of the node
+  search_stack_t*       parent_sstack;                      // the master's stack: line and killers of the node
   move_stack_t          mstack[MAX_THREADS][MOVE_STACK_SIZE];
+  split_point_t*        parent;             // the split point the master works for; nullptr at the root's level
   int                   ply;
   int                   depth;
   std::atomic<int>      alpha;
@@ -45,34 +61,54 @@ struct split_point_t {
   std::atomic<int>      bestvalue;
   bool                  pvnode;
   int                   master;
-  std::atomic<int>      slaves[MAX_THREADS];
-  std::mutex            lock;               // the move list, the counters, the bounds, pv and history updates
+  std::atomic<int>      slaves[MAX_THREADS]; // 1 for each helper working here
+  std::mutex            lock;
   move_stack_t*         current;            // the unsearched rest of the master's list
   move_stack_t*         end;
-  std::atomic<int>      moves;
+  std::atomic<int>      moves;              // moves searched here so far
   std::atomic<int>      cpus;               // threads still working here, the master included
 };
 
 extern thread_t          Threads[MAX_THREADS];
 extern split_point_t     SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
-extern int               ActiveSplitPoints[MAX_THREADS];
-extern std::mutex        SMPLock;           // opening split points and assigning threads
-extern std::mutex        IOLock;            // lines other threads may print
-extern std::mutex        WaitLock;          // sleeping helpers
+extern std::atomic<int>  ActiveSplitPoints[MAX_THREADS];
+extern std::mutex        SMPLock;           // opening and closing split points, assigning threads
+extern std::mutex        WaitLock;          // the helpers' sleep between searches
 extern std::condition_variable WaitCond;
 extern std::atomic<bool> AllThreadsShouldExit;
 
+// Start-up and shutdown. init_threads (after init_split_point_stack) makes the
+// pawn tables of n thread slots and starts helpers 1 to 3; stop_threads ends
+// and joins them (also on any exit of the process once they run) and may be
+// called again. signal_helper_threads wakes the sleeping helpers when a
+// search starts.
 void init_split_point_stack   ();
 void destroy_split_point_stack();
-void init_threads             (int n);      // n thread slots: pawn tables for each, flags reset
-void stop_threads             ();           // ends the helpers; safe to call more than once
-void signal_helper_threads    ();           // a search starts: wake helpers 1 to 3
+void init_threads             (int n);
+void stop_threads             ();
+void signal_helper_threads    ();
+bool running_thread_exists    ();   // any helper still inside its loop
+
+// Whether slave may be given work at a split point of master: it must be
+// idle, and a thread that waits at split points of its own helps only its
+// own helpers (with two threads, anyone).
 bool thread_is_available      (int slave, int master);
 bool idle_thread_exists       (int master);
-bool running_thread_exists    ();
 
-// Hands the rest of a node's moves [current, end) to idle threads and
-// searches them together; false when no split was made (the caller goes on
-// alone), true when alpha, beta and bestvalue hold the merged result.
+// Hands the rest of a node's moves [current, end) to the available threads
+// and searches them together; false when no split was made (the caller goes
+// on alone), true when alpha, beta and bestvalue hold the merged result.
 bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* beta, bool pvnode,
            int* bestvalue, int depth, int* moves, move_stack_t* current, move_stack_t* end, int master);
+
+// The waiting loop: of a helper between tasks (wait_sp nullptr, returns only
+// at exit), and of a master at its split point wait_sp (returns once every
+// thread has left it). Either takes the work it is given meanwhile.
+void idle_loop  (int thread_id, split_point_t* wait_sp);
+
+// One thread's share of a split point's moves.
+void smp_search (split_point_t* sp, int thread_id);
+
+// A new best line at a split point, written into the thread's stack and the
+// master's.
+void sp_update_pv(search_stack_t* parent_sstack, search_stack_t* sstack, int ply);

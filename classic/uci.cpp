@@ -1,13 +1,19 @@
 #include "uci.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "eval.h"
+#include "init.h"
+#include "io.h"
 #include "move.h"
 #include "movegen.h"
+#include "root.h"
 #include "see.h"
+#include "think.h"
+#include "ucioption.h"
 #include "zobrist.h"
 
 namespace {
@@ -260,4 +266,229 @@ move_t parse_move(const position_t* pos, const char* s) {
       return m;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The command loop
+// ---------------------------------------------------------------------------
+
+position_t RootPosition;
+const char StartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 0";
+char       Command[COMMAND_SIZE];
+
+namespace {
+
+const char* const EngineName    = "Tarnwick";
+const char* const EngineVersion = "1.2.1";
+const char* const EngineAuthor  = "the Tarnwick developers";
+
+constexpr size_t MOVE_TOKEN_SIZE   = 16;  // a "position" move: 15 characters are read
+constexpr size_t SEARCH_TOKEN_SIZE = 10;  // a "searchmoves" move: 9 characters
+
+bool starts_with(const char* text, const char* word) {
+  return win32_strncasecmp(text, word, std::strlen(word)) == 0;
+}
+
+// The text behind a command word of n characters and one separator; the
+// separator is skipped only when there is one.
+const char* args_after(const char* line, size_t n) {
+  return line + n + (line[n] != '\0' ? 1 : 0);
+}
+
+bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
+bool is_rank_digit (char c) { return c >= '1' && c <= '8'; }
+
+// The digits at s as a number; UINT64_MAX when it is larger.
+uint64_t read_digits(const char* s) {
+  uint64_t n = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*s)); s++) {
+    const unsigned digit = unsigned(*s - '0');
+    if (n > (UINT64_MAX - digit) / 10)
+      return UINT64_MAX;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+// The number at the start of s (blanks skipped, then an optional minus sign),
+// held within lo..hi; 0 when no digit follows.
+int64_t read_signed(const char* s, int64_t lo, int64_t hi) {
+  s = skip_blanks(s);
+  const bool negative = *s == '-';
+  const uint64_t n = read_digits(negative ? s + 1 : s);
+  if (negative)
+    return n >= uint64_t(-(lo + 1)) + 1 ? lo : -int64_t(n);
+  return n >= uint64_t(hi) ? hi : int64_t(n);
+}
+
+// Where the number of a keyword found anywhere in args (plain, case-sensitive
+// search) starts: behind the keyword and one more character; nullptr when
+// the keyword is not there.
+const char* keyword_value(const char* args, const char* keyword) {
+  const char* found = std::strstr(args, keyword);
+  return found ? args_after(found, std::strlen(keyword)) : nullptr;
+}
+
+int64_t keyword_signed(const char* args, const char* keyword, int64_t lo, int64_t hi) {
+  const char* value = keyword_value(args, keyword);
+  return value ? read_signed(value, lo, hi) : 0;
+}
+
+int keyword_int(const char* args, const char* keyword) {
+  return int(keyword_signed(args, keyword, INT_MIN, INT_MAX));
+}
+
+int64_t keyword_int64(const char* args, const char* keyword) {
+  return keyword_signed(args, keyword, INT64_MIN, INT64_MAX);
+}
+
+}  // namespace
+
+void uci_main_loop() {
+  for (;;)
+    wait_for_command();
+}
+
+void wait_for_command() {
+  if (!read_input_line(Command, sizeof Command))
+    std::snprintf(Command, sizeof Command, "quit");
+  dispatch_command(Command);
+}
+
+// The first match wins: "ucinewgame" before "uci"; any word that begins with
+// "go" is "go".  Other lines ("stop", "ponderhit" and "debug" outside a
+// search included) are ignored without an answer.
+void dispatch_command(const char* line) {
+  if (starts_with(line, "ucinewgame"))
+    return;
+  if (starts_with(line, "uci"))
+    handle_uci_command();
+  else if (starts_with(line, "isready"))
+    print_line("readyok");
+  else if (starts_with(line, "position"))
+    handle_position_command(args_after(line, 8));
+  else if (starts_with(line, "quit"))
+    quit();
+  else if (starts_with(line, "go"))
+    handle_go_command(args_after(line, 2));
+  else if (starts_with(line, "setoption name"))
+    handle_setoption_command(args_after(line, 14));
+}
+
+void handle_uci_command() {
+  RSI.thinking_status = THINKING_IDLE;
+  set_position(&RootPosition, StartPosition);
+  print_line("id name %s %s SMP", EngineName, EngineVersion);
+  print_line("id author %s", EngineAuthor);
+  print_uci_options();
+  print_line("uciok");
+}
+
+// "startpos" or "fen <FEN>", then "moves" and the moves to play.  A rejected
+// FEN leaves the position as it was and plays none of the moves after it.
+// Each move is played only when it is legal; an illegal one is reported and
+// the list goes on.
+void handle_position_command(const char* args) {
+  const char* s = skip_blanks(args);
+  if (starts_with(s, "startpos")) {
+    s = skip_blanks(s + 8);
+    set_position(&RootPosition, StartPosition);
+  } else if (starts_with(s, "fen")) {
+    s = skip_blanks(s + 3);
+    if (!set_position(&RootPosition, s))
+      return;
+    while (*s && !starts_with(s, "moves"))
+      s++;
+  }
+  s = skip_blanks(s);
+  if (!starts_with(s, "moves"))
+    return;
+  s = skip_blanks(s + 5);
+  while (*s) {
+    char token[MOVE_TOKEN_SIZE];
+    size_t n = 0;
+    for (; *s && !is_blank(*s); s++)
+      if (n + 1 < sizeof token)
+        token[n++] = *s;
+    token[n] = '\0';
+    const move_t m = parse_move(&RootPosition, token);
+    if (m && move_is_legal(&RootPosition, m)) {
+      undo_info_t u;
+      make_move(&RootPosition, m, &u);
+    } else
+      print_line("Illegal move: %s", token);
+    s = skip_blanks(s);
+  }
+}
+
+void parse_move_list(const char* s, move_t* list) {
+  int n = 0;
+  s = skip_blanks(s);
+  while (*s && n < MAX_SEARCH_MOVES) {
+    char token[SEARCH_TOKEN_SIZE];
+    size_t length = 0;
+    for (; *s && !is_blank(*s) && length + 1 < sizeof token; s++)
+      token[length++] = *s;
+    token[length] = '\0';
+    if (length < 4 || !is_file_letter(token[0]) || !is_rank_digit(token[1]) || !is_file_letter(token[2])
+        || !is_rank_digit(token[3]))
+      break;
+    list[n++] = parse_move(&RootPosition, token);
+    s = skip_blanks(s);
+  }
+  list[n] = 0;
+}
+
+void parse_go_command(const char* args, go_command_t* go) {
+  *go           = go_command_t{};
+  go->infinite  = std::strstr(args, "infinite") != nullptr;
+  go->ponder    = std::strstr(args, "ponder") != nullptr;
+  go->wtime     = keyword_int64(args, "wtime");
+  go->btime     = keyword_int64(args, "btime");
+  go->winc      = keyword_int64(args, "winc");
+  go->binc      = keyword_int64(args, "binc");
+  go->movestogo = keyword_int(args, "movestogo");
+  go->depth     = keyword_int(args, "depth");
+  const char* nodes = keyword_value(args, "nodes");
+  go->nodes     = nodes ? read_digits(skip_blanks(nodes)) : 0;
+  go->mate      = keyword_int(args, "mate");
+  go->movetime  = keyword_int64(args, "movetime");
+  const char* moves = std::strstr(args, "searchmoves");
+  if (moves)
+    parse_move_list(args_after(moves, 11), go->search_moves);
+}
+
+void handle_go_command(const char* args) {
+  go_command_t go;
+  parse_go_command(args, &go);
+  think(&RootPosition, go.infinite, go.wtime, go.btime, go.winc, go.binc, go.movestogo, go.ponder, go.depth,
+        go.nodes, go.movetime, go.search_moves);
+
+  line_buffer_t line;
+  line_start(&line);
+  line_append(&line, "bestmove ");
+  print_move(&line, RSI.bestmove);
+  if (RSI.pondermove != MOVE_NULL && RSI.pondermove != MOVE_END) {
+    line_append(&line, "ponder ");
+    print_move(&line, RSI.pondermove);
+  }
+  emit_line(&line);
+  RSI.thinking_status = THINKING_IDLE;
+}
+
+// args is the text after "setoption name ".  The name runs up to the blank
+// before the first "value" and the value from one character after that word;
+// without "value" the name is a button.  Names must match exactly, so a
+// doubled blank, a trailing blank or another letter case finds nothing.
+void handle_setoption_command(const char* args) {
+  char name[OPTION_VALUE_SIZE];
+  std::snprintf(name, sizeof name, "%s", args);
+  char* value = std::strstr(name, "value");
+  if (!value) {
+    push_button(name);
+    return;
+  }
+  const size_t at = size_t(value - name);
+  name[at > 0 ? at - 1 : 0] = '\0';
+  set_option_value(name, args_after(args + at, 5));
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "misc.h"
 #include "position.h"
 #include "search.h"
 #include "ucioption.h"
@@ -35,12 +36,6 @@ constexpr std::array<std::string_view, 15> BenchmarkPositions = {
     "3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26",
 };
 
-[[noreturn]] void bad_argument(const std::string& message) {
-  std::cerr << message << std::endl;
-  stop_threads();
-  std::exit(1);
-}
-
 } // namespace
 
 void benchmark(const std::string& ttSize, const std::string& numThreads) {
@@ -52,11 +47,11 @@ void benchmark(const std::string& ttSize, const std::string& numThreads, int mov
   // goes into the options unchanged). strtol keeps huge numbers from
   // overflowing into the accepted range.
   long hash = std::strtol(ttSize.c_str(), nullptr, 10);
-  if (hash < MinHash || hash > MaxHash) bad_argument("The hash table size must be between 4 and 1024");
+  if (hash < MinHash || hash > MaxHash) fatal("The hash table size must be between 4 and 1024");
 
   long threads = std::strtol(numThreads.c_str(), nullptr, 10);
   if (threads < 1 || threads > MaxThreads)
-    bad_argument("The number of threads must be between 1 and " + std::to_string(MaxThreads));
+    fatal("The number of threads must be between 1 and " + std::to_string(MaxThreads));
 
   set_option_value("Hash", ttSize);
   set_option_value("Threads", numThreads);

@@ -1,12 +1,12 @@
 #include "bitbase.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "bitboard.h"
 #include "distance.h"
+#include "misc.h"
 
 namespace {
 
@@ -202,11 +202,8 @@ void generate_kpk_bitbase(std::uint8_t* bitbase) {
 
   std::unique_ptr<Result[]> work(new (std::nothrow) Result[KPKIndexCount]);
   if (!work)
-  {
-      std::fprintf(stderr, "Failed to allocate %zu bytes for KPK bitbase generation.\n",
-                   sizeof(Result) * KPKIndexCount);
-      std::exit(EXIT_FAILURE);
-  }
+    fatal("Failed to allocate " + std::to_string(sizeof(Result) * KPKIndexCount)
+          + " bytes for KPK bitbase generation.");
   Bitbase = work.get();
   UnknownCount = 0;
 

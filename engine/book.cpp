@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <iostream>
 
 #include "mersenne.h"
+#include "misc.h"
 #include "movegen.h"
-#include "search.h"
 
 Book OpeningBook;
 
@@ -248,14 +247,6 @@ constexpr int PieceTo12[17] = {
     0, 1, 3, 5, 7, 9, 11, 0, // 8, BP .. BK, 15
     0                        // EMPTY
 };
-
-// A book that fails while open can no longer be trusted: the message goes to
-// the error stream and the program ends, its helper threads joined first.
-[[noreturn]] void fatal(const std::string& message) {
-  std::cerr << message << std::endl;
-  stop_threads();
-  std::exit(1);
-}
 
 Key book_piece_key(Piece p, Square s) {
   return Random64[64 * (PieceTo12[p] ^ 1) + s];

@@ -137,7 +137,39 @@ constexpr int MaxDangerIndex    = 99;
 
 // ---- Passed pawns ------------------------------------------------------------
 
-constexpr int UnstoppablePawnValue = 1280;
+// r is the pawn's rank counted from its own side (RANK_2 = 1 ... RANK_7 = 6);
+// most bonuses scale with tr = (r - 1)(r - 2), which is 0 up to the third rank.
+constexpr int PassedMidgamePerTr       = 20;   // middle-game bonus, × tr
+constexpr int PassedEndgameBase        = 10;   // endgame bonus before the path and kings:
+constexpr int PassedEndgamePerRankSq   = 10;   //   base + this × (r - 1)²
+constexpr int OwnKingToBlockPenalty    = 3;    // × tr per step of our king to the square in front
+constexpr int OwnKingBeyondPenalty     = 1;    // × tr per step of our king to the square beyond it
+constexpr int TheirKingToBlockBonus    = 6;    // × tr per step of their king to the square in front
+
+// The path to promotion, × tr, when the square in front is empty.
+constexpr int FreeDefendedPathBonus    = 17;   // nothing blocks or attacks it, and we defend all of it
+constexpr int FreePathBonus            = 15;   // nothing blocks or attacks it
+constexpr int DefendedAttackedPathBonus = 13;  // attacked, but every attacked square is defended
+constexpr int AttackedPathBonus        = 8;    // attacked, with undefended squares
+constexpr int DefendedBlockedPathBonus = 6;    // blocked, every blocked or attacked square defended
+constexpr int NoOwnPieceInFrontBonus   = 1;    // none of our pieces stands on the path
+
+// Support by our own pawns, × (r - 1).
+constexpr int SideBySideSupportBonus   = 20;   // a neighbour on the same rank
+constexpr int PawnProtectedBonus       = 12;   // a pawn defends it
+
+// Rook pawns: a quarter more against a lone knight, a quarter less against
+// rooks or queens.
+constexpr int RookPawnShareDivisor     = 4;
+
+// Unstoppable pawns (the enemy has pawns only and its king cannot catch one):
+// the side that queens first wins UnstoppablePawnValue less UnstoppablePerMove
+// for each move it needs; when both have one, only a lead of at least
+// UnstoppableLeadPlies plies counts.
+constexpr int UnstoppablePawnValue     = 1280;
+constexpr int UnstoppablePerMove       = 64;
+constexpr int UnstoppableLeadPlies     = 3;
+constexpr int NoUnstoppablePawn        = 100;  // moves to queen while none is found
 
 // ---- Weights -----------------------------------------------------------------
 
@@ -623,7 +655,9 @@ void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
                                   | ei.attackedBy[us][QUEEN];
   const Bitboard undefended = ei.attackedBy[us][KING] & ei.attackedBy[them][0] & ~defendedByPieces;
 
-  // Step 4. Starting index.
+  // Step 4. The danger index starts from the attackers and their weight, the
+  // attacks next to the king, the squares only the king defends, the shelter
+  // and the king's square.
   int units = std::min(ei.kingAttackerCount[them] * ei.kingAttackerWeight[them] / 2, MaxAttackerUnits)
             + 3 * (ei.kingAdjacentAttacks[them] + count_1s_max_15(undefended))
             - shelter / 32
@@ -687,7 +721,8 @@ void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
   if (ei.mateThreat[them] != MOVE_NONE)
     units += MateThreatBonus;
 
-  // Steps 8 and 9. Index into the table, weighted for this king's colour.
+  // Step 8. The penalty: the table at the clamped index, weighted for this
+  // king's colour; for the side to move it also widens the futility margin.
   units = std::clamp(units, 0, MaxDangerIndex);
   const int penalty = WeightKingSafety[us] * KingSafetyTable[units] / 256;
   ei.mgValue -= Value(Sign[us] * penalty);
@@ -699,7 +734,7 @@ void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
 
 void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
   bool hasUnstoppable[2] = {false, false};
-  int movesToGo[2] = {100, 100};
+  int movesToGo[2] = {NoUnstoppablePawn, NoUnstoppablePawn};
   const Bitboard occ = pos.occupied_squares();
 
   for (Color us = WHITE; us <= BLACK; ++us) {
@@ -718,16 +753,16 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
         continue;
 
       const int tr = std::max(0, (r - 1) * (r - 2));
-      const int mbonus = 20 * tr;
-      int ebonus = 10 + 10 * (r - 1) * (r - 1);
+      const int mbonus = PassedMidgamePerTr * tr;
+      int ebonus = PassedEndgameBase + PassedEndgamePerRankSq * (r - 1) * (r - 1);
 
       // King distances to the square in front of the pawn and the one
       // beyond it (which, from the seventh rank, lies off the board).
       const Square blockSq = Square(int(s) + push);
       const int bf = square_file(blockSq), br = square_rank(blockSq);
-      ebonus -= 3 * tr * square_distance(ourKing, blockSq);
-      ebonus -= tr * distance_to(ourKing, bf, br + (us == WHITE ? 1 : -1));
-      ebonus += 6 * tr * square_distance(theirKing, blockSq);
+      ebonus -= OwnKingToBlockPenalty * tr * square_distance(ourKing, blockSq);
+      ebonus -= OwnKingBeyondPenalty * tr * distance_to(ourKing, bf, br + (us == WHITE ? 1 : -1));
+      ebonus += TheirKingToBlockBonus * tr * square_distance(theirKing, blockSq);
 
       // The path to promotion.
       const Bitboard front = squares_in_front_of(us, s);
@@ -743,22 +778,22 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
         const Bitboard blockers = front & pos.pieces_of_color(them);
         if (!blockers) {
           if (!attacked)
-            ebonus += (defended == front ? 17 : 15) * tr;
+            ebonus += (defended == front ? FreeDefendedPathBonus : FreePathBonus) * tr;
           else
-            ebonus += ((attacked & ~defended) == 0 ? 13 : 8) * tr;
+            ebonus += ((attacked & ~defended) == 0 ? DefendedAttackedPathBonus : AttackedPathBonus) * tr;
         } else if (((attacked | blockers) & ~defended) == 0)
-          ebonus += 6 * tr;
+          ebonus += DefendedBlockedPathBonus * tr;
 
         if (!(front & pos.pieces_of_color(us)))
-          ebonus += tr;
+          ebonus += NoOwnPieceInFrontBonus * tr;
       }
 
       // Support by a neighbouring pawn beside or behind it.
       const Bitboard neighbours = pos.pawns_of_color(us) & NeighboringFilesBB[square_file(s)];
       if (neighbours & RankBB[square_rank(s)])
-        ebonus += 20 * (r - 1);
+        ebonus += SideBySideSupportBonus * (r - 1);
       else if (pos.pawns_of_color(us) & pos.pawn_attacks(them, s))
-        ebonus += 12 * (r - 1);
+        ebonus += PawnProtectedBonus * (r - 1);
 
       // Against bare pawns: can the enemy king catch it?
       if (pos.non_pawn_material(them) == 0) {
@@ -768,7 +803,7 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
           const int c = count_1s_max_15(front & occ);
           if (d + c < 0) {
             hasUnstoppable[us] = true;
-            movesToGo[us] = std::min(movesToGo[us], 7 - r + c);
+            movesToGo[us] = std::min(movesToGo[us], RANK_8 - r + c);
           }
         }
       }
@@ -776,9 +811,9 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       // Rook pawns: easier against a lone knight, harder against major pieces.
       if (square_file(s) == FILE_A || square_file(s) == FILE_H) {
         if (pos.non_pawn_material(them) == KnightValueMidgame && pos.piece_count(them, KNIGHT) == 1)
-          ebonus += ebonus / 4;
+          ebonus += ebonus / RookPawnShareDivisor;
         else if (pos.rooks_and_queens_of_color(them))
-          ebonus -= ebonus / 4;
+          ebonus -= ebonus / RookPawnShareDivisor;
       }
 
       ei.mgValue += Value(Sign[us] * mbonus * WeightPassedPawnsMidgame / 256);
@@ -788,15 +823,16 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
 
   // Unstoppable pawns: the side that queens first by at least one full move wins.
   if (hasUnstoppable[WHITE] && !hasUnstoppable[BLACK])
-    ei.egValue += Value(UnstoppablePawnValue - 64 * movesToGo[WHITE]);
+    ei.egValue += Value(UnstoppablePawnValue - UnstoppablePerMove * movesToGo[WHITE]);
   else if (hasUnstoppable[BLACK] && !hasUnstoppable[WHITE])
-    ei.egValue -= Value(UnstoppablePawnValue - 64 * movesToGo[BLACK]);
+    ei.egValue -= Value(UnstoppablePawnValue - UnstoppablePerMove * movesToGo[BLACK]);
   else if (hasUnstoppable[WHITE] && hasUnstoppable[BLACK]) {
-    int m[2] = {2 * movesToGo[WHITE], 2 * movesToGo[BLACK]};
-    m[pos.side_to_move()]--;
-    if (m[WHITE] <= m[BLACK] - 3)
-      ei.egValue += Value(UnstoppablePawnValue - 64 * (m[WHITE] / 2));
-    else if (m[BLACK] <= m[WHITE] - 3)
-      ei.egValue -= Value(UnstoppablePawnValue - 64 * (m[BLACK] / 2));
+    // Plies to queen; the side to move is half a move ahead.
+    int plies[2] = {2 * movesToGo[WHITE], 2 * movesToGo[BLACK]};
+    plies[pos.side_to_move()]--;
+    if (plies[WHITE] <= plies[BLACK] - UnstoppableLeadPlies)
+      ei.egValue += Value(UnstoppablePawnValue - UnstoppablePerMove * (plies[WHITE] / 2));
+    else if (plies[BLACK] <= plies[WHITE] - UnstoppableLeadPlies)
+      ei.egValue -= Value(UnstoppablePawnValue - UnstoppablePerMove * (plies[BLACK] / 2));
   }
 }

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -29,8 +30,11 @@ int main(int argc, char* argv[]) {
   init_threads();
 
   // Draws after this point (piece-square noise at "ucinewgame", the book's
-  // choice) differ from run to run.
-  for (int64_t n = get_system_time() % WarmUpPeriod; n > 0; n--)
+  // choice) differ from run to run: the warm-up length comes from the wall
+  // clock, the one place where the time of day rather than a duration counts.
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch()).count();
+  for (int64_t n = now % WarmUpPeriod; n > 0; n--)
     genrand_int32();
 
   std::string mode = argc >= 2 ? argv[1] : "";

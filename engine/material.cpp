@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
 #include "bitboard.h"
+#include "misc.h"
 
 Key KNNKMaterialKey,    KKNNMaterialKey;
 Key KPKMaterialKey,     KKPMaterialKey;
@@ -138,11 +138,8 @@ MaterialInfoTable::MaterialInfoTable(unsigned n) : numOfEntries(n) {
 
   entries = new (std::nothrow) MaterialInfo[n];
   if (!entries)
-  {
-      std::fprintf(stderr, "Failed to allocate %zu bytes for material hash table.\n",
-                   std::size_t(n) * sizeof(MaterialInfo));
-      std::exit(EXIT_FAILURE);
-  }
+    fatal("Failed to allocate " + std::to_string(std::size_t(n) * sizeof(MaterialInfo))
+          + " bytes for material hash table.");
   clear();
 }
 
@@ -309,6 +306,6 @@ void MaterialInfoTable::fill(MaterialInfo* mi, const Position& pos) const {
                        - RedundantRookPenalty);
   }
 
-  // Step 12.
+  // Step 12. The imbalance counts alike in both phases.
   mi->mgValue = mi->egValue = std::int16_t(b);
 }

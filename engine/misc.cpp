@@ -85,7 +85,7 @@ std::string engine_name_from_build_date(const std::string& buildDate) {
 
 int64_t get_system_time() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool Bioskey() {
@@ -123,6 +123,25 @@ std::string int_to_string(int n) {
   std::ostringstream ss;
   ss << n;
   return ss.str();
+}
+
+bool is_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view first_word(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && is_whitespace(text[begin]))
+    begin++;
+  size_t end = begin;
+  while (end < text.size() && !is_whitespace(text[end]))
+    end++;
+  return text.substr(begin, end - begin);
+}
+
+void fatal(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::exit(1);
 }
 
 void print_line(std::string_view line) {

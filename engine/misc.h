@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's small platform layer: name and version text, the clock, the
-// one reader of standard input, the processor count and line output.
+// one reader of standard input, the processor count, white space, line
+// output and the one way out on a fatal error.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,11 @@ inline const std::string EngineVersion = "081204 TW";
 std::string engine_name();
 std::string engine_name_from_build_date(const std::string& buildDate);
 
-// Wall-clock milliseconds. Only differences of two readings carry meaning; the
-// value is 64-bit so that neither a reading nor a difference can overflow.
+// Milliseconds of a monotonic clock: a step of the wall clock (a time-zone or
+// daylight-saving change, a clock set by hand or by the network) never moves
+// it, so it cannot stretch or cut a search's time. Only differences of two
+// readings carry meaning; the value is 64-bit so that neither a reading nor a
+// difference can overflow.
 int64_t get_system_time();
 
 // Standard input has exactly one reader, which owns fd 0 and its own buffer;
@@ -44,6 +48,19 @@ void  free_large_table(void* table);
 
 std::string int_to_string(int n);
 
+// White space of command lines and option values: exactly blank, tab, line
+// feed, vertical tab, form feed and carriage return.
+bool is_whitespace(char c);
+
+// The first word of text (white space around it skipped); empty when there is none.
+std::string_view first_word(std::string_view text);
+
 // Writes one whole line to standard output and flushes it; lines written by
 // different threads never interleave.
 void print_line(std::string_view line);
+
+// A failure the engine cannot go on from (memory, a thread, an open book that
+// fails): the message goes to standard error and the process ends with exit
+// code 1. The search threads are stopped and joined on the way out, by the
+// exit handler that init_threads registers.
+[[noreturn]] void fatal(const std::string& message);

@@ -6,8 +6,6 @@
 #include "piece.h"
 #include "square.h"
 
-class Position;
-
 // A move packed in at most 24 bits:
 //   bits  0-5   to-square
 //   bits  6-11  from-square
@@ -42,10 +40,10 @@ constexpr bool      move_is_castle      (Move m) { return (m & 0x10000) != 0; }
 constexpr bool      move_is_short_castle(Move m) { return move_is_castle(m) && move_to(m) > move_from(m); }
 constexpr bool      move_is_long_castle (Move m) { return move_is_castle(m) && move_to(m) < move_from(m); }
 
-// Coordinate move text (move.cpp).  Chess960 selects how castling is
+// Coordinate move text (move.cpp; reading it back needs a position and is
+// done by the command loop, uci.h).  Chess960 selects how castling is
 // written; it is set by the search entry from "UCI_Chess960".
 extern bool Chess960;
 
 std::string   move_to_string  (Move m);
-Move          move_from_string(const Position& pos, const std::string& text);
 std::ostream& operator<<      (std::ostream& os, Move m);

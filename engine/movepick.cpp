@@ -301,3 +301,49 @@ Move MovePicker::pick_move_from_list() {
   }
   return MOVE_NONE;
 }
+
+
+// ---- Position queries that walk the picker ----------------------------------
+
+// Whether the side to move is checkmated: in check, the move picker yields the
+// legal evasions whatever the depth, so an empty first answer means no escape.
+bool Position::is_mate() {
+  if (!is_check())
+    return false;
+  MovePicker mp(*this, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, DEPTH_ZERO);
+  return mp.get_next_move() == MOVE_NONE;
+}
+
+// Whether c could mate in one if it were to move. Makes and unmakes moves (and
+// a null move when c is not to move) and leaves the position as it was. Every
+// legal move is tried, as in the move list's order; the list holds every move
+// a position can have.
+bool Position::has_mate_threat(Color c) {
+  if (is_check())
+    return false;
+
+  UndoInfo nullUndo;
+  bool nullMoveMade = c != side_to_move();
+  if (nullMoveMade)
+    do_null_move(nullUndo);
+
+  MoveStack list[256];
+  int count = generate_legal_moves(*this, list);
+  bool result = false;
+
+  for (int i = 0; i < count; i++) {
+    Move m = list[i].move;
+    UndoInfo u;
+    do_move(m, u, discovered_check_candidates(c));
+    if (is_check()) {
+      MovePicker mp(*this, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, DEPTH_ZERO);
+      if (mp.get_next_move() == MOVE_NONE)
+        result = true;
+    }
+    undo_move(m, u);
+  }
+
+  if (nullMoveMade)
+    undo_null_move(nullUndo);
+  return result;
+}

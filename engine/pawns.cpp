@@ -1,9 +1,10 @@
 #include "pawns.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "misc.h"
 
 namespace {
 
@@ -175,14 +176,11 @@ void fill_entry(PawnInfo* e, const Bitboard pawns[2]) {
 
 }  // namespace
 
-PawnInfoTable::PawnInfoTable(unsigned numOfEntries) : numOfEntries(numOfEntries) {
+PawnInfoTable::PawnInfoTable(unsigned entryCount) : numOfEntries(entryCount) {
   entries = new (std::nothrow) PawnInfo[numOfEntries];
-  if (!entries) {
-    std::fprintf(stderr, "Failed to allocate %zu bytes for pawn hash table.\n",
-                 size_t(numOfEntries) * sizeof(PawnInfo));
-    std::fflush(stderr);
-    std::exit(1);
-  }
+  if (!entries)
+    fatal("Failed to allocate " + std::to_string(size_t(numOfEntries) * sizeof(PawnInfo))
+          + " bytes for pawn hash table.");
   clear();
 }
 

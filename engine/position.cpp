@@ -9,8 +9,6 @@
 #include "distance.h"
 #include "mersenne.h"
 #include "move.h"
-#include "movegen.h"
-#include "movepick.h"
 #include "psqtab.h"
 
 Key Position::zobrist[2][8][64];
@@ -23,9 +21,14 @@ namespace {
 
 constexpr int HistoryMask = Position::HistorySize - 1;
 
-// Debug builds check every field against its from-scratch value around each
-// make and unmake when this is on; it slows perft down a hundredfold.
+// Builds with assertions check every field against its from-scratch value
+// after each make and unmake when this is on (the debug preset turns it on);
+// it slows perft down a hundredfold.
+#ifdef TARNWICK_CHECK_INVARIANTS
+constexpr bool CheckInvariants = true;
+#else
 constexpr bool CheckInvariants = false;
+#endif
 
 // Half of the side-to-move bonus sits in each sum, so a change of the side
 // to move swings it by the whole bonus.
@@ -113,10 +116,6 @@ void Position::init_zobrist() {
   // Kings never enter the material signature.
   for (int k = 0; k < 16; k++)
     zobMaterial[WHITE][KING][k] = zobMaterial[BLACK][KING][k] = 0;
-}
-
-void Position::init_piece_square_tables() {
-  ::init_piece_square_tables();
 }
 
 
@@ -1169,6 +1168,8 @@ void Position::do_null_move(UndoInfo& u) {
   st.rule50++;
   gamePly++;
   swing_tempo(st, sideToMove);
+
+  assert(!CheckInvariants || is_ok());
 }
 
 void Position::undo_null_move(const UndoInfo& u) {
@@ -1180,6 +1181,8 @@ void Position::undo_null_move(const UndoInfo& u) {
   gamePly--;
   sideToMove = opposite_color(sideToMove);
   swing_tempo(st, sideToMove);
+
+  assert(!CheckInvariants || is_ok());
 }
 
 
@@ -1253,48 +1256,4 @@ int Position::see(Square from, Square to) const {
     swap[n - 1] = std::min(-swap[n], swap[n - 1]);
 
   return swap[0];
-}
-
-
-// Whether the side to move is checkmated: in check, the move picker yields the
-// legal evasions whatever the depth, so an empty first answer means no escape.
-bool Position::is_mate() {
-  if (!is_check())
-    return false;
-  MovePicker mp(*this, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, DEPTH_ZERO);
-  return mp.get_next_move() == MOVE_NONE;
-}
-
-// Whether c could mate in one if it were to move. Makes and unmakes moves (and
-// a null move when c is not to move) and leaves the position as it was. Every
-// legal move is tried, as in the move list's order; the list holds every move
-// a position can have.
-bool Position::has_mate_threat(Color c) {
-  if (is_check())
-    return false;
-
-  UndoInfo nullUndo;
-  bool nullMoveMade = c != side_to_move();
-  if (nullMoveMade)
-    do_null_move(nullUndo);
-
-  MoveStack list[256];
-  int count = generate_legal_moves(*this, list);
-  bool result = false;
-
-  for (int i = 0; i < count; i++) {
-    Move m = list[i].move;
-    UndoInfo u;
-    do_move(m, u, discovered_check_candidates(c));
-    if (is_check()) {
-      MovePicker mp(*this, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, DEPTH_ZERO);
-      if (mp.get_next_move() == MOVE_NONE)
-        result = true;
-    }
-    undo_move(m, u);
-  }
-
-  if (nullMoveMade)
-    undo_null_move(nullUndo);
-  return result;
 }

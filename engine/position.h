@@ -66,9 +66,9 @@ public:
   Position();
   explicit Position(const std::string& fen);
 
-  // Start-up (in this order, after the bitboards and the option registry).
+  // Start-up, after the bitboards and the option registry, before the
+  // piece-square tables (init_piece_square_tables, psqtab.h).
   static void init_zobrist();
-  static void init_piece_square_tables();   // reads "Randomness"
 
   // Set-up and text.  from_fen parses into a temporary and commits only a
   // valid position; on failure it prints one line and leaves *this as it was.
@@ -200,9 +200,9 @@ public:
 
   // Game state.
   bool is_draw() const;
-  bool is_mate();                          // defined with the move picker
-  bool has_mate_threat(Color c);           // defined with the move picker
-  Phase game_phase() const;                // defined with the evaluation
+  bool is_mate();                          // movepick.cpp: walks the move picker
+  bool has_mate_threat(Color c);           // movepick.cpp: walks the move picker
+  Phase game_phase() const;                // evaluate.cpp
   int  rule_50_counter() const;
   int  game_ply() const;
   void reset_game_ply();                   // repetition history restarts here

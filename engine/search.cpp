@@ -25,7 +25,6 @@
 #include "movepick.h"
 #include "san.h"
 #include "tt.h"
-#include "uci.h"
 #include "ucioption.h"
 #include "value.h"
 
@@ -42,11 +41,31 @@ static_assert(EvalThreadSlots == THREAD_MAX, "one evaluation table slot per sear
 
 // Root move list and iterative deepening
 constexpr int   MAX_ROOT_MOVES     = 500;
-constexpr int   MAX_ITERATION      = 100;
+constexpr int   MaxIteration       = 100;
 constexpr int   EasyMoveMargin     = 512;   // the easy move leads every other move by this much
 constexpr Value ProblemMargin      = Value(40);
 constexpr Value NoProblemMargin    = Value(20);
 constexpr int   MateScoreThreshold = 29900; // VALUE_MATE - PLY_MAX: scores beyond are mates
+
+// The stop rules between iterations, and the time rules of the poll. Times
+// are fractions of MaxSearchTime, the planned time for the move.
+constexpr int     FirstRuledIteration      = 6;    // a single move or two mate scores stop from here on
+constexpr int     LastPlainIteration       = 5;    // up to here no extra time is kept
+constexpr int     FirstEasyMoveIteration   = 8;    // the easy-move rule applies from here on
+constexpr int     EasyMoveNodesPercent     = 85;   // the easy move took this share of the nodes...
+constexpr int     EasyMoveTimeDivisor      = 16;   // ...and this fraction of the time went by,
+constexpr int     EasyMoveMostNodesPercent = 98;   // or this share...
+constexpr int     EasyMoveMostTimeDivisor  = 32;   // ...and this fraction
+constexpr int     LastExtraTimeIteration   = 50;   // extra time follows best-move changes up to here
+constexpr int     ChangeExtraTimeDivisor   = 2;    // per change in this iteration
+constexpr int     EarlierChangeExtraTimeDivisor = 3;  // per change in the one before
+constexpr int     NextIterationTimeShare   = 80;   // a new iteration starts only below this share
+constexpr int     NextIterationTimeScale   = 128;  //   (of 128) of the time with the extra time
+constexpr int     NoProblemTimeFactor      = 6;    // with no fail high and no problem, stop after this many times the plan
+constexpr int     FirstTimedIteration      = 2;    // the poll's time rules apply from here on
+constexpr int     FirstNodeLimitIteration  = 3;    // the node limit applies from here on
+constexpr int     LastSplitIteration       = 99;   // no split point opens after this iteration
+constexpr int64_t ReportInterval           = 1000; // ms between progress lines; "currmove" after the first
 
 // Null move, verification, internal iterative deepening, futility
 constexpr Depth NullMoveReduction     = 4 * OnePly;
@@ -700,7 +719,7 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
   Run.ValueByIteration[1] = rml->move_count() > 0 ? int(rml->get_move_score(0)) : 0;
   Run.EasyMove = rml->scan_for_easy_move();
 
-  while (!Run.AbortSearch && Run.Iteration < MAX_ITERATION) {
+  while (!Run.AbortSearch && Run.Iteration < MaxIteration) {
 
     if (rml->move_count() > 1)
       rml->sort();
@@ -708,7 +727,7 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
     Run.Iteration = Run.Iteration + 1;
     int iteration = Run.Iteration;
     Run.BestMoveChangesByIteration[iteration] = 0;
-    if (iteration <= 5)
+    if (iteration <= LastPlainIteration)
       Limits.ExtraSearchTime = 0;
 
     print_line("info depth " + std::to_string(iteration));
@@ -724,25 +743,30 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
     bool stop = false;
     if (!Limits.InfiniteSearch) {
       // Stop rule 1: a single legal move, or a mate score in two iterations in a row.
-      if (iteration >= 6 && (rml->move_count() == 1
+      if (iteration >= FirstRuledIteration && (rml->move_count() == 1
           || (std::abs(int(value)) >= MateScoreThreshold
               && std::abs(Run.ValueByIteration[iteration - 1]) >= MateScoreThreshold)))
         stop = true;
 
       // Stop rule 2: the easy move took nearly all of the nodes.
       uint64_t nodes = nodes_searched();
-      if (iteration >= 8 && rml->move_count() > 0 && Run.EasyMove == ss[0].pv[0]
-          && ((rml->get_move_cumulative_nodes(0) > nodes * 85 / 100 && current_search_time() > Limits.MaxSearchTime / 16)
-              || (rml->get_move_cumulative_nodes(0) > nodes * 98 / 100 && current_search_time() > Limits.MaxSearchTime / 32)))
+      uint64_t easyNodes = rml->move_count() > 0 ? rml->get_move_cumulative_nodes(0) : 0;
+      int64_t t = current_search_time();
+      if (iteration >= FirstEasyMoveIteration && rml->move_count() > 0 && Run.EasyMove == ss[0].pv[0]
+          && ((easyNodes > nodes * EasyMoveNodesPercent / 100 && t > Limits.MaxSearchTime / EasyMoveTimeDivisor)
+              || (easyNodes > nodes * EasyMoveMostNodesPercent / 100
+                  && t > Limits.MaxSearchTime / EasyMoveMostTimeDivisor)))
         stop = true;
 
       // Stop rule 3: more time after changes of the best move.
-      if (iteration >= 6 && iteration <= 50)
-        Limits.ExtraSearchTime = Run.BestMoveChangesByIteration[iteration] * (Limits.MaxSearchTime / 2)
-                        + Run.BestMoveChangesByIteration[iteration - 1] * (Limits.MaxSearchTime / 3);
+      if (iteration >= FirstRuledIteration && iteration <= LastExtraTimeIteration)
+        Limits.ExtraSearchTime =
+            Run.BestMoveChangesByIteration[iteration] * (Limits.MaxSearchTime / ChangeExtraTimeDivisor)
+          + Run.BestMoveChangesByIteration[iteration - 1] * (Limits.MaxSearchTime / EarlierChangeExtraTimeDivisor);
 
       // Stop rule 4: no new iteration would finish in time.
-      if (current_search_time() > (Limits.MaxSearchTime + Limits.ExtraSearchTime) * 80 / 128)
+      if (current_search_time()
+          > (Limits.MaxSearchTime + Limits.ExtraSearchTime) * NextIterationTimeShare / NextIterationTimeScale)
         stop = true;
     }
 
@@ -807,7 +831,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
     Move move = rml.get_move(i);
     ss[0].currentMove = move;
 
-    if (current_search_time() >= 1000)
+    if (current_search_time() >= ReportInterval)
       print_line("info currmove " + move_to_string(move) + " currmovenumber " + std::to_string(i + 1));
 
     bool moveIsCheck = pos.move_is_check(move, dcCandidates);
@@ -1176,7 +1200,8 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (Run.AbortSearch || thread_should_stop(threadID))
     return VALUE_DRAW;
 
-  // Steps 2 to 5. Node bookkeeping, draws, static value, the deepest ply.
+  // Step 2. Count the node; a draw ends it, and at the deepest ply the
+  // static value is the answer.
   init_node(pos, ss, ply, threadID);
 
   if (pos.is_draw())
@@ -1191,7 +1216,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (ply >= PLY_MAX - 1)
     return staticValue;
 
-  // Step 6. Stand pat, unless in check.
+  // Step 3. Stand pat, unless in check.
   Value bestValue;
   if (isCheck)
     bestValue = -VALUE_INFINITE;
@@ -1202,7 +1227,8 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     alpha = std::max(alpha, bestValue);
   }
 
-  // Step 7. Captures (and checks at the first ply), or every evasion.
+  // Step 4. Search the captures (and checks at the first ply), or every
+  // evasion, skipping the futile ones and the losing exchanges.
   MovePicker mp(pos, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, depth);
   Bitboard dcCandidates = mp.discovered_check_candidates();
   Color us = pos.side_to_move();
@@ -1244,6 +1270,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     raise_best(ss, ply, value, bestValue, alpha);
   }
 
+  // Step 5. In check with no legal move: mated.
   if (isCheck && moveCount == 0)
     return value_mated_in(ply);
 
@@ -1357,7 +1384,7 @@ void sp_search_pv(SplitPoint* sp, int threadID) {
 // Node helpers
 // ---------------------------------------------------------------------------
 
-// Steps 1 of search_pv and search: a stopped thread (whose caller discards
+// Step 1 of search_pv and search: a stopped thread (whose caller discards
 // the value), the horizon (the quiescence search takes over), a draw and the
 // deepest ply end the node before its moves, with *value set. Otherwise the
 // node is counted and its stack records are prepared.
@@ -1522,7 +1549,7 @@ void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move moves
 // After a move of search or search_pv: may the node hand its remaining moves
 // to idle threads?
 inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return Run.ActiveThreads > 1 && bestValue < beta && depth >= Params.MinimumSplitDepth && Run.Iteration <= 99
+  return Run.ActiveThreads > 1 && bestValue < beta && depth >= Params.MinimumSplitDepth && Run.Iteration <= LastSplitIteration
       && idle_thread_exists(threadID) && !Run.AbortSearch && !thread_should_stop(threadID);
 }
 
@@ -1734,8 +1761,7 @@ bool starts_with(const std::string& s, const char* prefix) {
 
 // "isready" is answered whenever it comes, also while a search runs or waits.
 bool is_isready(const std::string& line) {
-  UCIInputParser parser(line);
-  return parser.get_next_token() == "isready";
+  return first_word(line) == "isready";
 }
 
 void poll() {
@@ -1764,11 +1790,11 @@ void poll() {
   }
 
   // Progress line, once a second.
-  if (t < 1000)
+  if (t < ReportInterval)
     lastInfoTime = 0;
   else if (lastInfoTime > t)
     lastInfoTime = 0;
-  else if (t - lastInfoTime >= 1000) {
+  else if (t - lastInfoTime >= ReportInterval) {
     lastInfoTime = t;
     {
       std::lock_guard<std::mutex> lk(Pool.IOLock);
@@ -1783,14 +1809,14 @@ void poll() {
   if (Run.PonderSearch)
     return;
 
-  if (Run.Iteration >= 2 && !Limits.InfiniteSearch && time_is_up(t))
+  if (Run.Iteration >= FirstTimedIteration && !Limits.InfiniteSearch && time_is_up(t))
     Run.AbortSearch = true;
 
   if (Limits.ExactMaxTime && t >= Limits.ExactMaxTime)
     Run.AbortSearch = true;
 
   // Signed: a negative limit is reached at once, never made a huge one.
-  if (Run.Iteration >= 3 && Limits.MaxNodes && int64_t(nodes_searched()) >= Limits.MaxNodes)
+  if (Run.Iteration >= FirstNodeLimitIteration && Limits.MaxNodes && int64_t(nodes_searched()) >= Limits.MaxNodes)
     Run.AbortSearch = true;
 }
 
@@ -1801,7 +1827,7 @@ void ponderhit() {
   int64_t t = current_search_time();
   Run.PonderSearch = false;
 
-  if (Run.Iteration >= 2 && !Limits.InfiniteSearch && (Run.StopOnPonderhit || time_is_up(t)))
+  if (Run.Iteration >= FirstTimedIteration && !Limits.InfiniteSearch && (Run.StopOnPonderhit || time_is_up(t)))
     Run.AbortSearch = true;
 }
 
@@ -1813,7 +1839,7 @@ bool time_is_up(int64_t t) {
   bool noProblemFound = !Run.FailHigh && !fail_high_ply_1() && !Run.Problem;
   return t > Limits.AbsoluteMaxSearchTime
       || (stillAtFirstMove && t > Limits.MaxSearchTime + Limits.ExtraSearchTime)
-      || (noProblemFound && t > 6 * (Limits.MaxSearchTime + Limits.ExtraSearchTime));
+      || (noProblemFound && t > NoProblemTimeFactor * (Limits.MaxSearchTime + Limits.ExtraSearchTime));
 }
 
 // A finished ponder or infinite search waits here for the whole line "stop"
@@ -1911,7 +1937,7 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
     return false;
   }
 
-  // Steps 2 and 3. Fill the next split point of the master's row.
+  // Step 2. Fill the next split point of the master's row.
   SplitPoint* splitPoint = &Pool.SplitPointStack[master][masterThread.activeSplitPoints];
   masterThread.activeSplitPoints = masterThread.activeSplitPoints + 1;
 
@@ -1933,11 +1959,11 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   for (int i = 0; i < THREAD_MAX; i++)
     splitPoint->slaves[i] = false;
 
-  // Step 4. The master's own stack copy.
+  // Step 3. The master's own stack copy.
   std::copy(sstck, sstck + ply + 1, splitPoint->sstack[master]);
   masterThread.splitPoint = splitPoint;
 
-  // Step 5. Hand the split point to available threads.
+  // Step 4. Hand the split point to available threads.
   for (int i = 0; i < Run.ActiveThreads && splitPoint->cpus < Params.MaxThreadsPerSplitPoint; i++)
     if (thread_is_available(i, master)) {
       std::copy(sstck, sstck + ply + 1, splitPoint->sstack[i]);
@@ -1948,7 +1974,7 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
     }
   masterThread.count(masterThread.splitPoints);
 
-  // Step 6. Publish: idle and stop are set before workIsWaiting, so a helper
+  // Step 5. Publish: idle and stop are set before workIsWaiting, so a helper
   // that finishes quickly cannot have its "idle again" overwritten.
   for (int i = 0; i < Run.ActiveThreads; i++)
     if (i == master || splitPoint->slaves[i]) {
@@ -1959,10 +1985,10 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
 
   mpLock.unlock();
 
-  // Step 7. The master searches its share and then waits for the others.
+  // Step 6. The master searches its share and then waits for the others.
   idle_loop(master, splitPoint);
 
-  // Step 8. Close the split point and hand its result to the node.
+  // Step 7. Close the split point and hand its result to the node.
   mpLock.lock();
   if (pvNode)
     *alpha = splitPoint->alpha;
@@ -2106,8 +2132,7 @@ void init_threads() {
     try {
       Pool.HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
-      std::fprintf(stderr, "Failed to start search thread %d\n", i);
-      std::exit(1);
+      fatal("Failed to start search thread " + std::to_string(i));
     }
     while (!Pool.Threads[i].running)
       std::this_thread::yield();
@@ -2140,6 +2165,13 @@ void stop_threads() {
 
 void apply_hash_option() {
   TT.set_size(unsigned(std::clamp(get_option_value_int("Hash"), int(TTMinSizeMB), int(TTMaxSizeMB))));
+}
+
+void quit_engine() {
+  OpeningBook.close();
+  stop_threads();
+  quit_eval();
+  std::exit(0);
 }
 
 // Planned and hard time for this move from the side to move's clock; 64-bit so

@@ -17,6 +17,11 @@ constexpr int THREAD_MAX = 8;  // the main thread and seven helpers
 void init_threads();   // last of the start-up builders; starts threads 1 to 7
 void stop_threads();   // wakes, stops and joins the helpers; safe to call more than once
 
+// The engine's one shutdown, for "quit" and the end of input, during a search
+// or between searches: closes the book, stops the helper threads, frees the
+// evaluation tables and exits with code 0.
+[[noreturn]] void quit_engine();
+
 // The limits of one search, as "go" gives them for the side to move; 0 means
 // no limit. A depth or node limit makes the search infinite as well (no time
 // rule applies), and maxTime ("movetime") applies whatever infinite says.

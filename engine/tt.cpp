@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <new>
 
@@ -79,10 +77,8 @@ void TranspositionTable::set_size(unsigned mbSize) {
   entries = nullptr;
   size = newSize;
   void* memory = allocate_large_table(size_t(newSize) * sizeof(TTCluster));
-  if (!memory) {
-    std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
-    std::exit(EXIT_FAILURE);
-  }
+  if (!memory)
+    fatal("Failed to allocate " + std::to_string(mbSize) + " MB for transposition table.");
   entries = static_cast<TTCluster*>(memory);
   std::uninitialized_value_construct_n(entries, newSize);   // every slot zero
   isClear.store(true, std::memory_order_relaxed);

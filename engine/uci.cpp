@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "bitboard.h"
-#include "book.h"
 #include "direction.h"
+#include "distance.h"
 #include "endgame.h"
 #include "evaluate.h"
 #include "material.h"
@@ -15,6 +15,7 @@
 #include "misc.h"
 #include "movegen.h"
 #include "movepick.h"
+#include "psqtab.h"
 #include "search.h"
 #include "test.h"
 #include "tt.h"
@@ -95,17 +96,12 @@ void init_tables(int cpuCount) {
   init_bitboards();
   init_uci_options(cpuCount);    // before the piece-square tables, which read "Randomness"
   Position::init_zobrist();
-  Position::init_piece_square_tables();
+  init_piece_square_tables();
   MaterialInfo::init();          // reads the Zobrist material keys
   MovePicker::init_phase_table();
   init_eval(1);
   init_bitbases();
 }
-
-bool is_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 
 UCIInputParser::UCIInputParser(const std::string& l)
   : line(l), lineLength(l.size()), cursor(0) {}
@@ -159,7 +155,7 @@ void uci_handle_command(const std::string& line) {
   }
   else if (command == "ucinewgame") {
     TT.clear();
-    Position::init_piece_square_tables();
+    init_piece_square_tables();
     RootPosition.from_fen(StartPosition);
   }
   else if (command == "isready")
@@ -238,6 +234,72 @@ void uci_set_position(UCIInputParser& parser) {
   }
 }
 
+// "setoption name <words> [value <text>]": the name's words are joined by one
+// blank; the value is the rest of the line verbatim. Without "value" the
+// option is pushed like a button, whatever its kind.
+void uci_set_option(UCIInputParser& parser) {
+  if (parser.at_end_of_line() || parser.get_next_token() != "name" || parser.at_end_of_line())
+    return;
+
+  std::string name = parser.get_next_token();
+  while (!parser.at_end_of_line()) {
+    std::string token = parser.get_next_token();
+    if (token == "value") {
+      set_option_value(name, parser.get_rest_of_line());
+      return;
+    }
+    name += " " + token;
+  }
+  push_button(name);
+}
+
+// Decodes coordinate text against pos without testing legality.  Castling is
+// read in both forms: the king's two-square move and king-takes-own-rook.
+// Text that does not start with two square names gives MOVE_NONE.
+Move move_from_string(const Position& pos, const std::string& text) {
+  if (text.size() < 4)
+    return MOVE_NONE;
+
+  Square from = square_from_string(text.substr(0, 2));
+  Square to = square_from_string(text.substr(2, 2));
+  if (from == SQ_NONE || to == SQ_NONE)
+    return MOVE_NONE;
+
+  Piece p = pos.piece_on(from);
+  if (type_of_piece(p) == PAWN && p != EMPTY && text.size() >= 5) {
+    switch (text[4]) {
+    case 'q': case 'Q': return make_promotion_move(from, to, QUEEN);
+    case 'r': case 'R': return make_promotion_move(from, to, ROOK);
+    case 'b': case 'B': return make_promotion_move(from, to, BISHOP);
+    case 'n': case 'N': return make_promotion_move(from, to, KNIGHT);
+    default: break;
+    }
+  }
+
+  Color us = pos.side_to_move();
+  Piece rook = rook_of_color(us);
+
+  if (p == piece_of_color_and_type(us, KING)) {
+    if (pos.piece_on(to) == rook)
+      return make_castle_move(from, to);
+    if (square_distance(from, to) <= 1)
+      return make_move(from, to);
+
+    // The two-square form: walk from the king towards `to` along the first
+    // rank; the first own rook met is the castling rook.
+    int step = (to > from ? 1 : -1);
+    for (int s = from + step; s >= 0 && s < 64 && ((s ^ (us * 56)) >> 3) == 0; s += step)
+      if (pos.piece_on(Square(s)) == rook)
+        return make_castle_move(from, Square(s));
+    return make_move(from, to);
+  }
+
+  if (p == pawn_of_color(us) && to == pos.ep_square())
+    return make_ep_move(from, to);
+
+  return make_move(from, to);
+}
+
 Move legal_move_from_string(const Position& pos, const std::string& text) {
   Move m = move_from_string(pos, text);
   return m != MOVE_NONE && is_legal_move(pos, m) ? m : MOVE_NONE;
@@ -305,11 +367,4 @@ void uci_go(UCIInputParser& parser) {
   searchLimits.maxTime     = limits.moveTime;
   searchLimits.searchMoves = limits.searchMoves;
   think(RootPosition, searchLimits);
-}
-
-void quit_engine() {
-  OpeningBook.close();
-  stop_threads();
-  quit_eval();
-  std::exit(0);
 }

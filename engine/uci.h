@@ -14,10 +14,6 @@
 // benchmarks that use the engine in their own process call it the same way.
 void init_tables(int cpuCount);
 
-// White space of command lines and option values: exactly blank, tab, line
-// feed, vertical tab, form feed and carriage return.
-bool is_whitespace(char c);
-
 // A cursor over one input line, tokens separated by white space. The parser
 // refers to the line without copying it, so the line must outlive the parser.
 class UCIInputParser {
@@ -63,6 +59,9 @@ void uci_handle_command(const std::string& line);
 // "position": the parser stands behind the command word.
 void uci_set_position(UCIInputParser& parser);
 
+// "setoption": the parser stands behind the command word.
+void uci_set_option(UCIInputParser& parser);
+
 // "go": reads the limits; "movetime" implies an infinite search, which the
 // move time then ends.
 void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits);
@@ -70,10 +69,10 @@ void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits);
 // "go": runs one search on the root position and returns after "bestmove".
 void uci_go(UCIInputParser& parser);
 
+// Coordinate move text read against pos, either castling form, without a
+// legality test; MOVE_NONE when the text does not start with two square names.
+Move move_from_string(const Position& pos, const std::string& text);
+
 // The legal move of pos that the text names (either castling form), or
 // MOVE_NONE when the text names no legal move.
 Move legal_move_from_string(const Position& pos, const std::string& text);
-
-// The shutdown of "quit" and of the end of input: closes the book, stops the
-// helper threads, frees the evaluation tables and exits with code 0.
-[[noreturn]] void quit_engine();

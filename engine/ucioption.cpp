@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "misc.h"
-#include "uci.h"
 
 std::vector<UCIOption> UCIOptions;
 
@@ -124,14 +123,7 @@ std::string get_option_value_string(const std::string& name) {
   const UCIOption* o = option_with_name(name);
   if (!o)
     return "";
-  const std::string& v = o->currentValue;
-  size_t begin = 0;
-  while (begin < v.size() && is_whitespace(v[begin]))
-    begin++;
-  size_t end = begin;
-  while (end < v.size() && !is_whitespace(v[end]))
-    end++;
-  return v.substr(begin, end - begin);
+  return std::string(first_word(o->currentValue));
 }
 
 // The leading decimal number of the value; 0 when there is no digit or the
@@ -187,23 +179,4 @@ bool button_was_pressed(const std::string& name) {
     return false;
   set_option_value(name, "false");
   return true;
-}
-
-// "setoption name <words> [value <text>]": the name's words are joined by one
-// blank; the value is the rest of the line verbatim. Without "value" the
-// option is pushed like a button, whatever its kind.
-void uci_set_option(UCIInputParser& parser) {
-  if (parser.at_end_of_line() || parser.get_next_token() != "name" || parser.at_end_of_line())
-    return;
-
-  std::string name = parser.get_next_token();
-  while (!parser.at_end_of_line()) {
-    std::string token = parser.get_next_token();
-    if (token == "value") {
-      set_option_value(name, parser.get_rest_of_line());
-      return;
-    }
-    name += " " + token;
-  }
-  push_button(name);
 }

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class UCIInputParser;
-
 enum UCIOptionType { SPIN, COMBO, CHECK, STRING, BUTTON };
 
 class UCIOption {
@@ -45,6 +43,3 @@ int         get_option_value_spin  (const std::string& name);  // as _int, clamp
 void set_option_value   (const std::string& name, const std::string& value);
 void push_button        (const std::string& name);
 bool button_was_pressed (const std::string& name);  // consumes the press
-
-// The "setoption" command; the parser stands behind the word "setoption".
-void uci_set_option(UCIInputParser& parser);

@@ -85,7 +85,8 @@ TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
   engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6");
   std::vector<std::string> lines = go(engine, "go wtime 60000 btime 60000");
   EXPECT_EQ(info_lines(lines), 0);
-  std::set<std::string> listed = {"e1g1", "d1e2", "d2d3", "b1c3"};
+  // Every book move of the position, the rare a4c6 (weight 1 of 99) included.
+  std::set<std::string> listed = {"e1g1", "d1e2", "d2d3", "b1c3", "a4c6"};
   EXPECT_TRUE(listed.count(best_move(lines))) << lines.back();
 }
 

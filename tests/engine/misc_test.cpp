@@ -51,6 +51,14 @@ TEST(Misc, CpuCountIsCapped) {
   EXPECT_EQ(cpu_count(), expected);
 }
 
+// Search times are differences of this clock; it must be the monotonic one,
+// which a step of the wall clock cannot move. Readings of the two agree.
+TEST(Misc, ClockIsTheMonotonicClock) {
+  using namespace std::chrono;
+  int64_t steady = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(double(get_system_time()), double(steady), 1000.0);
+}
+
 TEST(Misc, ClockMeasuresMilliseconds) {
   int64_t t0 = get_system_time();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));

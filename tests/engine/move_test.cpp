@@ -5,6 +5,7 @@
 #include "engine_setup.h"
 #include "move.h"
 #include "movegen.h"
+#include "uci.h"
 
 namespace {
 

@@ -342,7 +342,7 @@ TEST_F(PositionTest, MakeMoveCases) {
   EXPECT_EQ(pos.checkers(), set_mask_bb(SQ_B2));
 
   // A captured piece comes back at the end of its list.
-  pos = position("4k3/8/8/8/8/8/r1r1r3/R3K3 w - - 0 1");
+  pos = position("4k3/8/8/8/8/8/r1r1r3/R5K1 w - - 0 1");
   ASSERT_EQ(pos.rook_list(BLACK, 0), SQ_A2);
   Key material = pos.get_material_key();
   Move capture = make_move(SQ_A1, SQ_A2);
@@ -373,7 +373,7 @@ TEST_F(PositionTest, MakeMoveCases) {
 TEST_F(PositionTest, UndoPutsTheRestoredPieceLast) {
   struct Case { const char* fen; Move m; Color c; PieceType pt; std::vector<Square> before, after; };
   const Case cases[] = {
-    { "4k3/8/8/8/8/8/r1r1r3/R3K3 w - - 0 1", make_move(SQ_A1, SQ_A2), BLACK, ROOK,
+    { "4k3/8/8/8/8/8/r1r1r3/R5K1 w - - 0 1", make_move(SQ_A1, SQ_A2), BLACK, ROOK,
       { SQ_A2, SQ_C2, SQ_E2 }, { SQ_E2, SQ_C2, SQ_A2 } },
     { "6k1/P1PP4/8/8/8/8/7P/4K3 w - - 0 1", make_promotion_move(SQ_A7, SQ_A8, QUEEN), WHITE, PAWN,
       { SQ_A7, SQ_C7, SQ_D7, SQ_H2 }, { SQ_H2, SQ_C7, SQ_D7, SQ_A7 } },
@@ -383,7 +383,7 @@ TEST_F(PositionTest, UndoPutsTheRestoredPieceLast) {
       { SQ_A7 }, { SQ_A7 } },
     { "4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1", make_ep_move(SQ_D5, SQ_C6), BLACK, PAWN,
       { SQ_C5, SQ_E5 }, { SQ_E5, SQ_C5 } },
-    { "8/8/4k3/8/8/8/2n1n3/R3K3 w - - 0 1", make_move(SQ_A1, SQ_A8), BLACK, KNIGHT,
+    { "8/8/4k3/8/8/8/2n1n3/R6K w - - 0 1", make_move(SQ_A1, SQ_A8), BLACK, KNIGHT,
       { SQ_C2, SQ_E2 }, { SQ_C2, SQ_E2 } },
   };
   auto list_of = [](const Position& pos, Color c, PieceType pt) {

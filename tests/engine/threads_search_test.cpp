@@ -114,7 +114,14 @@ TEST(ThreadsSearch, LimitedStrengthSpendsMoreWorkPerNode) {
   EXPECT_GE(fullNodes, 20000);
   EXPECT_EQ(weakNodes, fullNodes);
   // About twenty times the work; the processor time is counted in ticks of
-  // 10 ms, so the full-strength figure may be one tick short.
-  EXPECT_GT(weak, 5 * (full + 10)) << "processor ms: full " << full << " weak " << weak;
+  // 10 ms, so the full-strength figure may be one tick short. A build that
+  // checks the whole position at every make and unmake spends most of a
+  // node's time there, which leaves the ratio nearer four.
+#ifdef TARNWICK_CHECK_INVARIANTS
+  constexpr int MinRatio = 2;
+#else
+  constexpr int MinRatio = 5;
+#endif
+  EXPECT_GT(weak, MinRatio * (full + 10)) << "processor ms: full " << full << " weak " << weak;
   EXPECT_EQ(engine.quit(), 0);
 }

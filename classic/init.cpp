@@ -1,0 +1,55 @@
+#include "init.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "book.h"
+#include "endgame.h"
+#include "learn.h"
+#include "position.h"
+#include "pstruct.h"
+#include "safety.h"
+#include "smp.h"
+#include "tt.h"
+#include "uci.h"
+#include "ucioption.h"
+
+namespace {
+
+constexpr int INITIAL_HASH_MB = 32;
+constexpr int THREAD_SLOTS    = 4;
+
+// What quit may undo or save: each is set once its step of init has run.
+bool ThreadsStarted = false;
+bool LearningLoaded = false;
+
+}  // namespace
+
+void init() {
+  init_split_point_stack();
+  init_threads(THREAD_SLOTS);
+  ThreadsStarted = true;
+  init_board_tables();
+  init_tt(INITIAL_HASH_MB);
+  init_safety();
+  define_uci_options();
+  if (!init_kpk())
+    quit(1);
+  init_book(&Book, "book.bin");
+  init_learning();
+  LearningLoaded = true;
+  set_position(&RootPosition, StartPosition);
+}
+
+void quit(int exit_code) {
+  close_book(&Book);
+  if (LearningLoaded)
+    save_learning();
+  if (ThreadsStarted)
+    stop_threads();
+  destroy_split_point_stack();
+  free_tt();
+  free_pawn_hash_table();
+  std::fflush(stdout);
+  std::exit(exit_code);
+}

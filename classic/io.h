@@ -1,0 +1,98 @@
+// The classic engine's platform layer and protocol output: the clock, the one
+// reader of standard input, the input poll of a running search, command-word
+// matching, and every line the engine writes to standard output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "position.h"
+
+struct search_stack_t;
+
+// ---------------------------------------------------------------------------
+// Clock
+// ---------------------------------------------------------------------------
+
+// Milliseconds on a monotonic clock.  Differences of two readings are elapsed
+// times; the reading itself differs from run to run (the book stirs its random
+// generator with it, the learning file keeps its low 32 bits).
+int64_t get_time();
+
+// ---------------------------------------------------------------------------
+// Standard input
+// ---------------------------------------------------------------------------
+
+// Standard input has one reader, on the main thread: the command loop, the
+// poll during a search and the ponder wait all read through it, so nothing
+// read ahead is ever lost between them.
+//   Bioskey: non-zero, without blocking, when a read_input_line would not
+//            block: a line or part of one is buffered, fd 0 is readable, or
+//            input has ended (the read then meets the end at once).
+//   read_input_line: the next line into buffer, at most size - 1 characters,
+//            without its line feed and a carriage return before it; a longer
+//            line is handed out in pieces, each of them a line of its own.
+//            False at end of input (a last line without a line feed is still
+//            handed out first).
+int  Bioskey        ();
+bool read_input_line(char* buffer, size_t size);
+
+// True once "quit" (or the end of input) has arrived during a search: the
+// search's entry ends the program after the search instead of answering.
+extern bool EngineShouldQuit;
+
+// The poll of a running search (main thread): reads and handles one waiting
+// line.  "quit" and "stop" abort the search, "ponderhit" turns a ponder
+// search into a timed one, "isready" is answered at once, anything else is
+// dropped.
+void check_for_input();
+
+// The wait of a ponder search that has run out of iterations: blocks until
+// "ponderhit", "stop" or "quit" (or the end of input) arrives, answering
+// "isready" meanwhile and dropping any other line.  "quit" and the end of
+// input set EngineShouldQuit and abort the search.
+void wait_for_stop_or_ponderhit();
+
+// ---------------------------------------------------------------------------
+// Text
+// ---------------------------------------------------------------------------
+
+// Compares at most n bytes ignoring letter case (A-Z and the Latin-1 letters
+// 0xC1-0xC4, 0xC6-0xDA fold to lower case); stops after a terminator.  Commands
+// are recognised by their first characters only.
+int win32_strncasecmp(const char* a, const char* b, size_t n);
+
+// The coordinate text of a move: "0000" for the null move, "(none)" for the
+// end marker, else from and to square and a promotion letter; in Chess960
+// mode castling is written as the king taking its own rook.
+constexpr size_t MOVE_TEXT_SIZE = 8;
+char* move2str(move_t m, char* buf);   // buf holds MOVE_TEXT_SIZE
+
+// ---------------------------------------------------------------------------
+// Output
+// ---------------------------------------------------------------------------
+
+// Every line leaves whole: it is built first, then written and flushed under
+// the one output lock, so lines of different threads never interleave.
+// print_line takes a printf format for one line without its line feed.
+void print_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A line built piece by piece (moves, a principal variation) before it is
+// written with emit_line.  Text that would overflow the buffer is cut.
+struct line_buffer_t {
+  char   text[2048];
+  size_t length;
+};
+
+void line_start (line_buffer_t* line);
+void line_append(line_buffer_t* line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void print_move (line_buffer_t* line, move_t m);  // the move text and one blank
+void emit_line  (line_buffer_t* line);            // adds the line feed
+
+// The protocol's "info" lines.  print_pv: one principal-variation line
+// (nothing beyond depth 60; an aborted search repeats the last score printed).
+// print_multipv: the lines of the best root moves.  print_currline: a search
+// thread's current line, which then passes the request on to the next thread.
+void print_pv      (const move_t* pv, int depth, int score, int multipv);
+void print_multipv ();
+void print_currline(const search_stack_t* ss, int ply, int thread_id);

@@ -1,0 +1,290 @@
+// The classic engine's parallel search, in the test's own process: searches
+// on two to four threads, the rules that decide who may help whom, and the
+// stop flags around a split point. Run under ThreadSanitizer too.
+
+#include <algorithm>
+#include <string>
+
+#include "order.h"
+#include "search_setup.h"
+#include "smp.h"
+
+namespace {
+
+// Openings and middle games: wide trees that split often.
+constexpr const char* SmpFens[] = {
+  "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+  "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+  "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+};
+
+// Deep enough that nodes reach the default split depth (5 plies) below the root.
+constexpr int SmpDepth = 7;
+
+// The mate problems are searched to this depth, as the one-thread test does.
+constexpr int MateDepth = 6;
+
+uint64_t nodes_of(int thread) {
+  return Threads[thread].nodes.load();
+}
+
+// Between searches no split point is open and no work is pending; the
+// helpers are idle.
+void expect_threads_at_rest(const std::string& where) {
+  for (int i = 0; i < MAX_THREADS; i++) {
+    EXPECT_EQ(ActiveSplitPoints[i].load(), 0) << where << ", thread " << i;
+    EXPECT_FALSE(Threads[i].work_is_waiting.load()) << where << ", thread " << i;
+    if (i > 0) {
+      EXPECT_TRUE(Threads[i].idle.load()) << where << ", thread " << i;
+    }
+  }
+}
+
+// Each move of pv, up to its end marker, is legal in turn from fen.
+void expect_legal_line(const std::string& fen, const move_t* pv) {
+  position_t pos = position_from(fen);
+  for (int i = 0; i < MAX_PV && pv[i] != MOVE_END && pv[i] != MOVE_NULL; i++) {
+    const std::vector<move_t> legal = legal_moves(&pos);
+    ASSERT_NE(std::find(legal.begin(), legal.end(), pv[i]), legal.end())
+        << fen << ": move " << i + 1 << " of the line, " << move_text(pv[i]) << ", is not legal";
+    undo_info_t u;
+    make_move(&pos, pv[i], &u);
+  }
+}
+
+// The score text of the last principal-variation line of a search.
+std::string last_score(const std::string& output) {
+  const std::vector<std::string> lines = lines_with(output, "info multipv 1 ");
+  if (lines.empty())
+    return "";
+  const std::string& line = lines.back();
+  const size_t       from = line.find("score ") + 6;
+  return line.substr(from, line.find(" time") - from);
+}
+
+TEST(ClassicSmp, SearchesOnTwoThreeAndFourThreadsShareTheWorkAndPlayLegalMoves) {
+  init_classic_engine();
+  for (int threads : {2, 3, 4}) {
+    OptionGuard options{{"Number of threads", std::to_string(threads).c_str()}};
+    bool        worked[MAX_THREADS] = {};
+    for (int round = 0; round < 2; round++)
+      for (const char* fen : SmpFens) {
+        const std::string where = std::to_string(threads) + " threads, " + fen;
+        uint64_t          before[MAX_THREADS];
+        for (int i = 0; i < MAX_THREADS; i++)
+          before[i] = nodes_of(i);
+
+        const GoResult r = go_depth(fen, SmpDepth);
+        position_t     pos   = position_from(fen);
+        const auto     legal = legal_moves(&pos);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), r.bestmove), legal.end())
+            << where << ": played " << move_text(r.bestmove);
+        EXPECT_EQ(RSI.pv[0], r.bestmove) << where;
+        expect_legal_line(fen, RSI.pv);
+        expect_threads_at_rest(where);
+
+        for (int i = 1; i < MAX_THREADS; i++) {
+          worked[i] |= nodes_of(i) > before[i];
+          if (i >= threads) {
+            EXPECT_EQ(nodes_of(i), before[i]) << where << ": thread " << i << " is beyond the thread count";
+          }
+        }
+      }
+    for (int i = 1; i < threads; i++)
+      EXPECT_TRUE(worked[i]) << "thread " << i << " never searched at " << threads << " threads";
+  }
+}
+
+TEST(ClassicSmp, OneThreadNeverSplits) {
+  init_classic_engine();
+  OptionGuard options{{"Number of threads", "1"}};
+  uint64_t    before[MAX_THREADS];
+  for (int i = 0; i < MAX_THREADS; i++)
+    before[i] = nodes_of(i);
+  for (const char* fen : SmpFens)
+    go_depth(fen, SmpDepth);
+  EXPECT_GT(nodes_of(0), before[0]);
+  for (int i = 1; i < MAX_THREADS; i++)
+    EXPECT_EQ(nodes_of(i), before[i]) << "helper " << i << " searched with one thread";
+}
+
+TEST(ClassicSmp, FourThreadsSolveTheMateInTwoProblems) {
+  init_classic_engine();
+  OptionGuard options{{"Number of threads", "4"}};
+  for (const MateProblem& p : mate_in_two_problems()) {
+    const GoResult r = go_depth(p.fen, MateDepth);
+    EXPECT_TRUE(move_is_san(r.bestmove, p.bm)) << p.id << " " << p.fen << ": played " << move_text(r.bestmove)
+                                               << ", the solution is " << p.bm;
+    EXPECT_EQ(last_score(r.output), "mate 2") << p.id << " " << p.fen << "\n" << r.output;
+  }
+  expect_threads_at_rest("after the mate problems");
+}
+
+// Who may help whom: thread 2 as the possible helper of thread 1.
+TEST(ClassicSmp, AvailabilityFollowsIdlenessAndTheHelpersOfTheLastSplitPoint) {
+  init_classic_engine();
+  struct Row {
+    const char* what;
+    int         threads;
+    bool        idle;
+    int         active;         // split points thread 2 has open
+    bool        helps_thread_2; // thread 1 is a helper at thread 2's last split point
+    bool        available;
+  };
+  const Row rows[] = {
+    {"busy", 4, false, 0, false, false},
+    {"idle without split points", 4, true, 0, false, true},
+    {"waiting at a split point where thread 1 is no helper", 4, true, 1, false, false},
+    {"waiting at a split point where thread 1 helps", 4, true, 1, true, true},
+    {"thread 1 helps only at an earlier split point", 4, true, 2, false, false},
+    {"waiting, with two threads anyone may be helped", 2, true, 1, false, true},
+  };
+  const int saved_threads = Options.threads;
+  for (const Row& row : rows) {
+    Options.threads = row.threads;
+    Threads[2].idle = row.idle;
+    ActiveSplitPoints[2] = row.active;
+    for (int k = 0; k < MAX_SPLIT_POINTS; k++)
+      SplitPointStack[2][k].slaves[1] = 0;
+    if (row.active == 2)
+      SplitPointStack[2][0].slaves[1] = 1;
+    if (row.active > 0 && row.helps_thread_2)
+      SplitPointStack[2][row.active - 1].slaves[1] = 1;
+    EXPECT_EQ(thread_is_available(2, 1), row.available) << row.what;
+  }
+  for (int k = 0; k < MAX_SPLIT_POINTS; k++)
+    SplitPointStack[2][k].slaves[1] = 0;
+  ActiveSplitPoints[2] = 0;
+  Threads[2].idle      = true;
+  Options.threads      = saved_threads;
+}
+
+// A node of a running search, split by hand on the test's thread (thread 0)
+// with the helpers of the option defaults' settings.
+struct ClassicSplitNode : testing::Test {
+  static constexpr int Ply   = 1;
+  static constexpr int Depth = 6 * ONE_PLY;
+
+  position_t     pos{};
+  search_stack_t sstack[STACK_PLIES] = {};
+  move_stack_t*  first               = nullptr;
+  move_stack_t*  last                = nullptr;
+  static inline move_stack_t moves[MOVE_STACK_SIZE];
+  static inline split_point_t above;   // a split point the node's search works for
+
+  void SetUp() override {
+    init_classic_engine();
+    options.set("Number of threads", "4");
+    init_engine_options(WHITE);
+    init_root_search_info();
+    RSI.thinking_status     = THINKING;
+    RSI.infinite            = 1;
+    RSI.nodes_between_polls = 20000;
+    RSI.iteration           = 7;
+    clear_tt();
+    tt_new_search();
+    clear_history();
+    for (thread_t& t : Threads)
+      t.stop = false;
+    for (search_stack_t& ss : sstack) {
+      ss.move = ss.killer = ss.killer2 = ss.mate_killer = ss.threat_move = MOVE_END;
+      std::fill(std::begin(ss.pv), std::end(ss.pv), MOVE_END);
+    }
+    signal_helper_threads();
+
+    // Ply 0 stands for the root; the node at ply 1 has its moves generated
+    // and ordered, and its first move searched.
+    pos             = position_from(SmpFens[0]);
+    sstack[0].ms_ptr = moves;
+    sstack[1].ms_ptr = moves;
+    init_node(&pos, sstack, Ply, 0);
+    first            = sstack[Ply].ms_ptr;
+    last             = generate_moves(&pos, first);
+    sstack[Ply + 1].ms_ptr = last;
+    order_moves(&pos, sstack, Ply, MOVE_END);
+  }
+  void TearDown() override {
+    Threads[0].split_point = nullptr;
+    Threads[0].stop        = false;
+    RSI.thinking_status    = THINKING_IDLE;
+  }
+
+  struct Result {
+    bool split;
+    int  alpha, beta, bestvalue;
+  };
+  Result split_here(int alpha, int beta) {
+    int    bestvalue = -VALUE_INFINITE;
+    int    counted   = 1;
+    Result r{};
+    r.split     = split(&pos, sstack, Ply, &alpha, &beta, beta - alpha > 1, &bestvalue, Depth, &counted, first, last, 0);
+    r.alpha     = alpha;
+    r.beta      = beta;
+    r.bestvalue = bestvalue;
+    return r;
+  }
+
+  OptionGuard options;
+};
+
+TEST_F(ClassicSplitNode, AFailHighIsMergedAndTheStopItSentTheMasterEndsWithTheSplit) {
+  // Every move reaches a beta this low: the node fails high at once.
+  const Result r = split_here(-VALUE_INFINITE, -20000);
+  ASSERT_TRUE(r.split);
+  EXPECT_GE(r.alpha, r.beta);
+  EXPECT_GE(r.bestvalue, r.beta);
+  EXPECT_FALSE(Threads[0].stop) << "the master goes on with the merged result";
+  EXPECT_EQ(Threads[0].split_point, nullptr);
+  const std::vector<move_t> legal = legal_moves(&pos);
+  EXPECT_NE(std::find(legal.begin(), legal.end(), sstack[Ply].pv[Ply]), legal.end())
+      << "the cut-off move heads the node's line";
+  expect_threads_at_rest("after a fail high");
+}
+
+TEST_F(ClassicSplitNode, AStopFromASplitPointAboveOutlastsTheSplit) {
+  // The split point whose work the node belongs to has failed high meanwhile.
+  above.parent = nullptr;
+  above.alpha  = 100;
+  above.beta   = 100;
+  Threads[0].split_point = &above;
+  const Result r = split_here(-VALUE_INFINITE, VALUE_INFINITE);
+  ASSERT_TRUE(r.split);
+  EXPECT_TRUE(Threads[0].stop) << "a search above was cut off: the node's result must not be used";
+  EXPECT_EQ(Threads[0].split_point, &above);
+  expect_threads_at_rest("after a stop from above");
+
+  // Without the fail high above, the same split leaves the master free to go on.
+  Threads[0].stop = false;
+  above.beta      = 101;
+  clear_tt();
+  const Result again = split_here(-VALUE_INFINITE, VALUE_INFINITE);
+  ASSERT_TRUE(again.split);
+  EXPECT_FALSE(Threads[0].stop);
+  EXPECT_GT(again.bestvalue, -VALUE_INFINITE);
+  EXPECT_EQ(Threads[0].split_point, &above);
+}
+
+TEST_F(ClassicSplitNode, NoSplitWithoutHelpersWithEightSplitPointsOpenOrWhenStopped) {
+  struct Row {
+    const char* what;
+    const char* threads;
+    int         active;
+    bool        stopped;
+  };
+  const Row rows[] = {
+    {"one thread", "1", 0, false},
+    {"eight split points open", "4", MAX_SPLIT_POINTS, false},
+    {"the master is stopped", "4", 0, true},
+  };
+  for (const Row& row : rows) {
+    options.set("Number of threads", row.threads);
+    init_engine_options(WHITE);
+    ActiveSplitPoints[0] = row.active;
+    Threads[0].stop      = row.stopped;
+    EXPECT_FALSE(split_here(-VALUE_INFINITE, VALUE_INFINITE).split) << row.what;
+    EXPECT_EQ(ActiveSplitPoints[0].load(), row.active) << row.what;
+  }
+  ActiveSplitPoints[0] = 0;
+}
+
+}  // namespace
