@@ -113,14 +113,16 @@ TEST(ThreadsSearch, LimitedStrengthSpendsMoreWorkPerNode) {
   int weak = search_cost("true", &weakNodes);
   EXPECT_GE(fullNodes, 20000);
   EXPECT_EQ(weakNodes, fullNodes);
-  // About twenty times the work; the processor time is counted in ticks of
-  // 10 ms, so the full-strength figure may be one tick short. A build that
-  // checks the whole position at every make and unmake spends most of a
-  // node's time there, which leaves the ratio nearer four.
+  // About twenty times the work on an idle machine; the processor time is
+  // counted in ticks of 10 ms, so the full-strength figure may be one tick
+  // short, and on a loaded machine cache misses inflate the short
+  // full-strength search most, so the ratio asked for is well below that. A
+  // build that checks the whole position at every make and unmake spends
+  // most of a node's time there, which leaves the ratio nearer four.
 #ifdef TARNWICK_CHECK_INVARIANTS
   constexpr int MinRatio = 2;
 #else
-  constexpr int MinRatio = 5;
+  constexpr int MinRatio = 3;
 #endif
   EXPECT_GT(weak, MinRatio * (full + 10)) << "processor ms: full " << full << " weak " << weak;
   EXPECT_EQ(engine.quit(), 0);
