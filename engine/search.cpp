@@ -220,7 +220,9 @@ struct SplitPoint {
 // The limits of the current "go" and the time budget derived from them. The
 // main thread sets them in think() before the helpers wake and is the only
 // thread that reads them; iterative deepening keeps ExtraSearchTime up to date.
-struct GoLimitState {
+// Whole cache lines of its own, like every search global that one thread
+// writes or all threads read at every node: no other global's writes share them.
+struct alignas(64) GoLimitState {
   bool    InfiniteSearch        = false;  // no time rule applies (ExactMaxTime still does)
   int64_t SearchStartTime       = 0;      // ms; current_search_time() counts from it
   int64_t MaxSearchTime         = 0;      // planned time for the move, ms
@@ -235,8 +237,9 @@ struct GoLimitState {
 };
 
 // Search parameters copied from the options at every "go", before the
-// helpers wake; read-only during the search.
-struct SearchParameters {
+// helpers wake; read-only during the search, and read at every node by
+// every thread: whole cache lines that nothing written shares.
+struct alignas(64) SearchParameters {
   bool  PonderingEnabled          = false;
   bool  LimitStrength             = false;
   bool  ShowCurrentLine           = false;
@@ -274,6 +277,12 @@ struct RunState {
   std::atomic<int>  Iteration{1};
   std::atomic<int>  RootMoveNumber{1};
 
+  // Drawn by think() for each search before the helpers wake: mixed into the
+  // keys of the static-value memo, so that no entry of an earlier search
+  // (other weights, another side to move at the root) matches. Read at every
+  // evaluation by every thread.
+  Key StaticValueSalt = 0;
+
   // Written by the poll and the root search of the main thread; Problem also
   // by whichever thread searches a ply-1 node.
   alignas(64) std::atomic<bool> PonderSearch{false};
@@ -282,13 +291,10 @@ struct RunState {
   std::atomic<bool> FailHigh{false};
   std::atomic<bool> Problem{false};
 
-  // Written by the main thread at every node.
+  // Written by the main thread at every node: a line of its own, since
+  // anything the helpers read beside it would travel to thread 0's cache and
+  // back at every node.
   alignas(64) int NodesSincePoll = 0;
-
-  // Drawn by think() for each search before the helpers wake: mixed into the
-  // keys of the static-value memo, so that no entry of an earlier search
-  // (other weights, another side to move at the root) matches.
-  Key StaticValueSalt = 0;
 
   // Iterative deepening's record of the search, indexed by iteration;
   // written between iterations while no helper works.
