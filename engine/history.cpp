@@ -19,8 +19,8 @@ void History::clear() {
   for (int p = 0; p < 16; p++)
     for (int s = 0; s < 64; s++) {
       scores[p][s].store(0, Relaxed);
-      successes[p][s].store(0, Relaxed);
-      failures[p][s].store(0, Relaxed);
+      counters[p][s].successes.store(0, Relaxed);
+      counters[p][s].failures.store(0, Relaxed);
     }
 }
 
@@ -32,7 +32,8 @@ void History::success(Piece p, Move m, Depth d) {
   assert(int(p) >= 0 && int(p) < 16);
   Square to = move_to(m);
   int64_t score = int64_t(scores[p][to].load(Relaxed)) + int64_t(d) * int64_t(d);
-  successes[p][to].store(successes[p][to].load(Relaxed) + 1, Relaxed);
+  std::atomic<int64_t>& successes = counters[p][to].successes;
+  successes.store(successes.load(Relaxed) + 1, Relaxed);
 
   int halvings = 0;
   while ((score >> halvings) >= HistoryMax)
@@ -51,7 +52,8 @@ void History::success(Piece p, Move m, Depth d) {
 void History::failure(Piece p, Move m) {
   assert(int(p) >= 0 && int(p) < 16);
   Square to = move_to(m);
-  failures[p][to].store(failures[p][to].load(Relaxed) + 1, Relaxed);
+  std::atomic<int64_t>& failures = counters[p][to].failures;
+  failures.store(failures.load(Relaxed) + 1, Relaxed);
 }
 
 int History::move_ordering_score(Piece p, Move m) const {
@@ -62,6 +64,6 @@ int History::move_ordering_score(Piece p, Move m) const {
 // True when such moves failed more than d times as often as they succeeded.
 bool History::ok_to_prune(Piece p, Move m, Depth d) const {
   assert(int(p) >= 0 && int(p) < 16);
-  Square to = move_to(m);
-  return int64_t(d) * successes[p][to].load(Relaxed) < failures[p][to].load(Relaxed);
+  const Counters& c = counters[p][move_to(m)];
+  return int64_t(d) * c.successes.load(Relaxed) < c.failures.load(Relaxed);
 }

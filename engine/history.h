@@ -24,7 +24,12 @@ constexpr int HistoryMax = 50000;
 // a relaxed atomic: an increment racing with another can be lost and a reader
 // may see a table halfway through halving, which only changes move order and
 // pruning. The counters are 64-bit, so no search can overflow them.
-class History {
+//
+// The threads write the table at every cutoff, so each access that finds its
+// cache line changed by another thread waits for it: the two counters of an
+// entry sit side by side, so that an update or a pruning test costs one such
+// line, not two.
+class alignas(64) History {
 public:
   History();
 
@@ -35,9 +40,13 @@ public:
   bool ok_to_prune        (Piece p, Move m, Depth d) const;
 
 private:
-  std::atomic<int>     scores   [16][64];
-  std::atomic<int64_t> successes[16][64];
-  std::atomic<int64_t> failures [16][64];
+  struct Counters {
+    std::atomic<int64_t> successes;
+    std::atomic<int64_t> failures;
+  };
+
+  std::atomic<int> scores  [16][64];
+  Counters         counters[16][64];
 };
 
 // The one history table of the search, cleared at the start of every search.
