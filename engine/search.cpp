@@ -141,6 +141,7 @@ struct alignas(64) Thread {
   // The rest of the thread's figures of the current search (ThreadFigures),
   // also written by the owner only.
   std::atomic<int64_t>     idleNs{0};
+  std::atomic<int64_t>     ownSplitWaitNs{0};
   std::atomic<uint64_t>    splitPoints{0};
   std::atomic<uint64_t>    refusedSplits{0};
   std::atomic<uint64_t>    helpersJoined{0};
@@ -160,24 +161,58 @@ int64_t now_ns() {
              std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A mutex as one thread takes it: the time the thread waits for it while
+// One turn of a busy wait: a pause, and now and then the processor is left to
+// other threads, so that waiting helpers cost little on a loaded machine.
+inline void cpu_relax() {
+  static thread_local unsigned turns = 0;
+  if (++turns % 64 == 0)
+    std::this_thread::yield();
+  else
+    __builtin_ia32_pause();
+}
+
+// The lock of a split point and of split-point creation. Its holders keep it
+// for a few microseconds (one step of a move picker, a best-value update, the
+// filling of a split point), so a thread that finds it taken spins instead of
+// sleeping: waking a sleeping thread costs a system call and a trip through
+// the scheduler, far longer than the wait, and the woken thread is late
+// besides. The spin reads before it tries again, so waiting threads do not
+// take the line away from the holder; it yields now and then (cpu_relax) for
+// a holder that lost its processor on a loaded machine.
+class SpinLock {
+public:
+  bool try_lock() {
+    return !locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire);
+  }
+  void lock() {
+    while (!try_lock())
+      while (locked.load(std::memory_order_relaxed))
+        cpu_relax();
+  }
+  void unlock() { locked.store(false, std::memory_order_release); }
+
+private:
+  std::atomic<bool> locked{false};
+};
+
+// A lock as one thread takes it: the time the thread waits for it while
 // another holds it goes into the thread's lock-wait figure. An uncontended
 // lock costs no clock reading.
-class CountedMutex {
+class CountedLock {
 public:
-  CountedMutex(std::mutex& m, Thread& t) : mutex(m), thread(t) {}
+  CountedLock(SpinLock& l, Thread& t) : spinLock(l), thread(t) {}
   void lock() {
-    if (!mutex.try_lock()) {
+    if (!spinLock.try_lock()) {
       int64_t start = now_ns();
-      mutex.lock();
+      spinLock.lock();
       thread.add(thread.lockWaitNs, now_ns() - start);
     }
   }
-  void unlock() { mutex.unlock(); }
+  void unlock() { spinLock.unlock(); }
 
 private:
-  std::mutex& mutex;
-  Thread&     thread;
+  SpinLock& spinLock;
+  Thread&   thread;
 };
 
 // A node whose remaining moves are shared between a master and its helpers.
@@ -196,17 +231,22 @@ struct SplitPoint {
   int                      master = 0;
   MovePicker*              mp = nullptr;
 
-  // Read by every thread below this split point at every node.
+  // Read by every thread below this split point at every node, and written
+  // only when the split point opens or cuts off: a line that stays in the
+  // readers' caches.
   alignas(64) std::atomic<SplitPoint*> parent{nullptr};  // the master's split point when this one was opened
   std::atomic<bool>        stopRequest{false};           // a cut-off here: everything below stops
   std::atomic<Value>       beta{VALUE_DRAW};
-  std::atomic<bool>        slaves[THREAD_MAX] = {};      // helpers working here (never the master)
 
   // Changed while the threads search, under lock.
-  alignas(64) std::mutex   lock;
+  alignas(64) SpinLock     lock;
   std::atomic<Value>       alpha{VALUE_DRAW};
   std::atomic<Value>       bestValue{VALUE_DRAW};
   std::atomic<int>         moveCount{0};
+
+  // Helpers working here (never the master): set as each joins, cleared as
+  // each leaves.
+  alignas(64) std::atomic<bool> slaves[THREAD_MAX] = {};
 
   // Threads still working here; the master polls it while it waits.
   alignas(64) std::atomic<int> cpus{0};
@@ -308,7 +348,7 @@ struct ThreadPool {
   Thread      Threads[THREAD_MAX];
   SplitPoint  SplitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
   std::thread HelperThreads[THREAD_MAX];
-  std::mutex  MPLock;                   // split-point creation and closing
+  SpinLock    MPLock;                   // split-point creation and closing
   std::mutex  IOLock;                   // output lines of the threads
   std::mutex  WaitLock;                 // guards the helpers' sleep between searches
   std::condition_variable WaitCond;
@@ -380,16 +420,6 @@ struct FreeLargeTable {
   void operator()(StaticValueEntry* table) const { free_large_table(table); }
 };
 std::unique_ptr<StaticValueEntry[], FreeLargeTable> StaticValues;  // row t at t * StaticValueEntries
-
-// One turn of a busy wait: a pause, and now and then the processor is left to
-// other threads, so that waiting helpers cost little on a loaded machine.
-inline void cpu_relax() {
-  static thread_local unsigned turns = 0;
-  if (++turns % 64 == 0)
-    std::this_thread::yield();
-  else
-    __builtin_ia32_pause();
-}
 
 bool piece_is_slider(Piece p) {
   PieceType pt = type_of_piece(p);
@@ -487,7 +517,7 @@ Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, Value b
 void  record_cutoff(const Position& pos, SearchStack& s, Move m, const Move movesSearched[], int moveCount,
                     Depth depth);
 bool  ok_to_split(Value bestValue, Value beta, Depth depth, int threadID);
-int   sp_number_move(SplitPoint* sp, CountedMutex& spLock);
+Move  sp_next_move  (SplitPoint* sp, CountedLock& spLock, int* moveCount);
 bool  time_is_up(int64_t t);
 void  poll();
 void  ponderhit();
@@ -612,6 +642,7 @@ void think(const Position& pos, const SearchLimits& limits) {
   for (Thread& t : Pool.Threads) {
     t.nodes.store(0, std::memory_order_relaxed);
     t.idleNs.store(0, std::memory_order_relaxed);
+    t.ownSplitWaitNs.store(0, std::memory_order_relaxed);
     t.splitPoints.store(0, std::memory_order_relaxed);
     t.refusedSplits.store(0, std::memory_order_relaxed);
     t.helpersJoined.store(0, std::memory_order_relaxed);
@@ -1299,8 +1330,8 @@ void stop_split_point_threads(SplitPoint* sp, int threadID) {
 
 // Leaving a split point: a master that must stop takes its helpers with it.
 void leave_split_point(SplitPoint* sp, int threadID) {
-  CountedMutex spLock(sp->lock, Pool.Threads[threadID]);
-  std::lock_guard<CountedMutex> lk(spLock);
+  CountedLock spLock(sp->lock, Pool.Threads[threadID]);
+  std::lock_guard<CountedLock> lk(spLock);
   if (threadID == sp->master && thread_should_stop(threadID))
     for (int i = 0; i < Run.ActiveThreads; i++)
       if (sp->slaves[i])
@@ -1309,12 +1340,21 @@ void leave_split_point(SplitPoint* sp, int threadID) {
   sp->cpus.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-// Numbers the move just taken from a split point's picker among the node's moves.
-int sp_number_move(SplitPoint* sp, CountedMutex& spLock) {
-  std::lock_guard<CountedMutex> lk(spLock);
-  int n = sp->moveCount.load(std::memory_order_relaxed) + 1;
-  sp->moveCount.store(n, std::memory_order_relaxed);
-  return n;
+// Takes the next move from a split point's shared picker and numbers it among
+// the node's moves (*moveCount), both in one hold of the split point's lock:
+// every hold passes the lock's line from one thread's cache to another's.
+Move sp_next_move(SplitPoint* sp, CountedLock& spLock, int* moveCount) {
+  struct AlreadyHeld {  // the picker's split-point form, under the lock taken here
+    void lock() {}
+    void unlock() {}
+  } held;
+  std::lock_guard<CountedLock> lk(spLock);
+  Move move = sp->mp->get_next_move(held);
+  if (move != MOVE_NONE) {
+    *moveCount = sp->moveCount.load(std::memory_order_relaxed) + 1;
+    sp->moveCount.store(*moveCount, std::memory_order_relaxed);
+  }
+  return move;
 }
 
 // The move loop of search (PvNode false) or search_pv (PvNode true) at a
@@ -1331,13 +1371,13 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
   const Depth depth = sp->depth;
   const Value beta = sp->beta;
   bool useFutilityPruning = !PvNode && Params.UseFutilityPruning && depth < Params.SelectiveDepth && !pos.is_check();
-  CountedMutex spLock(sp->lock, Pool.Threads[threadID]);
+  CountedLock spLock(sp->lock, Pool.Threads[threadID]);
   Move move;
+  int moveCount;
 
   while ((PvNode ? sp->alpha.load() : sp->bestValue.load()) < beta && !thread_should_stop(threadID)
-         && (move = sp->mp->get_next_move(spLock)) != MOVE_NONE) {
+         && (move = sp_next_move(sp, spLock, &moveCount)) != MOVE_NONE) {
 
-    int moveCount = sp_number_move(sp, spLock);
     MoveFacts f = prepare_move(pos, ss[ply], move, sp->dcCandidates, depth, moveCount, PvNode, false, false);
 
     // Move-count pruning of quiet, unextended moves (null-window nodes).
@@ -1354,7 +1394,13 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
     if (thread_should_stop(threadID))
       break;
 
-    std::lock_guard<CountedMutex> lk(spLock);
+    // bestValue only rises, and only under the lock: a value not above it now
+    // changes nothing, and most moves of a node fail low, so the lock is left
+    // alone for them.
+    if (value <= sp->bestValue.load(std::memory_order_relaxed))
+      continue;
+
+    std::lock_guard<CountedLock> lk(spLock);
     if (value <= sp->bestValue || thread_should_stop(threadID))
       continue;
     sp->bestValue = value;
@@ -1928,11 +1974,29 @@ bool idle_thread_exists(int master) {
   return false;
 }
 
+// A thread joining a split point at ply gets the records 0 to ply of the
+// master's stack, all but their lines: a record's line is read only from its
+// own ply on and only after the thread's search below wrote it, and the lines
+// are most of a record's size. The copies are made under MPLock, which every
+// thread that splits waits for.
+static_assert(sizeof(SearchStack) == sizeof(Move) * (PLY_MAX_PLUS_2 + 5) + sizeof(Depth),
+              "copy_stack_records copies every field but pv");
+void copy_stack_records(SearchStack dst[], const SearchStack src[], int ply) {
+  for (int i = 0; i <= ply; i++) {
+    dst[i].currentMove = src[i].currentMove;
+    dst[i].mateKiller  = src[i].mateKiller;
+    dst[i].killer1     = src[i].killer1;
+    dst[i].killer2     = src[i].killer2;
+    dst[i].threatMove  = src[i].threatMove;
+    dst[i].reduction   = src[i].reduction;
+  }
+}
+
 bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* beta, Value* bestValue,
            Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode) {
 
   Thread& masterThread = Pool.Threads[master];
-  CountedMutex mpLock(Pool.MPLock, masterThread);
+  CountedLock mpLock(Pool.MPLock, masterThread);
 
   mpLock.lock();
 
@@ -1966,13 +2030,13 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
     splitPoint->slaves[i] = false;
 
   // Step 3. The master's own stack copy.
-  std::copy(sstck, sstck + ply + 1, splitPoint->sstack[master]);
+  copy_stack_records(splitPoint->sstack[master], sstck, ply);
   masterThread.splitPoint = splitPoint;
 
   // Step 4. Hand the split point to available threads.
   for (int i = 0; i < Run.ActiveThreads && splitPoint->cpus < Params.MaxThreadsPerSplitPoint; i++)
     if (thread_is_available(i, master)) {
-      std::copy(sstck, sstck + ply + 1, splitPoint->sstack[i]);
+      copy_stack_records(splitPoint->sstack[i], sstck, ply);
       Pool.Threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
       splitPoint->slaves[i] = true;
       splitPoint->cpus = splitPoint->cpus + 1;
@@ -2019,8 +2083,12 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
   // a search runs: from idleSince (0 while asleep) to the next work or exit.
   int64_t idleSince = now_ns();
   auto end_idle = [&] {
-    if (idleSince)
-      thread.add(thread.idleNs, now_ns() - idleSince);
+    if (idleSince) {
+      int64_t ns = now_ns() - idleSince;
+      thread.add(thread.idleNs, ns);
+      if (waitSp)
+        thread.add(thread.ownSplitWaitNs, ns);
+    }
     idleSince = 0;
   };
 
@@ -2090,7 +2158,7 @@ void init_split_point_stack() {
 }
 
 void destroy_split_point_stack() {
-  // The locks are std::mutex members and need no explicit release.
+  // The locks are plain members and need no explicit release.
 }
 
 } // namespace
@@ -2244,6 +2312,7 @@ ThreadFigures thread_figures(int threadID) {
   ThreadFigures f;
   f.nodes = t.nodes.load(std::memory_order_relaxed);
   f.idleUs = t.idleNs.load(std::memory_order_relaxed) / 1000;
+  f.ownSplitWaitUs = t.ownSplitWaitNs.load(std::memory_order_relaxed) / 1000;
   f.splitPoints = t.splitPoints.load(std::memory_order_relaxed);
   f.refusedSplits = t.refusedSplits.load(std::memory_order_relaxed);
   f.helpersJoined = t.helpersJoined.load(std::memory_order_relaxed);

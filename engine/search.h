@@ -68,6 +68,7 @@ uint64_t nodes_searched();
 struct ThreadFigures {
   uint64_t nodes          = 0;
   int64_t  idleUs         = 0;  // in its wait loop with no work while the search ran
+  int64_t  ownSplitWaitUs = 0;  // the part of idleUs spent as a master waiting at its own split point
   uint64_t splitPoints    = 0;  // split points it opened
   uint64_t refusedSplits  = 0;  // splits it tried that found no helper after all, or no free split point
   uint64_t helpersJoined  = 0;  // helpers its split points were handed to

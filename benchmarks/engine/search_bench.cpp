@@ -12,9 +12,10 @@
 // a busy machine the processor time is the steadier figure: the wall time
 // also counts the turns other programs had. With more than one thread, a line
 // per thread follows: its share of the nodes, the part of the time it spent
-// waiting for work, the split points it opened, the splits it tried that
-// found no helper or no free split point, the helpers its split points got,
-// and the time it waited for split-point locks.
+// waiting for work, the part of that it waited as a master at its own split
+// point for its helpers to finish, the split points it opened, the splits it
+// tried that found no helper or no free split point, the helpers its split
+// points got, and the time it waited for split-point locks.
 //
 // "signature" searches the set on one thread to SignatureDepth, each position
 // from a cleared table, and ends with the line "signature <total nodes>". The
@@ -181,6 +182,7 @@ int main(int argc, char* argv[]) {
         ThreadFigures f = thread_figures(t);
         figures[t].nodes += f.nodes;
         figures[t].idleUs += f.idleUs;
+        figures[t].ownSplitWaitUs += f.ownSplitWaitUs;
         figures[t].splitPoints += f.splitPoints;
         figures[t].refusedSplits += f.refusedSplits;
         figures[t].helpersJoined += f.helpersJoined;
@@ -194,13 +196,14 @@ int main(int argc, char* argv[]) {
                 (unsigned long long)(totalMs > 0 ? totalNodes * 1000 / uint64_t(totalMs) : 0),
                 (long long)(totalCpuUs / 1000));
     if (threads > 1) {
-      std::printf("  %-6s %8s %8s %12s %10s %10s %14s\n", "thread", "nodes %", "idle %", "split points",
-                  "refused", "helpers", "lock wait ms");
+      std::printf("  %-6s %8s %8s %10s %12s %10s %10s %14s\n", "thread", "nodes %", "idle %", "at own %",
+                  "split points", "refused", "helpers", "lock wait ms");
       for (int t = 0; t < threads; t++) {
         const ThreadFigures& f = figures[t];
-        std::printf("  %-6d %8.1f %8.1f %12llu %10llu %10llu %14.1f\n", t,
+        std::printf("  %-6d %8.1f %8.1f %10.1f %12llu %10llu %10llu %14.1f\n", t,
                     totalNodes ? 100.0 * double(f.nodes) / double(totalNodes) : 0.0,
                     totalMs ? double(f.idleUs) / 10.0 / double(totalMs) : 0.0,
+                    totalMs ? double(f.ownSplitWaitUs) / 10.0 / double(totalMs) : 0.0,
                     (unsigned long long)f.splitPoints, (unsigned long long)f.refusedSplits,
                     (unsigned long long)f.helpersJoined, double(f.lockWaitUs) / 1000.0);
       }
