@@ -288,6 +288,8 @@ TEST_F(SearchRun, ThreadFiguresAccountForTheSearch) {
     helpers += f.helpersJoined;
     EXPECT_GE(f.idleUs, 0) << "thread " << t;
     EXPECT_LE(f.idleUs, searchUs) << "thread " << t;
+    EXPECT_GE(f.ownSplitWaitUs, 0) << "thread " << t;
+    EXPECT_LE(f.ownSplitWaitUs, f.idleUs) << "thread " << t;
     EXPECT_GE(f.lockWaitUs, 0) << "thread " << t;
   }
   EXPECT_EQ(nodes, nodes_searched());
