@@ -3,6 +3,7 @@
 // stop flags around a split point. Run under ThreadSanitizer too.
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "order.h"
@@ -26,6 +27,18 @@ constexpr int MateDepth = 6;
 
 uint64_t nodes_of(int thread) {
   return Threads[thread].nodes.load();
+}
+
+// The nodes each thread searches in the searches of SmpFens to SmpDepth.
+std::array<uint64_t, MAX_THREADS> nodes_searched_by_each_thread() {
+  std::array<uint64_t, MAX_THREADS> nodes;
+  for (int i = 0; i < MAX_THREADS; i++)
+    nodes[i] = nodes_of(i);
+  for (const char* fen : SmpFens)
+    go_depth(fen, SmpDepth);
+  for (int i = 0; i < MAX_THREADS; i++)
+    nodes[i] = nodes_of(i) - nodes[i];
+  return nodes;
 }
 
 // Between searches no split point is open and no work is pending; the
@@ -98,14 +111,10 @@ TEST(ClassicSmp, SearchesOnTwoThreeAndFourThreadsShareTheWorkAndPlayLegalMoves) 
 TEST(ClassicSmp, OneThreadNeverSplits) {
   init_classic_engine();
   OptionGuard options{{"Number of threads", "1"}};
-  uint64_t    before[MAX_THREADS];
-  for (int i = 0; i < MAX_THREADS; i++)
-    before[i] = nodes_of(i);
-  for (const char* fen : SmpFens)
-    go_depth(fen, SmpDepth);
-  EXPECT_GT(nodes_of(0), before[0]);
+  const auto  searched = nodes_searched_by_each_thread();
+  EXPECT_GT(searched[0], 0u);
   for (int i = 1; i < MAX_THREADS; i++)
-    EXPECT_EQ(nodes_of(i), before[i]) << "helper " << i << " searched with one thread";
+    EXPECT_EQ(searched[i], 0u) << "helper " << i << " searched with one thread";
 }
 
 TEST(ClassicSmp, FourThreadsSolveTheMateInTwoProblems) {
@@ -193,14 +202,10 @@ TEST(ClassicSmp, StopThreadsJoinsTheHelpersMayRunTwiceAndTheHelpersStartAgain) {
     EXPECT_TRUE(Threads[i].running.load()) << "helper " << i << " did not start again";
   }
   OptionGuard options{{"Number of threads", "4"}};
-  uint64_t    before[MAX_THREADS];
-  for (int i = 0; i < MAX_THREADS; i++)
-    before[i] = nodes_of(i);
-  for (const char* fen : SmpFens)
-    go_depth(fen, SmpDepth);
-  bool helped = false;
+  const auto  searched = nodes_searched_by_each_thread();
+  bool        helped   = false;
   for (int i = 1; i < MAX_THREADS; i++)
-    helped |= nodes_of(i) > before[i];
+    helped |= searched[i] > 0;
   EXPECT_TRUE(helped) << "no helper searched after the restart";
   expect_threads_at_rest("after the restart");
 }
