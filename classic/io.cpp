@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cinttypes>
@@ -305,7 +306,9 @@ void print_currline(const search_stack_t* ss, int ply, int thread_id) {
       print_move(&line, ss[i].move);
     emit_line(&line);
   }
+  // The flag passes to the next thread of the search; a thread count set out
+  // of range never sends it past the thread records.
   Threads[thread_id].print_currline = false;
-  if (thread_id < Options.threads - 1)
+  if (thread_id < std::clamp(Options.threads.load(std::memory_order_relaxed), 1, MAX_THREADS) - 1)
     Threads[thread_id + 1].print_currline = true;
 }

@@ -199,7 +199,7 @@ void order_qmoves(const position_t* pos, search_stack_t* sstack, int ply, move_t
 
 }  // namespace
 
-int QNodes[4];
+thread_count_t QNodes[4];
 
 void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
   start_node(pos, sstack, ply, thread_id);
@@ -508,7 +508,7 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
 
   // Step 2. Quiet checks are searched near the full-width search only, and
   // only then is the table used.
-  QNodes[thread_id]++;
+  ++QNodes[thread_id];
   const bool search_checks = ply <= check_depth && QNodes[thread_id] < QNODES_CHECKS_LIMIT
                           && depth > -ONE_PLY * Options.qs_checks && alpha < QCHECKS_ALPHA_LIMIT;
   const bool use_table     = search_checks && Options.hash_qsearch;

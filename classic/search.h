@@ -37,7 +37,23 @@ struct search_stack_t {
   bool          last_moved_piece_hanging;
 };
 
-extern int QNodes[4];   // per thread: quiescence nodes since it last came from search
+// A count of one thread on a cache line of its own: the threads write their
+// counts at every node, and counts side by side would have the threads take
+// one line from each other all the time.
+struct alignas(64) thread_count_t {
+  int value = 0;
+  operator int() const { return value; }
+  thread_count_t& operator=(int v) {
+    value = v;
+    return *this;
+  }
+  thread_count_t& operator++() {
+    ++value;
+    return *this;
+  }
+};
+
+extern thread_count_t QNodes[4];   // per thread: quiescence nodes since it last came from search
 
 int  search          (position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth,
                       int follow_pv, int nullmove, int thread_id);

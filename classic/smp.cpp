@@ -1,8 +1,11 @@
 #include "smp.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "extend.h"
 #include "io.h"
@@ -82,6 +85,19 @@ void stop_slaves(split_point_t* sp) {
   for (int i = 0; i < threads; i++)
     if (sp->slaves[i].load(std::memory_order_relaxed))
       Threads[i].stop.store(true, std::memory_order_relaxed);
+}
+
+// A split point's copy of the master's position. Keys past gply in the key
+// history are never read (make_move writes the next one before anything
+// looks at it), so the copy stops there: most of a position is that
+// history, and a copy made under SMPLock for every helper, then read by the
+// helper from the master's core, should carry no more than it must.
+void copy_position(position_t* to, const position_t* from) {
+  static_assert(std::is_trivially_copyable_v<position_t> && std::is_standard_layout_v<position_t>);
+  const int    keys = std::clamp(from->gply + 1, 0, PREVIOUS_KEYS_SIZE);
+  const size_t head = offsetof(position_t, previous_keys) + size_t(keys) * sizeof(hashkey_t);
+  std::memcpy(static_cast<void*>(to), from, head);
+  std::memcpy(to->pawn_files_, from->pawn_files_, sizeof from->pawn_files_);
 }
 
 void init_thread(int thread_id) {
@@ -276,7 +292,7 @@ bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* be
   for (int i = 0; i < threads; i++) {
     if (i != master && !thread_is_available(i, master))
       continue;
-    sp->pos[i] = *pos;
+    copy_position(&sp->pos[i], pos);
     std::copy(sstack, sstack + ply + 1, sp->sstack[i]);
     Threads[i].split_point = sp;
     sp->cpus.store(sp->cpus.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);

@@ -28,11 +28,13 @@ struct split_point_t;
 // One search thread. Its flags are read by other threads in their loops, so
 // every field but split_point is an atomic; split_point is handed over with
 // work_is_waiting (written with release, read with acquire) and otherwise
-// touched under SMPLock only. Each record has a cache line of its own: the
-// node counter is written at every node.
+// touched under SMPLock only. The node counter, written by the thread at
+// every node, has a cache line of its own; the flags share the next one,
+// which its owner reads at every node and others read when they look for
+// help, so that neither keeps taking the line from the other.
 struct alignas(64) thread_t {
-  split_point_t*        split_point;       // the split point the thread works for, or was last given
   std::atomic<uint64_t> nodes;
+  alignas(64) split_point_t* split_point;  // the split point the thread works for, or was last given
   std::atomic<bool>     stop;              // abandon the current split-point work
   std::atomic<bool>     running;           // inside its idle loop
   std::atomic<bool>     idle;              // may be given work

@@ -22,12 +22,17 @@ static_assert(sizeof(tt_bucket_t) == 64, "bucket layout changed");
 
 tt_bucket_t* Buckets = nullptr;
 
+struct alignas(64) write_count_line_t {
+  std::atomic<uint32_t> count{0};
+};
+write_count_line_t WriteCountLine;
+
 }  // namespace
 
 hashentry_t*          TT         = nullptr;
 uint64_t              TT_size    = 0;
 uint8_t               Generation = 0;
-std::atomic<uint32_t> HashWrites{0};
+std::atomic<uint32_t>& HashWrites = WriteCountLine.count;
 
 uint64_t tt_bucket_count(int size_mb) {
   const uint64_t bytes = uint64_t(std::clamp(size_mb, TT_MIN_MB, TT_MAX_MB)) << 20;

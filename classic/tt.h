@@ -67,7 +67,9 @@ constexpr uint32_t tt_pack_data(move_t m, int type, int mate_threat, int generat
 extern hashentry_t*          TT;          // TT_size x 4 entries
 extern uint64_t              TT_size;     // buckets, a power of two; 0 before init_tt
 extern uint8_t               Generation;  // of the current search, wraps at 256
-extern std::atomic<uint32_t> HashWrites;  // entries newly written since the search began
+// entries newly written since the search began; on a cache line of its own,
+// as every thread adds to it while the table's globals are read at every probe
+extern std::atomic<uint32_t>& HashWrites;
 
 uint64_t tt_bucket_count(int size_mb);    // the largest power of two of 64-byte buckets in size_mb (at least 512)
 

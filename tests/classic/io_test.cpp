@@ -181,6 +181,15 @@ TEST(CurrLine, PrintsTheLineAndPassesTheRequestOn) {
   EXPECT_FALSE(Threads[1].print_currline);
   EXPECT_FALSE(Threads[2].print_currline);
   Threads[1].idle = false;
+
+  // A thread count out of range counts as four: the fourth thread is the last.
+  const bool idle = Threads[MAX_THREADS - 1].idle;
+  Options.threads = 9;
+  Threads[MAX_THREADS - 1].idle           = true;
+  Threads[MAX_THREADS - 1].print_currline = true;
+  print_currline(ss, 2, MAX_THREADS - 1);
+  EXPECT_FALSE(Threads[MAX_THREADS - 1].print_currline);
+  Threads[MAX_THREADS - 1].idle = idle;
   Options.threads = 1;
 }
 

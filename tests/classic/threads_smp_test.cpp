@@ -3,6 +3,7 @@
 // stop flags around a split point. Run under ThreadSanitizer too.
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "order.h"
@@ -26,6 +27,18 @@ constexpr int MateDepth = 6;
 
 uint64_t nodes_of(int thread) {
   return Threads[thread].nodes.load();
+}
+
+// The nodes each thread searches in the searches of SmpFens to SmpDepth.
+std::array<uint64_t, MAX_THREADS> nodes_searched_by_each_thread() {
+  std::array<uint64_t, MAX_THREADS> nodes;
+  for (int i = 0; i < MAX_THREADS; i++)
+    nodes[i] = nodes_of(i);
+  for (const char* fen : SmpFens)
+    go_depth(fen, SmpDepth);
+  for (int i = 0; i < MAX_THREADS; i++)
+    nodes[i] = nodes_of(i) - nodes[i];
+  return nodes;
 }
 
 // Between searches no split point is open and no work is pending; the
@@ -98,14 +111,10 @@ TEST(ClassicSmp, SearchesOnTwoThreeAndFourThreadsShareTheWorkAndPlayLegalMoves) 
 TEST(ClassicSmp, OneThreadNeverSplits) {
   init_classic_engine();
   OptionGuard options{{"Number of threads", "1"}};
-  uint64_t    before[MAX_THREADS];
-  for (int i = 0; i < MAX_THREADS; i++)
-    before[i] = nodes_of(i);
-  for (const char* fen : SmpFens)
-    go_depth(fen, SmpDepth);
-  EXPECT_GT(nodes_of(0), before[0]);
+  const auto  searched = nodes_searched_by_each_thread();
+  EXPECT_GT(searched[0], 0u);
   for (int i = 1; i < MAX_THREADS; i++)
-    EXPECT_EQ(nodes_of(i), before[i]) << "helper " << i << " searched with one thread";
+    EXPECT_EQ(searched[i], 0u) << "helper " << i << " searched with one thread";
 }
 
 TEST(ClassicSmp, FourThreadsSolveTheMateInTwoProblems) {
@@ -157,6 +166,48 @@ TEST(ClassicSmp, AvailabilityFollowsIdlenessAndTheHelpersOfTheLastSplitPoint) {
   ActiveSplitPoints[2] = 0;
   Threads[2].idle      = true;
   Options.threads      = saved_threads;
+}
+
+// "Number of threads" is clamped where the thread code reads it: a value out
+// of range set behind the option's back never reaches past the thread records
+// (the sanitizers would see it) and counts as the nearest legal one.
+TEST(ClassicSmp, AThreadCountOutOfRangeActsAsTheNearestLegalOne) {
+  init_classic_engine();
+  struct Row {
+    int  threads;
+    bool helper_exists;   // for thread 0, with every helper idle
+  };
+  const Row rows[] = {{-3, false}, {0, false}, {1, false}, {2, true}, {4, true}, {9, true}, {1000, true}};
+  const int saved_threads = Options.threads;
+  expect_threads_at_rest("before the thread counts");
+  for (const Row& row : rows) {
+    Options.threads = row.threads;
+    EXPECT_EQ(idle_thread_exists(0), row.helper_exists) << "thread count " << row.threads;
+    EXPECT_EQ(idle_thread_exists(MAX_THREADS - 1), row.helper_exists) << "thread count " << row.threads;
+  }
+  Options.threads = saved_threads;
+}
+
+// The helpers end and are joined by stop_threads, which may run a second time
+// (quit, then the exit handler); started again they search as before.
+TEST(ClassicSmp, StopThreadsJoinsTheHelpersMayRunTwiceAndTheHelpersStartAgain) {
+  init_classic_engine();
+  stop_threads();
+  EXPECT_FALSE(running_thread_exists()) << "a helper is still in its loop after stop_threads";
+  stop_threads();
+  EXPECT_FALSE(running_thread_exists());
+
+  init_threads(MAX_THREADS);
+  for (int i = 1; i < MAX_THREADS; i++) {
+    EXPECT_TRUE(Threads[i].running.load()) << "helper " << i << " did not start again";
+  }
+  OptionGuard options{{"Number of threads", "4"}};
+  const auto  searched = nodes_searched_by_each_thread();
+  bool        helped   = false;
+  for (int i = 1; i < MAX_THREADS; i++)
+    helped |= searched[i] > 0;
+  EXPECT_TRUE(helped) << "no helper searched after the restart";
+  expect_threads_at_rest("after the restart");
 }
 
 // A node of a running search, split by hand on the test's thread (thread 0)
