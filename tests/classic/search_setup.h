@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "classic_setup.h"
 #include "init.h"
 #include "io.h"
+#include "order.h"
 #include "root.h"
 #include "search.h"
 #include "think.h"
@@ -190,4 +193,39 @@ inline std::vector<MateProblem> mate_in_two_problems() {
     problems.push_back(p);
   }
   return problems;
+}
+
+// The mate problems are searched to this depth (iterations). The table keeps
+// mate scores as they were found, without correcting them for the ply of
+// the node that stores or reads them, so the distance a search reports can
+// be off at shallow depths while table hits from other plies still feed it;
+// from this depth on every problem reports its mate in two.
+constexpr int MateDepth = 6;
+
+// The score text of the last principal-variation line of a search.
+inline std::string last_score(const std::string& output) {
+  const std::vector<std::string> lines = lines_with(output, "info multipv 1 ");
+  if (lines.empty())
+    return "";
+  const std::string& line = lines.back();
+  const size_t       from = line.find("score ") + 6;
+  return line.substr(from, line.find(" time") - from);
+}
+
+// A running search that the test drives node by node: the settings of the
+// options as they stand, an infinite search with a cleared table and
+// history, and a stack with no moves, killers or lines in it.
+inline void start_test_search(search_stack_t (&sstack)[STACK_PLIES]) {
+  init_engine_options(WHITE);
+  init_root_search_info();
+  RSI.thinking_status     = THINKING;
+  RSI.infinite            = 1;
+  RSI.nodes_between_polls = 20000;
+  clear_tt();
+  tt_new_search();
+  clear_history();
+  for (search_stack_t& ss : sstack) {
+    ss.move = ss.killer = ss.killer2 = ss.mate_killer = ss.threat_move = MOVE_END;
+    std::fill(std::begin(ss.pv), std::end(ss.pv), MOVE_END);
+  }
 }

@@ -16,22 +16,11 @@ struct ClassicSearchNode : testing::Test {
 
   void SetUp() override {
     init_classic_engine();
-    init_engine_options(WHITE);
-    init_root_search_info();
-    RSI.thinking_status     = THINKING;
-    RSI.infinite            = 1;
-    RSI.node_limit          = 0;
-    RSI.exact_time          = 0;
-    RSI.nodes_between_polls = 20000;
-    clear_tt();
-    tt_new_search();
-    clear_history();
+    start_test_search(sstack);
+    RSI.node_limit = 0;
+    RSI.exact_time = 0;
     clear_move_stats();
     QNodes[0] = 0;
-    for (search_stack_t& ss : sstack) {
-      ss.move = ss.killer = ss.killer2 = ss.mate_killer = ss.threat_move = MOVE_END;
-      std::fill(std::begin(ss.pv), std::end(ss.pv), MOVE_END);
-    }
     for (int ply = 0; ply < STACK_PLIES; ply++)
       sstack[ply].ms_ptr = moves;
   }

@@ -22,9 +22,6 @@ constexpr const char* SmpFens[] = {
 // Deep enough that nodes reach the default split depth (5 plies) below the root.
 constexpr int SmpDepth = 7;
 
-// The mate problems are searched to this depth, as the one-thread test does.
-constexpr int MateDepth = 6;
-
 uint64_t nodes_of(int thread) {
   return Threads[thread].nodes.load();
 }
@@ -63,16 +60,6 @@ void expect_legal_line(const std::string& fen, const move_t* pv) {
     undo_info_t u;
     make_move(&pos, pv[i], &u);
   }
-}
-
-// The score text of the last principal-variation line of a search.
-std::string last_score(const std::string& output) {
-  const std::vector<std::string> lines = lines_with(output, "info multipv 1 ");
-  if (lines.empty())
-    return "";
-  const std::string& line = lines.back();
-  const size_t       from = line.find("score ") + 6;
-  return line.substr(from, line.find(" time") - from);
 }
 
 TEST(ClassicSmp, SearchesOnTwoThreeAndFourThreadsShareTheWorkAndPlayLegalMoves) {
@@ -226,21 +213,10 @@ struct ClassicSplitNode : testing::Test {
   void SetUp() override {
     init_classic_engine();
     options.set("Number of threads", "4");
-    init_engine_options(WHITE);
-    init_root_search_info();
-    RSI.thinking_status     = THINKING;
-    RSI.infinite            = 1;
-    RSI.nodes_between_polls = 20000;
-    RSI.iteration           = 7;
-    clear_tt();
-    tt_new_search();
-    clear_history();
+    start_test_search(sstack);
+    RSI.iteration = 7;
     for (thread_t& t : Threads)
       t.stop = false;
-    for (search_stack_t& ss : sstack) {
-      ss.move = ss.killer = ss.killer2 = ss.mate_killer = ss.threat_move = MOVE_END;
-      std::fill(std::begin(ss.pv), std::end(ss.pv), MOVE_END);
-    }
     signal_helper_threads();
 
     // Ply 0 stands for the root; the node at ply 1 has its moves generated
