@@ -2193,6 +2193,11 @@ void init_threads() {
     std::uninitialized_value_construct_n(StaticValues.get(), entries);
   }
 
+  // After stop_threads the exit flag is still up and the run marked busy: a
+  // restart lowers the one and marks the run idle, or the new helpers would
+  // leave at once (or spin instead of sleeping).
+  Run.AllThreadsShouldExit = false;
+  Run.Idle = true;
   for (int i = 1; i < THREAD_MAX; i++) {
     Pool.Threads[i].stop = false;
     Pool.Threads[i].workIsWaiting = false;
