@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +26,24 @@ namespace fs = std::filesystem;
 constexpr size_t LongestLine = size_t(1) << 20;  // the longest line the program takes
 const std::string OneMoveFen = "k7/8/8/8/8/8/1R6/K7 b - - 0 1";  // Ka8-a7 only
 const std::string DroppedLine = "info string Input line longer than 1048576 characters dropped";
+
+// "info currmove <move> currmovenumber <n>" and nothing else: the move in
+// coordinates and n from 1, one blank between the words, none at the end.
+bool read_currmove(const std::string& line, std::string* move, int* number) {
+  const std::string head = "info currmove ", middle = " currmovenumber ";
+  if (line.compare(0, head.size(), head) != 0)
+    return false;
+  const size_t at = line.find(middle, head.size());
+  if (at == std::string::npos)
+    return false;
+  *move = line.substr(head.size(), at - head.size());
+  const std::string digits = line.substr(at + middle.size());
+  if (move->size() != 4 || digits.empty() || digits[0] == '0' || digits.size() > 3
+      || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *number = std::stoi(digits);
+  return true;
+}
 
 std::string join(const std::vector<std::string>& lines) {
   std::string text;
@@ -139,7 +156,6 @@ TEST_F(FrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
   std::vector<std::string> lines;
   ASSERT_NE(best_move(&lines), "");
 
-  const std::regex currmove("info currmove ([a-h][1-8][a-h][1-8]) currmovenumber ([1-9][0-9]*)");
   int shown = 0, last = 0;
   std::set<std::string> inIteration;
   for (const std::string& line : lines) {
@@ -150,15 +166,15 @@ TEST_F(FrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
     }
     if (line.rfind("info currmove", 0) != 0)
       continue;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, currmove)) << '"' << line << '"';
-    const int number = std::stoi(m[2]);
-    EXPECT_EQ(startMoves.count(m[1]), 1u) << line;
+    std::string move;
+    int number = 0;
+    ASSERT_TRUE(read_currmove(line, &move, &number)) << '"' << line << '"';
+    EXPECT_EQ(startMoves.count(move), 1u) << line;
     EXPECT_LE(number, 20) << line;
     if (last > 0) {
       EXPECT_EQ(number, last + 1) << line << " after number " << last;
     }
-    EXPECT_TRUE(inIteration.insert(m[1]).second) << line << ": twice in one iteration";
+    EXPECT_TRUE(inIteration.insert(move).second) << line << ": twice in one iteration";
     last = number;
     shown++;
   }
