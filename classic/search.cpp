@@ -101,7 +101,7 @@ void add_relaxed(std::atomic<uint64_t>& counter) {
 // adds to both in batches, since threads that all write one shared line at
 // every node spend more time passing that line around than searching. So the
 // main thread polls every nodes_between_polls nodes of all threads, and a
-// node limit is held to within a batch a helper.
+// node limit is held to within a batch per helper.
 inline void start_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
   add_relaxed(Threads[thread_id].nodes);
   int since_poll = 0;

@@ -210,7 +210,6 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   // node or time limit is a search without time rules.
   const int64_t time = pos->side == WHITE ? wtime : btime;
   const int64_t inc  = pos->side == WHITE ? winc : binc;
-  const bool inf_asked = inf;
   if (time == 0 && inc == 0 && (depth_limit || node_limit || exact_time))
     inf = true;
   const time_budget_t budget = time_budget(time, inc, movestogo, Options.ponder);
@@ -223,7 +222,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   RSI.node_limit          = node_limit;
   RSI.exact_time          = exact_time;
   RSI.thinking_status     = ponder ? PONDERING : THINKING;
-  RSI.answer_held         = inf_asked || ponder;
+  RSI.answer_held         = RSI.infinite_asked || ponder;
   RSI.nodes_between_polls = node_limit ? int(std::min<uint64_t>(node_limit, NODES_BETWEEN_POLLS)) : NODES_BETWEEN_POLLS;
 
   // 8. A learned answer for an ordinary timed search.
