@@ -56,8 +56,7 @@ constexpr int EXTRA_CURRENT_DIVISOR = 3;
 constexpr int64_t CURRMOVE_DELAY    = 1000;
 constexpr int     INPUT_FROM_ITERATION = 5;
 
-// The main thread's search stacks and its copy of the root position.
-search_stack_t MainStack[STACK_PLIES];
+// The main thread's move stack and its copy of the root position.
 move_stack_t   MainMoves[MOVE_STACK_SIZE];
 position_t     RootCopy;
 
@@ -87,20 +86,10 @@ bool easy_move_done(int64_t t) {
       || (spent > nodes * EASY_NODES_PERCENT2 / 100 && t > RSI.max_time / EASY_TIME_DIVISOR2);
 }
 
-// A clean stack for a new search: no killers, lines or threats left from
-// another position.
-void reset_stack(search_stack_t* sstack) {
-  for (int ply = 0; ply < STACK_PLIES; ply++) {
-    search_stack_t* ss = &sstack[ply];
-    *ss                = search_stack_t{};
-    ss->move = ss->killer = ss->killer2 = ss->mate_killer = ss->threat_move = MOVE_END;
-    std::fill(std::begin(ss->pv), std::end(ss->pv), MOVE_END);
-  }
-}
-
-// An infinite search whose iterations have run out (on a position where they
-// take no time: no legal move, a mate in one) holds its answer until "stop",
-// "quit" or the move time; nothing more can be learnt by searching.
+// A search without time rules for want of a clock, whose iterations have run
+// out (on a position where they take no time: no legal move, a mate in one),
+// holds its answer until its move time, or "stop" or "quit"; nothing more can
+// be learnt by searching. ("go infinite" and "go ponder" wait in hold_answer.)
 void hold_infinite_search() {
   while (status() != THINKING_ABORTED) {
     if (!RunningBenchmark)
@@ -131,6 +120,7 @@ void print_info_line(const position_t* pos, int iteration, int value) {
 }  // namespace
 
 root_search_info_t RSI;
+search_stack_t     MainStack[STACK_PLIES];
 
 void init_root_search_info() {
   RSI.iteration = 1;
@@ -141,6 +131,7 @@ void init_root_search_info() {
   RSI.extra_time = 0;
   RSI.nodes = 0;
   RSI.nodes_since_poll = 0;
+  RSI.stopped_by_limit = false;
   RSI.root_moves.num = RSI.root_moves.current = 0;
 }
 
@@ -230,12 +221,14 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
     signal_helper_threads();
   tt_new_search();
 
-  // Step 2. The search's own copy of the position, clean stacks and tables,
-  // the root moves generated.
+  // Step 2. The search's own copy of the position, a cleared history, the
+  // root moves generated. The stack's killers, mate killers, threat moves
+  // and lines carry over from the last search: they are only hints for the
+  // move order, init_node renews the killers two plies below every node, and
+  // the root renews what it reads.
   RootCopy                = *pos;
   position_t*     p       = &RootCopy;
   search_stack_t* sstack  = MainStack;
-  reset_stack(sstack);
   sstack[0].ms_ptr = MainMoves;
   clear_history();
   for (thread_t& t : Threads)
@@ -392,11 +385,10 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
       RSI.extra_time = 0;
     if (on_the_clock() && t > (RSI.max_time + RSI.extra_time) * ITERATION_TIME_SHARE / 128)
       return;
-    if (iteration == LAST_ITERATION && !RSI.infinite) {
-      if (status() == PONDERING)
-        wait_for_input();
+    // A ponder search's answer waits for "ponderhit" or "stop" in
+    // hold_answer, once the search has returned.
+    if (iteration == LAST_ITERATION && !RSI.infinite)
       return;
-    }
     if (iteration < 64)
       RSI.bestvalues[iteration] = best;
     previous_best = best;
@@ -406,7 +398,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
       store_learning_data(pos->key, RSI.bestmove, RSI.pondermove, int(std::min<int64_t>(t, INT32_MAX)), iteration,
                           best);
     if (iteration >= MAX_ITERATION) {
-      if (!RSI.depth_limit && !RSI.node_limit)
+      if (!RSI.depth_limit && !RSI.node_limit && !RSI.answer_held)
         hold_infinite_search();
       return;
     }
@@ -414,8 +406,16 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
 }
 
 void ponderhit() {
-  if (RSI.infinite)
+  // "go infinite" waits for "stop" alone.
+  if (RSI.infinite_asked)
     return;
+  RSI.answer_held = false;
+  // Without a clock there are no time rules to start: the search goes on to
+  // its depth, node or move-time limit, now as a search after "ponderhit".
+  if (RSI.infinite) {
+    RSI.thinking_status.store(THINKING_PONDERHIT, std::memory_order_relaxed);
+    return;
+  }
   const int64_t t       = elapsed();
   const int64_t planned = RSI.max_time + RSI.extra_time;
   const bool    stop    = (RSI.iteration.load(std::memory_order_relaxed) >= 2 && RSI.root_moves.num == 1)
@@ -426,4 +426,18 @@ void ponderhit() {
 
 void wait_for_input() {
   wait_for_stop_or_ponderhit();
+}
+
+void hold_answer() {
+  for (;;) {
+    if (!RSI.answer_held || EngineShouldQuit)
+      return;
+    if (status() == THINKING_ABORTED && !RSI.stopped_by_limit)
+      return;  // "stop" came during the search
+    // Nothing searches while the answer waits: the helpers may sleep.
+    RSI.thinking_status.store(THINKING_IDLE, std::memory_order_relaxed);
+    wait_for_input();
+    if (status() == THINKING_ABORTED || !RSI.infinite_asked)
+      return;  // "stop" or "quit"; or "ponderhit", which a ponder search waited for
+  }
 }

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "position.h"
-
-struct search_stack_t;
+#include "search.h"
 
 constexpr int MAX_ROOT_MOVES = 512;
 constexpr int MAX_PV         = 64;    // principal-variation entries, end marker included
@@ -49,7 +48,11 @@ struct root_search_info_t {
   int64_t               max_time;          // planned time for the move, ms
   int64_t               extra_time;        // added for an unstable best move, ms
   int64_t               absolute_max_time; // hard limit, ms
-  int                   infinite;          // no time-based stopping
+  int                   infinite;          // no time-based stopping ("go infinite", or limits without a clock)
+  bool                  infinite_asked;    // "go infinite" itself: the answer waits for "stop"
+  bool                  answer_held;       // "go infinite" or "go ponder": the answer waits for "stop" (a
+                                           // ponder search also for "ponderhit"), however the search ends
+  bool                  stopped_by_limit;  // the time check ended the search (clock, nodes, move time), no command
   std::atomic<int>      thinking_status;
   int64_t               start_time;        // get_time() at the start, ms
   move_t                pv[MAX_PV];        // best line, ended by 1
@@ -69,6 +72,11 @@ struct root_search_info_t {
 
 extern root_search_info_t RSI;
 
+// The main thread's search stack. What a search leaves in it (killers, mate
+// killers, threat moves, lines) is there for the next search, as it was left;
+// start-up leaves it all zero.
+extern search_stack_t MainStack[STACK_PLIES];
+
 void   init_root_search_info();
 void   add_root_move    (position_t* pos, search_stack_t* sstack, move_t move, root_move_list_t* list);
 void   sort_root_moves  (root_move_list_t* list, int iteration);
@@ -84,4 +92,9 @@ void   update_root_pv   (const move_t* pv);
 void   root_search      (const position_t* pos, const move_t* searchmoves);
 
 void   ponderhit        ();   // "ponderhit" arrived during a search
-void   wait_for_input   ();   // blocks until one input line has been handled
+void   wait_for_input   ();   // blocks until "stop", "ponderhit" or "quit" has been read
+
+// After the root search: the answer of "go infinite" waits for "stop", that
+// of "go ponder" for "ponderhit" or "stop" (or "quit"), when the search ended
+// before them on a limit of its own or at its last iteration.
+void   hold_answer      ();

@@ -178,8 +178,13 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
   if (attacked > 0) {
     int up = side == WHITE ? 1 : -1;
     int enemy_pawn = make_piece(x, PAWN);
+    // A square beside the king or in front of it that no defending piece
+    // covers counts, the holes of the 0x88 board beyond the a- and h-files
+    // included (they are within a file of the board, where the attack
+    // tables and the board's margin are defined), so a king on the edge
+    // counts as the more exposed to a storm.
     auto cover = [&](int t) {
-      if (square_is_ok(t) && !attacked_by_non_king(pos, t, side))
+      if (!attacked_by_non_king(pos, t, side))
         undefended++;
     };
     auto storm = [&](int offset, int weight, std::initializer_list<int> covered) {

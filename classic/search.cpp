@@ -96,25 +96,29 @@ void add_relaxed(std::atomic<uint64_t>& counter) {
 // root): node counts, the main thread's poll, and the fresh state of the
 // node's stack entry.
 //
-// Only the main thread counts every node into the search's total and polls;
-// a helper counts in its own record and adds to the total in batches, since
-// threads that all write one shared line at every node spend more time
-// passing that line around than searching.
+// The main thread counts every node of its own into the search's total and
+// into the nodes since its last poll; a helper counts in its own record and
+// adds to both in batches, since threads that all write one shared line at
+// every node spend more time passing that line around than searching. So the
+// main thread polls every nodes_between_polls nodes of all threads, and a
+// node limit is held to within a batch per helper.
 inline void start_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
   add_relaxed(Threads[thread_id].nodes);
   int since_poll = 0;
   if (thread_id == 0) {
     RSI.nodes.fetch_add(1, std::memory_order_relaxed);
-    since_poll = RSI.nodes_since_poll.load(std::memory_order_relaxed) + 1;
-    RSI.nodes_since_poll.store(since_poll, std::memory_order_relaxed);
-  } else if ((Threads[thread_id].nodes.load(std::memory_order_relaxed) & (HELPER_NODE_BATCH - 1)) == 0)
+    since_poll = RSI.nodes_since_poll.fetch_add(1, std::memory_order_relaxed) + 1;
+  } else if ((Threads[thread_id].nodes.load(std::memory_order_relaxed) & (HELPER_NODE_BATCH - 1)) == 0) {
     RSI.nodes.fetch_add(HELPER_NODE_BATCH, std::memory_order_relaxed);
+    RSI.nodes_since_poll.fetch_add(int(HELPER_NODE_BATCH), std::memory_order_relaxed);
+  }
 
   if (Threads[thread_id].print_currline.load(std::memory_order_relaxed))
     print_currline(sstack, ply, thread_id);
   if (thread_id == 0 && since_poll >= RSI.nodes_between_polls) {
+    // The count restarts, keeping what the helpers add meanwhile.
+    RSI.nodes_since_poll.fetch_sub(since_poll, std::memory_order_relaxed);
     poll_input_and_time();
-    RSI.nodes_since_poll.store(0, std::memory_order_relaxed);
   }
 
   search_stack_t* ss = &sstack[ply];
@@ -653,20 +657,25 @@ void check_for_timeout() {
       Threads[0].print_currline.store(true, std::memory_order_relaxed);
   }
 
-  // No time decisions while pondering or before the first iteration.
+  // The node limit holds in any case. The clock does not run while the
+  // search ponders: the move time counts only when not pondering, the time
+  // rules only from the first iteration on and without "infinite".
   const int status = RSI.thinking_status.load(std::memory_order_relaxed);
-  if (status == PONDERING || RSI.iteration.load(std::memory_order_relaxed) < 2)
+  if (status == THINKING_ABORTED)
     return;
-
-  bool abort = false;
-  if (!RSI.infinite) {
-    const int64_t planned = RSI.max_time + RSI.extra_time;
-    abort = t > RSI.absolute_max_time || (RSI.root_moves.current == 1 && t > planned)
-         || (!RSI.fail_high && t > FAIL_HIGH_TIME_FACTOR * planned);
+  bool abort = RSI.node_limit && RSI.nodes.load(std::memory_order_relaxed) >= RSI.node_limit;
+  if (status != PONDERING) {
+    if (RSI.exact_time && t >= RSI.exact_time)
+      abort = true;
+    if (!RSI.infinite && RSI.iteration.load(std::memory_order_relaxed) >= 2) {
+      const int64_t planned = RSI.max_time + RSI.extra_time;
+      if (t > RSI.absolute_max_time || (RSI.root_moves.current == 1 && t > planned)
+          || (!RSI.fail_high && t > FAIL_HIGH_TIME_FACTOR * planned))
+        abort = true;
+    }
   }
-  if ((RSI.node_limit && RSI.nodes.load(std::memory_order_relaxed) >= RSI.node_limit)
-      || (RSI.exact_time && t >= RSI.exact_time))
-    abort = true;
-  if (abort)
+  if (abort) {
+    RSI.stopped_by_limit = true;
     RSI.thinking_status.store(THINKING_ABORTED, std::memory_order_relaxed);
+  }
 }

@@ -33,7 +33,8 @@ constexpr int SPIN_PAUSES       = 16;
 constexpr int SPINS_BEFORE_YIELD = 256;
 
 // The main thread, waiting at a split point, polls input and the clock this
-// often (ms).
+// often (ms), and as often as it would searching: once its helpers have
+// searched nodes_between_polls nodes since the last poll.
 constexpr int64_t WAIT_POLL_INTERVAL = 2;
 
 std::thread Helpers[MAX_THREADS];   // index 0 unused: the main thread
@@ -252,8 +253,11 @@ void idle_loop(int thread_id, split_point_t* wait_sp) {
         helpers_stopped = true;
       }
       if (thread_id == 0) {
-        const int64_t now = get_time();
-        if (now - last_poll >= WAIT_POLL_INTERVAL) {
+        const int64_t now   = get_time();
+        const int     since = RSI.nodes_since_poll.load(std::memory_order_relaxed);
+        if (since >= RSI.nodes_between_polls)
+          RSI.nodes_since_poll.fetch_sub(since, std::memory_order_relaxed);
+        if (since >= RSI.nodes_between_polls || now - last_poll >= WAIT_POLL_INTERVAL) {
           poll_input_and_time();
           last_poll = now;
         }

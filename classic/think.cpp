@@ -38,6 +38,12 @@ constexpr int     SUDDEN_DEATH_MAX     = 8;
 // answer, and a share of the time left.
 constexpr int64_t CLOCK_RESERVE        = 50;
 constexpr int     CLOCK_RESERVE_SHARE  = 16;
+// A clock or increment beyond this many ms (about 35 years) either way is
+// taken as this much: a huge clock is still a long search and a negative
+// one the shortest, and the multiples of the budget that the stopping rules
+// take (extra time, x 6, x 80) stay far inside 64 bits whatever number
+// "go" carried.
+constexpr int64_t CLOCK_LIMIT          = int64_t(1) << 40;
 
 // Weights are option x 128 / 100, margins option x 256 / 100.
 constexpr int WEIGHT_SCALE = 128;
@@ -155,6 +161,8 @@ void init_option_tables() {
 }
 
 time_budget_t time_budget(int64_t time, int64_t inc, int movestogo, bool ponder_option) {
+  time = std::clamp(time, -CLOCK_LIMIT, CLOCK_LIMIT);
+  inc  = std::clamp(inc, -CLOCK_LIMIT, CLOCK_LIMIT);
   time_budget_t b;
   if (movestogo == 1) {
     b.max_time          = time / 2;
@@ -185,6 +193,8 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
            bool ponder, int depth_limit, uint64_t node_limit, int64_t exact_time, const move_t* moves) {
   // 1
   init_root_search_info();
+  RSI.infinite_asked = inf;
+  RSI.answer_held    = false;
   init_engine_options(pos->side);
   int n = 0;
   for (; moves && moves[n] && n < MAX_ROOT_MOVES - 1; n++)
@@ -225,6 +235,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   RSI.node_limit          = node_limit;
   RSI.exact_time          = exact_time;
   RSI.thinking_status     = ponder ? PONDERING : THINKING;
+  RSI.answer_held         = RSI.infinite_asked || ponder;
   RSI.nodes_between_polls = node_limit ? int(std::min<uint64_t>(node_limit, NODES_BETWEEN_POLLS)) : NODES_BETWEEN_POLLS;
 
   // 8. A learned answer for an ordinary timed search.
@@ -238,8 +249,9 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
     }
   }
 
-  // 9, 10
+  // 9, 10. The answer of "go infinite" and "go ponder" waits for its command.
   root_search(pos, RSI.search_moves);
+  hold_answer();
   if (EngineShouldQuit)
     quit();
 }

@@ -73,7 +73,10 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
            const move_t* moves);
 
 // The time budget of a search: what think derives from the clock of the side
-// to move. The budget never exceeds the time left minus a reserve.
+// to move. The budget never exceeds the time left minus a reserve. Clocks and
+// increments are read within about 35 years either way, so that both values
+// stay within 2^42 ms and the stopping rules' multiples of them fit in 64
+// bits.
 struct time_budget_t {
   int64_t max_time;
   int64_t absolute_max_time;

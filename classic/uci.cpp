@@ -140,13 +140,17 @@ bool set_position(position_t* pos, const char* fen) {
   }
   s = skip_blanks(s);
   const char side = char(std::tolower(static_cast<unsigned char>(*s)));
-  if ((side != 'w' && side != 'b') || (s[1] && !is_blank(s[1]))) {
+  if (side != 'w' && side != 'b') {
     print_error();
     return false;
   }
   p.side = side == 'w' ? WHITE : BLACK;
   p.xside = p.side ^ 1;
-  s = skip_blanks(s + 1);
+  // The side is its field's first letter: "white" and "black" read as "w"
+  // and "b", and the rest of the word is not taken for castling letters.
+  while (*s && !is_blank(*s))
+    s++;
+  s = skip_blanks(s);
 
   init_piece_lists(&p);
   compute_pawn_files(&p);

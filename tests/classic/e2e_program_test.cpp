@@ -207,7 +207,8 @@ TEST_F(Program, LinesEndingInCarriageReturnLineFeed) {
   // A button name followed by a carriage return still matches exactly.  On
   // one thread a search on the filled hash table of earlier searches takes
   // another number of nodes than on an empty one: "Clear Hash" shows in the
-  // count.
+  // count.  The killers and lines a search leaves in its stack carry over to
+  // the next, so the searches compared all follow the same search.
   engine->send_raw("setoption name Number of threads value 1\r\nsetoption name OwnBook value false\r\n");
   auto nodes_of_search = [this] {
     engine->send_raw("position startpos\r\ngo depth 6\r\n");
@@ -220,6 +221,8 @@ TEST_F(Program, LinesEndingInCarriageReturnLineFeed) {
     const size_t at = last.find(" nodes ");
     return at == std::string::npos ? std::string("none") : last.substr(at + 7, last.find(' ', at + 7) - at - 7);
   };
+  nodes_of_search();
+  engine->send_raw("setoption name Clear Hash\r\n");
   const std::string emptyTable = nodes_of_search();
   engine->send_raw("setoption name Clear Hash \r\n");  // the blank is part of the name: no such button
   EXPECT_NE(nodes_of_search(), emptyTable);

@@ -19,6 +19,17 @@ constexpr const char* MateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 // shared, but an answer that never comes or comes seconds late still fails.
 constexpr int64_t Slack = 1500;
 
+// Clock tests keep their budgets larger than the margin they allow: how late
+// an answer may come past its budget for the time checks every 20000 nodes,
+// the pipes and, on a loaded machine, the wait for a processor. The
+// sanitizers search several times slower, so clocks and margin are scaled.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t ClockScale = 4;
+#else
+constexpr int64_t ClockScale = 1;
+#endif
+constexpr int64_t LateMs = 400 * ClockScale;
+
 // The legal move of fen written as text, or 0.
 move_t legal_move(const std::string& fen, const std::string& text) {
   position_t   pos = position_from(fen);
@@ -59,25 +70,32 @@ TEST_F(ClassicSearchProgram, GoDepthPrintsIterationsLinesAndALegalMove) {
 }
 
 TEST_F(ClassicSearchProgram, GoMovetimeAnswersOnTime) {
+  const int64_t movetime = 500 * ClockScale;
   position(Midgame);
-  const Answer a = engine.go("go movetime 500");
+  const Answer a = engine.go("go movetime " + std::to_string(movetime));
   EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << a.bestmove;
-  EXPECT_GE(a.ms, 450) << "the whole move time is used";
-  EXPECT_LT(a.ms, 500 + Slack);
+  EXPECT_GE(a.ms, movetime - 50) << "the whole move time is used";
+  EXPECT_LT(a.ms, movetime + LateMs);
 }
 
 TEST_F(ClassicSearchProgram, ClockSearchesAnswerWellInsideTheBudget) {
-  struct Row { const char* go; int64_t limit; };
+  struct Row { int64_t time, inc; int movestogo; int64_t limit; };
+  const int64_t s = ClockScale;
   const Row rows[] = {
-    {"go wtime 3000 btime 3000", 3000 / 8},                     // sudden death: at most an eighth
-    {"go wtime 4000 btime 4000 winc 100 binc 100", 4000 / 4},   // increment: at most a quarter
-    {"go wtime 6000 btime 6000 movestogo 10", 6000 / 3},
+    {8000 * s, 0, 0, 8000 * s / 8},             // sudden death: at most an eighth
+    {4000 * s, 100, 0, 4000 * s / 4},           // increment: at most a quarter
+    {6000 * s, 0, 10, 6000 * s / 3},            // moves to go: at most a third
   };
   for (const Row& row : rows) {
+    std::string go = "go wtime " + std::to_string(row.time) + " btime " + std::to_string(row.time);
+    if (row.inc)
+      go += " winc " + std::to_string(row.inc) + " binc " + std::to_string(row.inc);
+    if (row.movestogo)
+      go += " movestogo " + std::to_string(row.movestogo);
     position(Midgame);
-    const Answer a = engine.go(row.go);
-    EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << row.go;
-    EXPECT_LT(a.ms, row.limit + Slack) << row.go;
+    const Answer a = engine.go(go);
+    EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << go;
+    EXPECT_LT(a.ms, row.limit + LateMs) << go;
   }
 }
 

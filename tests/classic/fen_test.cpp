@@ -12,7 +12,6 @@ TEST(ClassicFen, RejectedFensLeaveThePositionAlone) {
     "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",  // a ninth rank
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",    // bad side
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                  // no side
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w - - 0 1",        // not a piece
@@ -36,6 +35,33 @@ TEST(ClassicFen, RejectedFensLeaveThePositionAlone) {
     EXPECT_EQ(InitialKSQ, ksq);
     EXPECT_EQ(InitialKRSQ, krsq);
     EXPECT_EQ(InitialQRSQ, qrsq);
+  }
+}
+
+// The side to move is read from its field's first letter in either case, so
+// "white" and "black" name the sides too; the fields after it read as usual.
+TEST(ClassicFen, TheSideIsTheFirstLetterOfItsField) {
+  struct Case {
+    const char* fen;
+    int         side, castle_flags, rule50;
+  };
+  const Case cases[] = {
+    { "r3k2r/8/8/8/8/8/8/R3K2R white KQkq - 3 9", WHITE, 0, 3 },
+    { "r3k2r/8/8/8/8/8/8/R3K2R Black kq - 5 9", BLACK, 1 | 2, 5 },
+    { "r3k2r/8/8/8/8/8/8/R3K2R W - - 7 9", WHITE, 15, 7 },
+    { "r3k2r/8/8/8/8/8/8/R3K2R bx", BLACK, 15, 0 },
+  };
+  for (const Case& c : cases) {
+    init_classic_board();
+    position_t pos{};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(set_position(&pos, c.fen)) << c.fen;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.fen;
+    EXPECT_EQ(pos.side, c.side) << c.fen;
+    EXPECT_EQ(pos.xside, c.side ^ 1) << c.fen;
+    EXPECT_EQ(pos.castle_flags, c.castle_flags) << c.fen;
+    EXPECT_EQ(pos.rule50, c.rule50) << c.fen;
+    EXPECT_TRUE(position_is_ok(&pos)) << c.fen;
   }
 }
 

@@ -373,16 +373,26 @@ TEST(ClassicTime, Budgets) {
 }
 
 TEST(ClassicTime, AClockSearchAnswersWellInsideItsBudget) {
+  // The budget itself is checked exactly above; here only that the search
+  // acts on it: it ends by the hard limit, late by no more than the margin
+  // for the time checks every 20000 nodes and the scheduling delays of a
+  // loaded machine, which the budget exceeds (the sanitizers search several
+  // times slower: clock and margin are scaled).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int64_t Scale = 4;
+#else
+  constexpr int64_t Scale = 1;
+#endif
+  constexpr int64_t Clock = 8000 * Scale, LateMs = 400 * Scale;
   GoLimits limits;
-  limits.wtime = limits.btime = 3000;
+  limits.wtime = limits.btime = Clock;
+  const int64_t  hard  = time_budget(Clock, 0, 0, false).absolute_max_time;
   const auto     start = std::chrono::steady_clock::now();
   const GoResult r     = go(position_from(MidgameFen), limits);
   const auto     ms    = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_TRUE(is_legal(position_from(MidgameFen), r.bestmove));
-  // The budget itself is checked exactly above; here only that the search
-  // acts on it. The wall clock of a loaded machine adds scheduling delays, so
-  // the bound is the clock itself.
-  EXPECT_LT(ms.count(), 3000) << "the search must answer inside the clock";
+  EXPECT_GT(hard, LateMs);
+  EXPECT_LT(ms.count(), hard + LateMs) << "the search must answer by its hard limit";
 }
 
 }  // namespace

@@ -31,10 +31,15 @@ TEST(ClassicKingSafety, Penalties) {
     // 2 x AttackPatternBonus[rook][2] = 10, SafetyTable 8 of 6808.
     { "4k1rr/p7/6nn/q7/8/8/5PPP/6K1 w - - 0 1", WHITE, 0, 0xFE, -13, "blocked rooks on open files" },
     // King on h1: the queen hits g2 through the diagonal, a pawn on h2
-    // storms; of the squares beside the king only g1 exists (the h1 + 1
-    // hole is no square): 2 + 2 x 3 + 3 x (2 + 3) = 23, SafetyTable 80.
-    { "k7/8/8/3q4/8/8/7p/7K w - - 0 1", WHITE, 0, 0x7F, -50, "storm at the board edge" },
-    { "7k/7P/8/8/3Q4/8/8/K7 b - - 0 1", BLACK, 0, 0x7F, -50, "the same for Black" },
+    // storms; both squares beside the king are uncovered, g1 and the hole
+    // beyond h1 alike: 2 + 2 x 3 + 3 x (3 + 3) = 26, SafetyTable 110.
+    { "k7/8/8/3q4/8/8/7p/7K w - - 0 1", WHITE, 0, 0x7F, -68, "storm at the board edge" },
+    { "7k/7P/8/8/3Q4/8/8/K7 b - - 0 1", BLACK, 0, 0x7F, -68, "the same for Black" },
+    // A pawn on h3 storms g2 and the hole beyond h2: 2 + 2 x 3 + 3 x (3 + 3)
+    // again; a knight on g3 covers the hole (the knight's step reaches it),
+    // which then no longer counts: 2 + 6 + 3 x (3 + 2) = 23, SafetyTable 80.
+    { "k7/8/8/3q4/8/7p/8/7K w - - 0 1", WHITE, 0, 0x7F, -68, "storm of the hole beyond the edge" },
+    { "k7/8/8/3q4/8/6Np/8/7K w - - 0 1", WHITE, 0, 0x7F, -50, "the hole covered by a knight" },
   };
   for (const Case& c : cases) {
     position_t pos = eval_position(c.fen);

@@ -104,11 +104,20 @@ struct GoResult {
   std::string output;       // what the search printed
 };
 
-// One search of pos as "go" runs it, from a cleared table, its output
-// captured.
+// The main thread's search stack as start-up leaves it (all zero). A search
+// leaves its killers and lines there for the next one, so a test that wants
+// a search to repeat, whatever ran before it, starts from here.
+inline void clear_main_stack() {
+  std::fill(std::begin(MainStack), std::end(MainStack), search_stack_t{});
+}
+
+// One search of pos as "go" runs it, its output captured, from a cleared
+// table and the stack as start-up leaves it, so that it does not depend on
+// the searches of the tests before it.
 inline GoResult go(position_t pos, const GoLimits& limits) {
   init_classic_engine();
   clear_tt();
+  clear_main_stack();
   std::vector<move_t> moves = limits.searchmoves;
   moves.push_back(MOVE_NULL);
   testing::internal::CaptureStdout();

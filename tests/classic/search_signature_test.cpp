@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned long long ClassicSearchSignature = 900714;
+constexpr unsigned long long ClassicSearchSignature = 903537;
 
 }  // namespace
 
