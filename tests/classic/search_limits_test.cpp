@@ -53,9 +53,9 @@ public:
   ~InputScript() {
     thread.join();
     // What a search that answered too early left unread is not read by the next.
-    char line[256];
+    std::string line;
     while (Bioskey())
-      read_input_line(line, sizeof line);
+      read_input_line(line);
   }
   int sent() const { return count.load(); }
 
