@@ -21,15 +21,6 @@ int WeightPawnStructureEndgame = 256;
 int WeightPassedPawnsMidgame   = 256;
 int WeightPassedPawnsEndgame   = 256;
 int WeightKingSafety[2]        = {256, 256};
-int WeightSpace                = 0;
-
-int QueenContactCheckBonus = 3;
-int QueenCheckBonus        = 2;
-int RookCheckBonus         = 1;
-int BishopCheckBonus       = 1;
-int KnightCheckBonus       = 1;
-int DiscoveredCheckBonus   = 3;
-int MateThreatBonus        = 3;
 
 int KingSafetyTable[100];
 
@@ -295,14 +286,13 @@ void read_weights(Color sideToMove) {
   WeightPassedPawnsEndgame   = weight_option("Passed Pawns (Endgame)", WeightScaleNormal);
   WeightKingSafety[sideToMove]                 = weight_option("Cowardice", WeightScaleKingSafety);
   WeightKingSafety[opposite_color(sideToMove)] = weight_option("Aggressiveness", WeightScaleKingSafety);
-  // "Space" is not a registered option: WeightSpace keeps its start-up value
-  // (reading the unregistered name would give 0).
+  // "Space" is not a registered option: WeightSpace is a constant.
   read_king_safety_parameters();
 }
 
 void read_king_safety_parameters() {
-  // The seven check bonuses have no registered options either and keep their
-  // start-up values; reading them as 0 would switch the check terms off.
+  // The seven check bonuses have no registered options either: they are
+  // constants.
 
   const double a   = get_option_value_spin("King Safety Coefficient") / 100.0;
   const double b   = get_option_value_spin("King Safety X Intercept");
@@ -460,7 +450,7 @@ void quit_eval() {
   // Step 13. Pawn storms and space, which matter only while pieces remain.
   if (phase > PHASE_ENDGAME) {
     evaluate_pawn_storms(pos, ei);
-    if (ei.materialInfo->space_weight() > 0) {
+    if (WeightSpace != 0 && ei.materialInfo->space_weight() > 0) {
       evaluate_space(pos, WHITE, ei);
       evaluate_space(pos, BLACK, ei);
     }

@@ -35,17 +35,26 @@ constexpr int Sign[2] = {1, -1};
 // rounding alone makes a position and its colour mirror differ (6 -> 4, -6 -> -8).
 extern int GrainSize;
 
-// Weights in 1/256 units (256 = the term at full strength), check bonuses in
-// king-danger units and the king-safety penalty table.  Written only by
-// read_weights on the main thread before a search wakes its helpers.
+// Weights in 1/256 units (256 = the term at full strength) and the
+// king-safety penalty table.  Written only by read_weights on the main thread
+// before a search wakes its helpers.
 extern int WeightMobilityMidgame, WeightMobilityEndgame;
 extern int WeightPawnStructureMidgame, WeightPawnStructureEndgame;
 extern int WeightPassedPawnsMidgame, WeightPassedPawnsEndgame;
 extern int WeightKingSafety[2];
-extern int WeightSpace;
-extern int QueenContactCheckBonus, QueenCheckBonus, RookCheckBonus, BishopCheckBonus;
-extern int KnightCheckBonus, DiscoveredCheckBonus, MateThreatBonus;
 extern int KingSafetyTable[100];
+
+// The space weight and the check bonuses (in king-danger units) have no
+// option that sets them: they keep these values, and a space weight of 0
+// leaves the space term out of the evaluation.
+inline constexpr int WeightSpace            = 0;
+inline constexpr int QueenContactCheckBonus = 3;
+inline constexpr int QueenCheckBonus        = 2;
+inline constexpr int RookCheckBonus         = 1;
+inline constexpr int BishopCheckBonus       = 1;
+inline constexpr int KnightCheckBonus       = 1;
+inline constexpr int DiscoveredCheckBonus   = 3;
+inline constexpr int MateThreatBonus        = 3;
 
 // Per-thread caches, slot i for search thread i; filled by init_eval.
 constexpr int EvalThreadSlots = 8;

@@ -42,7 +42,8 @@ constexpr bool      move_is_long_castle (Move m) { return move_is_castle(m) && m
 
 // Coordinate move text (move.cpp; reading it back needs a position and is
 // done by the command loop, uci.h).  Chess960 selects how castling is
-// written; it is set by the search entry from "UCI_Chess960".
+// written; the option registry sets it from "UCI_Chess960" when a search
+// starts (apply_chess960_option, ucioption.h).
 extern bool Chess960;
 
 std::string   move_to_string  (Move m);

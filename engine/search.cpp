@@ -591,7 +591,7 @@ void read_search_parameters() {
     Params.Strength = strength_for_elo(get_option_value_int("UCI_Elo"));
   else
     Params.Strength = FullStrength;
-  Chess960 = get_option_value_bool("UCI_Chess960");
+  apply_chess960_option();
   Params.ShowCurrentLine = get_option_value_bool("UCI_ShowCurrLine");
   Params.UseLogFile = get_option_value_bool("Use Search Log");
   if (Params.UseLogFile)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "misc.h"
+#include "move.h"
 
 std::vector<UCIOption> UCIOptions;
 
@@ -179,4 +180,8 @@ bool button_was_pressed(const std::string& name) {
     return false;
   set_option_value(name, "false");
   return true;
+}
+
+void apply_chess960_option() {
+  Chess960 = get_option_value_bool("UCI_Chess960");
 }

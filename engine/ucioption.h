@@ -43,3 +43,8 @@ int         get_option_value_spin  (const std::string& name);  // as _int, clamp
 void set_option_value   (const std::string& name, const std::string& value);
 void push_button        (const std::string& name);
 bool button_was_pressed (const std::string& name);  // consumes the press
+
+// Copies "UCI_Chess960" into the move text's Chess960 flag. The search entry
+// calls it as it reads its options for a search, after the book probe: a
+// change shows in move text (and in the evaluation) from the next search on.
+void apply_chess960_option();

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "evaluate.h"
-#include "test_data.h"
 #include "mersenne.h"
 #include "misc.h"
 #include "movegen.h"
@@ -29,12 +28,24 @@ constexpr int SampleEveryPly  = 4;
 constexpr int ColdPasses      = 50;
 constexpr int DefaultWarmPasses = 2000;
 
+// The positions of the perft suite in the test data (the FEN before the
+// first ";" of each line that is neither blank nor a "#" comment). A missing
+// or empty suite ends the program: a measurement without it would not
+// compare with earlier ones.
 std::vector<Position> perft_positions() {
+  const std::string path = std::string(TARNWICK_TEST_DATA_DIR) + "/perft.epd";
+  std::ifstream in(path);
   std::vector<Position> result;
-  for (const std::string& line : read_test_rows("perft.epd")) {
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#')
+      continue;
     Position pos;
     pos.from_fen(line.substr(0, line.find(';')));
     result.push_back(pos);
+  }
+  if (result.empty()) {
+    std::fprintf(stderr, "eval_bench: no positions in %s\n", path.c_str());
+    std::exit(1);
   }
   return result;
 }

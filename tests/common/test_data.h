@@ -1,9 +1,9 @@
 #pragma once
 
-// Readers of the test data in tests/data, shared by the tests and the
-// benchmarks of both engines. A file that is missing or holds no rows is an
-// error (an exception, which a test reports as a failure): no test may pass
-// by looping over nothing.
+// Readers of the test data in tests/data, shared by the tests of both
+// engines. A file that is missing or holds no rows is an error (an
+// exception, which a test reports as a failure): no test may pass by looping
+// over nothing.
 
 #include <fstream>
 #include <iterator>

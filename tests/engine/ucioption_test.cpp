@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "misc.h"
+#include "move.h"
 #include "uci.h"
 #include "ucioption.h"
 
@@ -234,6 +235,31 @@ TEST(UCIOption, ButtonPressIsSeenOnce) {
   auto lines = printed_options();
   EXPECT_EQ(lines[34], "option name Hash type spin default 32 min 4 max 4096");
   EXPECT_EQ(lines[35], "option name Clear Hash type button");
+}
+
+// "UCI_Chess960" reaches the move text only when a search applies it, not at
+// "setoption": until then castling is written as before.
+struct Chess960Option : testing::Test {
+  void TearDown() override {
+    Chess960 = false;
+    init_uci_options(1);
+  }
+};
+
+TEST_F(Chess960Option, FlagFollowsTheOptionWhenApplied) {
+  init_uci_options(1);
+  Chess960 = false;
+  const Move castle = make_castle_move(SQ_E1, SQ_H1);
+  EXPECT_EQ(setoption("setoption name UCI_Chess960 value true"), "");
+  EXPECT_EQ(move_to_string(castle), "e1g1");
+  apply_chess960_option();
+  EXPECT_TRUE(Chess960);
+  EXPECT_EQ(move_to_string(castle), "e1h1");
+  EXPECT_EQ(setoption("setoption name UCI_Chess960 value false"), "");
+  EXPECT_EQ(move_to_string(castle), "e1h1");
+  apply_chess960_option();
+  EXPECT_FALSE(Chess960);
+  EXPECT_EQ(move_to_string(castle), "e1g1");
 }
 
 TEST(UCIInputParser, TokensAndRestOfLine) {
