@@ -32,7 +32,7 @@ std::vector<move_t> line_of(const std::string& fen, const std::vector<std::strin
 
 } // namespace
 
-TEST(BenchFormat, Scores) {
+TEST(ClassicBenchFormat, Scores) {
   struct Case { int score; const char* text; };
   const Case cases[] = {{29999, "#1"}, {29995, "#3"}, {29000, "#500"}, {-29998, "-#1"}, {-29994, "-#3"},
                         {28999, "113.28"}, {-28999, "-113.28"}, {128, "0.50"}, {0, "0.00"}};
@@ -40,7 +40,7 @@ TEST(BenchFormat, Scores) {
     EXPECT_EQ(format_score(c.score), c.text) << c.score;
 }
 
-TEST(BenchFormat, NodeCounts) {
+TEST(ClassicBenchFormat, NodeCounts) {
   struct Case { uint64_t nodes; const char* text; };
   const Case cases[] = {{0, "0"},           {1234, "1234"},        {999999, "999999"},
                         {1000000, "1000k"}, {1234567, "1234k"},     {999999999, "999999k"},
@@ -49,7 +49,7 @@ TEST(BenchFormat, NodeCounts) {
     EXPECT_EQ(format_nodes(c.nodes), c.text) << c.nodes;
 }
 
-TEST(BenchFormat, ClockTimes) {
+TEST(ClassicBenchFormat, ClockTimes) {
   struct Case { int ms; const char* text; };
   const Case cases[] = {{0, "0:00"},         {59999, "0:59"},      {61000, "1:01"},      {600000, "10:00"},
                         {3599999, "59:59"},  {3600000, "1:00:00"}, {3723000, "1:02:03"}, {36005000, "10:00:05"}};
@@ -57,7 +57,7 @@ TEST(BenchFormat, ClockTimes) {
     EXPECT_EQ(format_time(c.ms), c.text) << c.ms;
 }
 
-TEST(BenchSan, Moves) {
+TEST(ClassicBenchSan, Moves) {
   struct Case { const char* fen; const char* move; const char* san; };
   const Case cases[] = {
       {StartFen, "g1f3", "Nf3"},
@@ -98,7 +98,7 @@ TEST(BenchSan, Moves) {
   EXPECT_EQ(san_string(&pos, MOVE_NULL), "(null)");
 }
 
-TEST(BenchSan, LinesWrapAtTheScreenEdge) {
+TEST(ClassicBenchSan, LinesWrapAtTheScreenEdge) {
   // Knights out and back: 4 characters a move, 13 moves to 52 columns.
   std::vector<std::string> texts;
   for (int i = 0; i < 4; i++)
@@ -121,7 +121,7 @@ TEST(BenchSan, LinesWrapAtTheScreenEdge) {
   EXPECT_EQ(san_line(&pos, line.data(), 28, true), "e4 (null) ");
 }
 
-TEST(BenchSan, PrintedLine) {
+TEST(ClassicBenchSan, PrintedLine) {
   position_t pos = position_from(StartFen);
   std::vector<move_t> line = line_of(StartFen, {"e2e4", "e7e5", "g1f3"});
   FILE* f = std::tmpfile();
@@ -138,7 +138,7 @@ TEST(BenchSan, PrintedLine) {
                   "12      #1  1:02:03   3000M e4 e5 Nf3 \n");
 }
 
-TEST(BenchArguments, DefaultsRangesAndRefusals) {
+TEST(ClassicBenchArguments, DefaultsRangesAndRefusals) {
   struct Case {
     std::vector<const char*> argv;
     bool ok;
@@ -177,7 +177,7 @@ TEST(BenchArguments, DefaultsRangesAndRefusals) {
 }
 
 // The ranges are those the options announce.
-TEST(BenchArguments, ClampedToTheOptionRanges) {
+TEST(ClassicBenchArguments, ClampedToTheOptionRanges) {
   if (NumberOfUCIOptions == 0)
     define_uci_options();
   const uci_option_t* threads = option_by_name("Number of threads");

@@ -16,7 +16,7 @@
 
 namespace {
 
-class BookTest : public ::testing::Test {
+class ClassicBookTest : public ::testing::Test {
 protected:
   void SetUp() override {
     init_classic_board();
@@ -48,7 +48,7 @@ protected:
 
 } // namespace
 
-TEST_F(BookTest, OneRecordIsPlayedEveryTime) {
+TEST_F(ClassicBookTest, OneRecordIsPlayedEveryTime) {
   position_t pos = position_from(StartFen);
   open_book({{pos.key, book_move(E2, E4), 1, 7}});
   for (int i = 0; i < 50; i++) {
@@ -59,7 +59,7 @@ TEST_F(BookTest, OneRecordIsPlayedEveryTime) {
 
 // The weights, heaviest first, are drawn in proportion; a total that does
 // not fit 32 bits draws the same way.
-TEST_F(BookTest, MovesAreDrawnInProportionToTheirWeights) {
+TEST_F(ClassicBookTest, MovesAreDrawnInProportionToTheirWeights) {
   struct Case { uint32_t e4score, d4score; };
   const Case cases[] = {{1, 3}, {3, 1}, {0x40000000, 0xC0000000}, {0x80000000, 0x80000000}};
   position_t pos = position_from(StartFen);
@@ -74,14 +74,14 @@ TEST_F(BookTest, MovesAreDrawnInProportionToTheirWeights) {
   }
 }
 
-TEST_F(BookTest, WeightIsScoreTimesFactorInThirtyTwoBits) {
+TEST_F(ClassicBookTest, WeightIsScoreTimesFactorInThirtyTwoBits) {
   position_t pos = position_from(StartFen);
   // 0x10000 x 0x10000 wraps to 0 in 32 bits: that move weighs nothing.
   open_book({{pos.key, book_move(E2, E4), 0x10000, 0x10000}, {pos.key, book_move(D2, D4), 2, 3}});
   EXPECT_EQ(draws(pos, 200)["d2d4"], 200);
 }
 
-TEST_F(BookTest, PromotionTypesComeBackAsStored) {
+TEST_F(ClassicBookTest, PromotionTypesComeBackAsStored) {
   position_t pos = position_from("7k/P7/8/8/8/8/8/K7 w - - 0 1");
   struct Case { int stored, read; const char* move; };
   const Case cases[] = {{QUEEN, QUEEN, "a7a8q"}, {KNIGHT, KNIGHT, "a7a8n"}, {BISHOP, BISHOP, "a7a8b"}};
@@ -99,7 +99,7 @@ TEST_F(BookTest, PromotionTypesComeBackAsStored) {
   EXPECT_EQ(probe_book(&book, &pos), 0);
 }
 
-TEST_F(BookTest, CastlingBecomesTheEnginesCastlingMove) {
+TEST_F(ClassicBookTest, CastlingBecomesTheEnginesCastlingMove) {
   position_t pos = position_from("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
   for (const char* text : {"e1g1", "e1c1"}) {
     move_t castle = text_move(pos, text);
@@ -109,7 +109,7 @@ TEST_F(BookTest, CastlingBecomesTheEnginesCastlingMove) {
   }
 }
 
-TEST_F(BookTest, KeysOutsideTheBookAnswerNothing) {
+TEST_F(ClassicBookTest, KeysOutsideTheBookAnswerNothing) {
   position_t a = position_from(StartFen);
   position_t b = position_from("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
   position_t c = position_from("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1");
@@ -126,7 +126,7 @@ TEST_F(BookTest, KeysOutsideTheBookAnswerNothing) {
   }
 }
 
-TEST_F(BookTest, NoBookFileMeansNoBookMoves) {
+TEST_F(ClassicBookTest, NoBookFileMeansNoBookMoves) {
   EXPECT_EQ(init_book(&book, dir.file("book.bin").c_str()), 0);
   EXPECT_EQ(book.found, 0);
   position_t pos = position_from(StartFen);
@@ -134,7 +134,7 @@ TEST_F(BookTest, NoBookFileMeansNoBookMoves) {
   EXPECT_EQ(probe_book(&book, &pos), 0);
 }
 
-TEST_F(BookTest, WeightsThatSumToZeroGiveNoMove) {
+TEST_F(ClassicBookTest, WeightsThatSumToZeroGiveNoMove) {
   position_t pos = position_from(StartFen);
   open_book({{pos.key, book_move(E2, E4), 0, 5}, {pos.key, book_move(D2, D4), 5, 0}});
   EXPECT_EQ(pick_book_move(&book, pos.key), 0);
@@ -142,7 +142,7 @@ TEST_F(BookTest, WeightsThatSumToZeroGiveNoMove) {
 
 // Only the first BOOK_BUFFER_SIZE records of a position are read: here all
 // of them weigh 0, and the weighty ones behind them are never seen.
-TEST_F(BookTest, ReadsNoMoreRecordsThanTheBufferHolds) {
+TEST_F(ClassicBookTest, ReadsNoMoreRecordsThanTheBufferHolds) {
   position_t pos = position_from(StartFen);
   position_t next = position_from("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
   std::vector<BookRecord> records;
@@ -158,7 +158,7 @@ TEST_F(BookTest, ReadsNoMoreRecordsThanTheBufferHolds) {
 
 // Whatever the file holds, a probe answers a legal move of the position or
 // nothing.
-TEST_F(BookTest, DamagedBooksNeverGiveAnIllegalMove) {
+TEST_F(ClassicBookTest, DamagedBooksNeverGiveAnIllegalMove) {
   position_t pos = position_from(StartFen);
 
   open_book({{pos.key, book_move(E2, E5), 1, 1}});   // no such move

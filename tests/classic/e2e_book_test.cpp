@@ -24,7 +24,7 @@ const std::set<std::string> StartMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3"
                                           "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
                                           "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
 
-class ProgramFiles : public ::testing::Test {
+class ClassicProgramFiles : public ::testing::Test {
 protected:
   void SetUp() override {
     init_classic_board();
@@ -70,7 +70,7 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramFiles, GoIsAnsweredFromTheBookAtOnce) {
+TEST_F(ClassicProgramFiles, GoIsAnsweredFromTheBookAtOnce) {
   write_book();
   start();
   engine->send("position startpos");
@@ -90,7 +90,7 @@ TEST_F(ProgramFiles, GoIsAnsweredFromTheBookAtOnce) {
 // The book is asked only in the first 60 plies after the position was set
 // up, counted from the "position" command's start (not the FEN's move
 // number): ply 59 is answered from it, ply 60 and later are searched.
-TEST_F(ProgramFiles, TheBookIsAskedOnlyBeforePlySixty) {
+TEST_F(ClassicProgramFiles, TheBookIsAskedOnlyBeforePlySixty) {
   const std::string knightsOut = "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 30";
   write_file(dir.file("book.bin"), book_bytes({{position_from(StartFen).key, book_move(E2, E4), 1, 1},
                                                {position_from(knightsOut).key, book_move(F6, G8), 1, 1}}));
@@ -123,7 +123,7 @@ TEST_F(ProgramFiles, TheBookIsAskedOnlyBeforePlySixty) {
 
 // A ponder search answered from the book holds its answer: "bestmove"
 // comes after "ponderhit" or "stop", never before.
-TEST_F(ProgramFiles, APonderSearchAnsweredFromTheBookWaitsForPonderhit) {
+TEST_F(ClassicProgramFiles, APonderSearchAnsweredFromTheBookWaitsForPonderhit) {
   write_book();
   start();
   for (const char* release : {"ponderhit", "stop"}) {
@@ -144,7 +144,7 @@ TEST_F(ProgramFiles, APonderSearchAnsweredFromTheBookWaitsForPonderhit) {
 
 // No "book.bin", or one whose moves are not moves of the position: the
 // engine starts without a word and searches.
-TEST_F(ProgramFiles, WithoutAUsableBookTheEngineSearches) {
+TEST_F(ClassicProgramFiles, WithoutAUsableBookTheEngineSearches) {
   position_t start_pos = position_from(StartFen);
   const std::string broken = book_bytes({{start_pos.key, book_move(E2, E5), 1, 1}});
   for (const std::string& book : {std::string("none"), broken}) {
@@ -164,7 +164,7 @@ TEST_F(ProgramFiles, WithoutAUsableBookTheEngineSearches) {
 
 // "quit" writes the table back as it was loaded while learning is off: a
 // fresh start writes an empty table, a stored one comes back unchanged.
-TEST_F(ProgramFiles, QuittingWithLearningOffKeepsTheLearningFile) {
+TEST_F(ClassicProgramFiles, QuittingWithLearningOffKeepsTheLearningFile) {
   start();
   go("go depth 3");
   quit();
@@ -184,7 +184,7 @@ TEST_F(ProgramFiles, QuittingWithLearningOffKeepsTheLearningFile) {
 // With learning on, the root search stores its result after each iteration
 // it goes on from, quit saves it, the next run loads it and answers a "go"
 // from it without searching.
-TEST_F(ProgramFiles, ALearnedAnswerSurvivesARestart) {
+TEST_F(ClassicProgramFiles, ALearnedAnswerSurvivesARestart) {
   start();
   engine->send("setoption name OwnBook value false");
   engine->send("setoption name Position learning value true");

@@ -52,7 +52,7 @@ std::string join(const std::vector<std::string>& lines) {
   return text;
 }
 
-class FrontProgram : public testing::Test {
+class ClassicFrontProgram : public testing::Test {
 protected:
   ScratchDir dir;
   std::unique_ptr<EngineProcess> engine;
@@ -86,7 +86,7 @@ protected:
 // 5000 plies on one line (about 25000 characters): knights out and back
 // 1249 times, then 1. e4 f6 2. d4 g5, where Qh5 mates.  A line read in
 // pieces would leave the knights' shuffle and no mate.
-TEST_F(FrontProgram, AGameOfThousandsOfPliesOnOneLineIsPlayedWhole) {
+TEST_F(ClassicFrontProgram, AGameOfThousandsOfPliesOnOneLineIsPlayedWhole) {
   std::string line = "position startpos moves";
   for (int i = 0; i < 1249; i++)
     line += " g1f3 g8f6 f3g1 f6g8";
@@ -102,7 +102,7 @@ TEST_F(FrontProgram, AGameOfThousandsOfPliesOnOneLineIsPlayedWhole) {
 
 // A line up to the bound is read whole; a longer one is dropped whole with
 // one message, and the lines after it are read as usual.
-TEST_F(FrontProgram, ALineBeyondTheBoundIsDroppedWhole) {
+TEST_F(ClassicFrontProgram, ALineBeyondTheBoundIsDroppedWhole) {
   engine->send("position startpos");
   const std::string head = "position";
   const std::string tail = "fen " + OneMoveFen;
@@ -130,7 +130,7 @@ TEST_F(FrontProgram, ALineBeyondTheBoundIsDroppedWhole) {
 
 // A line read during a search is taken whole too: its tail is no command of
 // its own, however long the line.
-TEST_F(FrontProgram, ALongLineDuringASearchIsReadWhole) {
+TEST_F(ClassicFrontProgram, ALongLineDuringASearchIsReadWhole) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
   for (size_t length : {size_t(254), size_t(4095), size_t(100000)}) {
@@ -146,7 +146,7 @@ TEST_F(FrontProgram, ALongLineDuringASearchIsReadWhole) {
 // After the first second of a search the root names each move it starts:
 // exactly "info currmove <move> currmovenumber <n>", numbered from 1 in the
 // order of the iteration's list, each root move once per iteration.
-TEST_F(FrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
+TEST_F(ClassicFrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
   const std::set<std::string> startMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
                                             "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
                                             "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
@@ -186,7 +186,7 @@ TEST_F(FrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
 // "book.bin", "learn.bin" or "kpk.bin" as a FIFO (whose open would wait for
 // a writer for ever) or a directory counts as missing: the program starts
 // and answers "uci" at once.
-TEST(FrontProgramFiles, FilesThatAreNotRegularCountAsMissing) {
+TEST(ClassicFrontProgramFiles, FilesThatAreNotRegularCountAsMissing) {
   struct Row { const char* name; bool fifo; };
   const Row rows[] = {{"book.bin", true}, {"learn.bin", true}, {"kpk.bin", true},
                       {"book.bin", false}, {"learn.bin", false}};
@@ -214,7 +214,7 @@ TEST(FrontProgramFiles, FilesThatAreNotRegularCountAsMissing) {
 
 // Alone in a directory whose "kpk.bin" is a FIFO, the program ends as it
 // does without the file.
-TEST(FrontProgramFiles, ABitbaseThatIsNotARegularFileIsNotFound) {
+TEST(ClassicFrontProgramFiles, ABitbaseThatIsNotARegularFileIsNotFound) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   const std::string alone = dir.file("tarnwick-classic");

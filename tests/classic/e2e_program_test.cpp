@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // The program in a working directory of its own, which holds no "kpk.bin":
 // the program finds the one beside itself.
-class Program : public testing::Test {
+class ClassicProgram : public testing::Test {
 protected:
   ScratchDir dir;
   std::unique_ptr<EngineProcess> engine;
@@ -80,7 +80,7 @@ const char* const OneMoveFen = "k7/8/8/8/8/8/1R6/K7 b - - 0 1";
 const std::set<std::string> StartMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
                                           "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
 
-TEST_F(Program, UciListsIdentityAndOptions) {
+TEST_F(ClassicProgram, UciListsIdentityAndOptions) {
   const std::vector<std::string> expected = {
     "id name Tarnwick 1.2.1 SMP",
     "id author the Tarnwick developers",
@@ -143,7 +143,7 @@ TEST_F(Program, UciListsIdentityAndOptions) {
   quit_cleanly();
 }
 
-TEST_F(Program, QuietCommandsAndGarbageGetNoAnswer) {
+TEST_F(ClassicProgram, QuietCommandsAndGarbageGetNoAnswer) {
   for (const char* line : {"ucinewgame", "setoption name Hash value 64", "setoption name Hash value abc",
                            "setoption name Hash value 99999999999", "setoption name Clear Hash",
                            "setoption name No such option value 1", "setoption name", "setoption", "stop",
@@ -155,7 +155,7 @@ TEST_F(Program, QuietCommandsAndGarbageGetNoAnswer) {
   quit_cleanly();
 }
 
-TEST_F(Program, GoBeforeAnyPositionSearchesTheStartPosition) {
+TEST_F(ClassicProgram, GoBeforeAnyPositionSearchesTheStartPosition) {
   engine->send("go depth 1");
   const std::string move = best_move();
   EXPECT_EQ(StartMoves.count(move), 1u) << "bestmove " << move;
@@ -168,7 +168,7 @@ TEST_F(Program, GoBeforeAnyPositionSearchesTheStartPosition) {
   quit_cleanly();
 }
 
-TEST_F(Program, PositionKeepsTheOldPositionOnBadInput) {
+TEST_F(ClassicProgram, PositionKeepsTheOldPositionOnBadInput) {
   engine->send(std::string("position fen ") + OneMoveFen);
   engine->send("go depth 1");
   EXPECT_EQ(best_move(), "a8a7");
@@ -200,7 +200,7 @@ TEST_F(Program, PositionKeepsTheOldPositionOnBadInput) {
   quit_cleanly();
 }
 
-TEST_F(Program, LinesEndingInCarriageReturnLineFeed) {
+TEST_F(ClassicProgram, LinesEndingInCarriageReturnLineFeed) {
   engine->send_raw(std::string("position fen ") + OneMoveFen + "\r\n");
   engine->send_raw("go depth 1\r\n");
   EXPECT_EQ(best_move(), "a8a7");
@@ -237,7 +237,7 @@ TEST_F(Program, LinesEndingInCarriageReturnLineFeed) {
   EXPECT_EQ(engine->wait_exit(), 0);
 }
 
-TEST_F(Program, ReadyAnsweredDuringASearch) {
+TEST_F(ClassicProgram, ReadyAnsweredDuringASearch) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
   engine->send("stop");
@@ -261,7 +261,7 @@ TEST_F(Program, ReadyAnsweredDuringASearch) {
 // Bare kings reach the last iteration at once; a ponder search then waits
 // for the GUI.  The wait answers "isready", drops other lines and ends with
 // "ponderhit" or "stop" (any letter case).
-TEST_F(Program, ThePonderWaitAtTheLastIterationAnswersReady) {
+TEST_F(ClassicProgram, ThePonderWaitAtTheLastIterationAnswersReady) {
   for (const char* end : {"ponderhit", "stop", "PonderHit"}) {
     engine->send("position fen 8/8/8/4k3/8/8/8/4K3 w - - 0 1");
     engine->send("go ponder");
@@ -283,14 +283,14 @@ TEST_F(Program, ThePonderWaitAtTheLastIterationAnswersReady) {
   expect_no_best_move_at_exit(*engine);
 }
 
-TEST_F(Program, QuitDuringASearchEndsWithoutAnAnswer) {
+TEST_F(ClassicProgram, QuitDuringASearchEndsWithoutAnAnswer) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
   engine->send("QUIT");
   expect_no_best_move_at_exit(*engine);
 }
 
-TEST_F(Program, EndOfInputActsAsQuit) {
+TEST_F(ClassicProgram, EndOfInputActsAsQuit) {
   engine->send("isready");
   std::string line;
   ASSERT_TRUE(engine->read_line(line));
@@ -299,14 +299,14 @@ TEST_F(Program, EndOfInputActsAsQuit) {
   EXPECT_EQ(engine->wait_exit(), 0);
 }
 
-TEST_F(Program, EndOfInputDuringASearchActsAsQuit) {
+TEST_F(ClassicProgram, EndOfInputDuringASearchActsAsQuit) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
   engine->close_stdin();
   EXPECT_EQ(engine->wait_exit(), 0);
 }
 
-TEST_F(Program, ALastLineWithoutLineFeedIsRead) {
+TEST_F(ClassicProgram, ALastLineWithoutLineFeedIsRead) {
   engine->send_raw("isready");
   engine->close_stdin();
   std::vector<std::string> lines = engine->read_all();
@@ -316,7 +316,7 @@ TEST_F(Program, ALastLineWithoutLineFeedIsRead) {
 
 // Lines of all kinds of wrong: none may crash the program or make it read or
 // write outside its buffers (the sanitizer build checks that).
-TEST_F(Program, HostileInputNeverCrashes) {
+TEST_F(ClassicProgram, HostileInputNeverCrashes) {
   std::string manyMoves = "go depth 1 searchmoves";
   for (int i = 0; i < 700; i++)
     manyMoves += " e2e4";
@@ -370,7 +370,7 @@ TEST_F(Program, HostileInputNeverCrashes) {
   EXPECT_EQ(engine->wait_exit(), 0);
 }
 
-TEST_F(Program, ALongLineIsReadAsOneLine) {
+TEST_F(ClassicProgram, ALongLineIsReadAsOneLine) {
   // However long, a line is one line: the "position" behind 4095 blanks is
   // no command of its own, and the line begins with none.
   engine->send("position startpos");
@@ -385,7 +385,7 @@ TEST_F(Program, ALongLineIsReadAsOneLine) {
 // Without a sound "kpk.bin" in the working directory or beside the program
 // the start-up ends with a message and a failure, and leaves the stored
 // learning alone.
-TEST(ProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
+TEST(ClassicProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   const std::string alone = dir.file("tarnwick-classic");
@@ -409,7 +409,7 @@ TEST(ProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
   }
 }
 
-TEST(ProgramStartUp, StartsFromAnotherWorkingDirectory) {
+TEST(ClassicProgramStartUp, StartsFromAnotherWorkingDirectory) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   ASSERT_FALSE(fs::exists(dir.file("kpk.bin")));

@@ -2,6 +2,16 @@
 
 namespace {
 
+// The tests change the weights and the cache settings in Options: every test
+// ends with the neutral weights and without a cache, whatever it asserted.
+class ClassicEvaluation : public testing::Test {
+protected:
+  void TearDown() override {
+    set_neutral_weights();
+    init_eval_cache();
+  }
+};
+
 position_t after_moves(const char* fen, std::initializer_list<const char*> moves) {
   position_t pos = eval_position(fen);
   for (const char* text : moves) {
@@ -26,7 +36,7 @@ int endgame_step(const char* from_fen, const char* to_fen) {
 // Bishops of opposite colours halve the endgame score when nothing else is
 // left and take a quarter off with more material.  The white bishop moves
 // from c1 to b2 (both dark): 16 more in the piece-square table.
-TEST(ClassicEvaluation, OppositeBishops) {
+TEST_F(ClassicEvaluation, OppositeBishops) {
   init_classic_eval();
   // Black's bishop on c8 (light) or b8 (dark).
   EXPECT_EQ(endgame_step("2b1k3/7p/8/8/8/8/6PP/2B1K3 w - - 0 1", "2b1k3/7p/8/8/8/8/1B4PP/4K3 w - - 0 1"), 16 * 64 / 128);
@@ -40,7 +50,7 @@ TEST(ClassicEvaluation, OppositeBishops) {
 // Enough material on the board, but the side ahead has no pawns and too
 // little extra: its winning endgame score counts 48/128.  The white knight
 // moves from b1 (-22) to d7 (10).
-TEST(ClassicEvaluation, PawnlessWinningChances) {
+TEST_F(ClassicEvaluation, PawnlessWinningChances) {
   init_classic_eval();
   EXPECT_EQ(endgame_step("2b1k2r/pp6/8/8/8/8/8/1N2KB1R w - - 0 1", "2b1k2r/pp1N4/8/8/8/8/8/4KB1R w - - 0 1"),
             32 * 48 / 128);
@@ -48,7 +58,7 @@ TEST(ClassicEvaluation, PawnlessWinningChances) {
   EXPECT_EQ(endgame_step("2b1k2r/pp6/8/8/8/8/7P/1N2KB1R w - - 0 1", "2b1k2r/pp1N4/8/8/8/8/7P/4KB1R w - - 0 1"), 32);
 }
 
-TEST(ClassicEvaluation, Draw) {
+TEST_F(ClassicEvaluation, Draw) {
   struct Case {
     position_t pos;
     bool draw;
@@ -75,7 +85,7 @@ TEST(ClassicEvaluation, Draw) {
     EXPECT_EQ(draw(&c.pos), c.draw) << c.why;
 }
 
-TEST(ClassicEvaluation, ApproxEvalDelta) {
+TEST_F(ClassicEvaluation, ApproxEvalDelta) {
   struct Case {
     const char* fen;
     const char* move;
@@ -103,7 +113,7 @@ TEST(ClassicEvaluation, ApproxEvalDelta) {
 // for what is one-sided on purpose: a king on h2 or h7 (the endgame king
 // table holds 1 on h2) and equal material below 4685 (the endgame rules
 // then take White for the stronger side).
-TEST(ClassicEvaluation, MultiplesOfFourAndColourSymmetry) {
+TEST_F(ClassicEvaluation, MultiplesOfFourAndColourSymmetry) {
   init_classic_eval();
   std::vector<position_t> positions = random_walk_positions(60, 400, 20261214);
   int compared = 0, endgames = 0, evaluators = 0;
@@ -135,7 +145,7 @@ TEST(ClassicEvaluation, MultiplesOfFourAndColourSymmetry) {
   EXPECT_GT(evaluators, 10);
 }
 
-TEST(ClassicEvaluation, Cache) {
+TEST_F(ClassicEvaluation, Cache) {
   position_t pos = eval_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1");
   position_t huge = eval_position("QQQQQQQ1/QQ6/8/8/8/8/RRBBNN2/K6k b - - 0 1");
   Options.use_eval_cache = 1;

@@ -37,7 +37,7 @@ std::string pv_line(int depth, int score, int multipv = 1) {
   return GetCapturedStdout();
 }
 
-TEST(MoveText, SpecialValuesSquaresAndPromotions) {
+TEST(ClassicMoveText, SpecialValuesSquaresAndPromotions) {
   struct Row { move_t move; const char* text; };
   const Row rows[] = {
     {MOVE_NULL, "0000"},
@@ -54,7 +54,7 @@ TEST(MoveText, SpecialValuesSquaresAndPromotions) {
     EXPECT_EQ(text_of(row.move), row.text) << "move " << std::hex << row.move;
 }
 
-TEST(MoveText, CastlingAsKingTakesRookOnlyInChess960) {
+TEST(ClassicMoveText, CastlingAsKingTakesRookOnlyInChess960) {
   init_front_tables();
   ASSERT_TRUE(set_position(&RootPosition, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
   const move_t shortCastle = root_move("e1g1");
@@ -70,7 +70,7 @@ TEST(MoveText, CastlingAsKingTakesRookOnlyInChess960) {
   Options.frc = 0;
 }
 
-TEST(PvLine, ScoresInCentipawnsAndMovesToMate) {
+TEST(ClassicPvLine, ScoresInCentipawnsAndMovesToMate) {
   struct Row { int score; const char* text; };
   const Row rows[] = {
     {256, "score cp 100 "},   {-100, "score cp -39 "},  {0, "score cp 0 "},
@@ -88,14 +88,14 @@ TEST(PvLine, ScoresInCentipawnsAndMovesToMate) {
   }
 }
 
-TEST(PvLine, NothingBeyondDepthSixty) {
+TEST(ClassicPvLine, NothingBeyondDepthSixty) {
   reset_search_record(get_time(), 1);
   EXPECT_NE(pv_line(60, 10), "");
   EXPECT_EQ(pv_line(61, 10), "");
   EXPECT_EQ(pv_line(200, 10), "");
 }
 
-TEST(PvLine, NodesPerSecondOnlyOnceTimeHasPassed) {
+TEST(ClassicPvLine, NodesPerSecondOnlyOnceTimeHasPassed) {
   // Within the first millisecond the rate is left out.  The clock may tick
   // during the call; a call that saw no tick decides.
   bool sawFirstMillisecond = false;
@@ -122,7 +122,7 @@ TEST(PvLine, NodesPerSecondOnlyOnceTimeHasPassed) {
   EXPECT_EQ(nps, 3000000LL * 1000 / time) << line;
 }
 
-TEST(PvLine, AbortedSearchRepeatsTheLastScorePrinted) {
+TEST(ClassicPvLine, AbortedSearchRepeatsTheLastScorePrinted) {
   reset_search_record(get_time(), 1);
   pv_line(5, 256);
   RSI.thinking_status = 4;
@@ -131,7 +131,7 @@ TEST(PvLine, AbortedSearchRepeatsTheLastScorePrinted) {
   EXPECT_NE(pv_line(6, -512).find("score cp -200 "), std::string::npos);
 }
 
-TEST(PvLine, MultiPvPrintsTheFirstLinesOfTheRootList) {
+TEST(ClassicPvLine, MultiPvPrintsTheFirstLinesOfTheRootList) {
   reset_search_record(get_time(), 1);
   RSI.root_moves.num = 3;
   for (int i = 0; i < 3; i++) {
@@ -159,7 +159,7 @@ TEST(PvLine, MultiPvPrintsTheFirstLinesOfTheRootList) {
   RSI.root_moves.num = 0;
 }
 
-TEST(CurrLine, PrintsTheLineAndPassesTheRequestOn) {
+TEST(ClassicCurrLine, PrintsTheLineAndPassesTheRequestOn) {
   search_stack_t ss[3] = {};
   ss[0].move = OpeningLine[0];
   ss[1].move = OpeningLine[1];
@@ -193,7 +193,7 @@ TEST(CurrLine, PrintsTheLineAndPassesTheRequestOn) {
   Options.threads = 1;
 }
 
-TEST(CommandWords, CaseInsensitivePrefixes) {
+TEST(ClassicCommandWords, CaseInsensitivePrefixes) {
   struct Row { const char* a; const char* b; size_t n; bool equal; };
   const Row rows[] = {
     {"QUIT", "quit", 4, true},        {"Stop", "stop", 4, true},

@@ -19,7 +19,7 @@
 
 namespace {
 
-class LearnTest : public ::testing::Test {
+class ClassicLearnTest : public ::testing::Test {
 protected:
   void SetUp() override {
     init_classic_board();
@@ -42,7 +42,7 @@ std::string le(uint64_t v, int n) {
 
 } // namespace
 
-TEST_F(LearnTest, AFreshTableSavesAsZeroBytes) {
+TEST_F(ClassicLearnTest, AFreshTableSavesAsZeroBytes) {
   init_learning(file().c_str());   // no file: an empty table
   ASSERT_TRUE(save_learning(file().c_str()));
   EXPECT_EQ(read_file(file()), std::string(LEARN_FILE_SIZE, '\0'));
@@ -51,7 +51,7 @@ TEST_F(LearnTest, AFreshTableSavesAsZeroBytes) {
 
 // Every field little-endian in its place, bytes 0x0A (a line feed to a text
 // stream) included, and a reload gives the same bytes back.
-TEST_F(LearnTest, RecordsRoundTripByteForByte) {
+TEST_F(ClassicLearnTest, RecordsRoundTripByteForByte) {
   const hashkey_t key = 0x0A1B2C3D4E5F0A0AULL;   // slot 0x0A0A
   store_learning_data(key, 0x0A0B0C0D, 0x0000000A, -2, 0x0A0A, -0x0A0A);
   learn_entry_t& e = LearnTable[key & (LEARN_TABLE_SIZE - 1)];
@@ -79,7 +79,7 @@ TEST_F(LearnTest, RecordsRoundTripByteForByte) {
 
 // Bytes beyond the end of a short file read as 0xFF: such records match no
 // position.
-TEST_F(LearnTest, AShortFileFillsTheRestWithOnes) {
+TEST_F(ClassicLearnTest, AShortFileFillsTheRestWithOnes) {
   position_t pos = position_from(StartFen);
   store_learning_data(pos.key, text_move(pos, "e2e4"), 1, 100, 10, 0);
   write_file(file(), std::string(36, '\0'));
@@ -92,7 +92,7 @@ TEST_F(LearnTest, AShortFileFillsTheRestWithOnes) {
   EXPECT_EQ(get_learning_data_at_root(&pos, 0, &m, &pm), 0);
 }
 
-TEST_F(LearnTest, ARecordServesSearchesAtLeastOnePlyShallower) {
+TEST_F(ClassicLearnTest, ARecordServesSearchesAtLeastOnePlyShallower) {
   position_t pos = position_from(StartFen);
   const move_t e4 = text_move(pos, "e2e4");
   store_learning_data(pos.key, e4, 1, 1000, 8, 77);
@@ -119,7 +119,7 @@ TEST_F(LearnTest, ARecordServesSearchesAtLeastOnePlyShallower) {
 
 // Through the options as a search reads them: unequal "Aggressiveness" and
 // "Cowardice" weigh the two kings differently, analyse mode alike.
-TEST_F(LearnTest, OddPliesTakeRecordsInAnalyseModeOnly) {
+TEST_F(ClassicLearnTest, OddPliesTakeRecordsInAnalyseModeOnly) {
   init_classic_engine();
   clear_learning();
   position_t pos = position_from(StartFen);
@@ -137,7 +137,7 @@ TEST_F(LearnTest, OddPliesTakeRecordsInAnalyseModeOnly) {
   EXPECT_EQ(get_learning_data(&pos, 60, 1, &m, &pm, &score), 1);
 }
 
-TEST_F(LearnTest, ARecordAnswersAGoOfNoMoreTimeThanItHad) {
+TEST_F(ClassicLearnTest, ARecordAnswersAGoOfNoMoreTimeThanItHad) {
   position_t pos = position_from(StartFen);
   const move_t d4 = text_move(pos, "d2d4");
   position_t after = pos;
@@ -155,7 +155,7 @@ TEST_F(LearnTest, ARecordAnswersAGoOfNoMoreTimeThanItHad) {
   }
 }
 
-TEST_F(LearnTest, TwoKeysOfOneSlotTheLaterStoreWins) {
+TEST_F(ClassicLearnTest, TwoKeysOfOneSlotTheLaterStoreWins) {
   position_t pos = position_from(StartFen);
   const move_t e4 = text_move(pos, "e2e4");
   const hashkey_t other = pos.key ^ (hashkey_t(1) << 40);   // same low 14 bits
@@ -169,7 +169,7 @@ TEST_F(LearnTest, TwoKeysOfOneSlotTheLaterStoreWins) {
 }
 
 // A damaged file can hold any number where a move should be.
-TEST_F(LearnTest, OnlyLegalMovesAreTakenFromTheTable) {
+TEST_F(ClassicLearnTest, OnlyLegalMovesAreTakenFromTheTable) {
   position_t pos = position_from(StartFen);
   const move_t e4 = text_move(pos, "e2e4");
   move_t m = 0, pm = 0;
@@ -190,7 +190,7 @@ TEST_F(LearnTest, OnlyLegalMovesAreTakenFromTheTable) {
 // The file is replaced whole or not at all: a save that cannot be finished
 // (here the file-size limit stops the write half-way, as a full disk would)
 // leaves the previous file and no temporary one.
-TEST_F(LearnTest, AFailedSaveKeepsThePreviousFile) {
+TEST_F(ClassicLearnTest, AFailedSaveKeepsThePreviousFile) {
   const std::string previous(LEARN_FILE_SIZE, '\x5A');
   write_file(file(), previous);
   store_learning_data(0x1234, 0x5678, 1, 1, 1, 1);

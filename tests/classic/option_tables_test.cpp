@@ -23,7 +23,7 @@ void default_tables() {
   dispatch_command("setoption name Static evaluation cache size value 4");
 }
 
-TEST(OptionTables, SetOptionMakesTheTablesAtOnce) {
+TEST(ClassicOptionTables, SetOptionMakesTheTablesAtOnce) {
   init_classic_engine();
   OptionGuard restore{{"Hash", "32"}, {"Static evaluation cache", "true"}, {"Static evaluation cache size", "4"}};
   default_tables();

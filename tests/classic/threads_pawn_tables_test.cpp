@@ -26,7 +26,7 @@ p_hashentry_t* no_table() {
   return nullptr;
 }
 
-class PawnTables : public testing::Test {
+class ClassicPawnTables : public testing::Test {
 protected:
   void SetUp() override {
     init_classic_engine();
@@ -41,7 +41,7 @@ private:
   p_hashentry_t* (*saved)() = nullptr;
 };
 
-TEST_F(PawnTables, NoMoreThreadsSearchThanThereAreTables) {
+TEST_F(ClassicPawnTables, NoMoreThreadsSearchThanThereAreTables) {
   OptionGuard options{{"Number of threads", "1"}, {"Minimum tree split depth", "4"}, {"OwnBook", "false"}};
   go_depth(MidgameFen, 1);  // tables for one thread
   ASSERT_EQ(PawnHashTables, 1);
@@ -72,7 +72,7 @@ TEST_F(PawnTables, NoMoreThreadsSearchThanThereAreTables) {
 // The program's start-up (init_threads) without a single table: one line on
 // standard error and exit code 1, as without a transposition table.  The
 // child runs in a directory of its own, in case quit writes files there.
-TEST(PawnTablesAtStartUp, NoTableAtAllEndsTheProgram) {
+TEST(ClassicPawnTablesAtStartUp, NoTableAtAllEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());

@@ -17,7 +17,7 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-class CommandTest : public testing::Test {
+class ClassicCommandTest : public testing::Test {
 protected:
   void SetUp() override { init_front_tables(); }
 };
@@ -35,7 +35,7 @@ hashkey_t key_of(const char* fen) {
   return pos.key;
 }
 
-TEST_F(CommandTest, PositionPlaysItsMoves) {
+TEST_F(ClassicCommandTest, PositionPlaysItsMoves) {
   EXPECT_EQ(output_of("position startpos moves e2e4 e7e5"), "");
   EXPECT_EQ(RootPosition.side, WHITE);
   EXPECT_EQ(RootPosition.gply, 2);
@@ -51,7 +51,7 @@ TEST_F(CommandTest, PositionPlaysItsMoves) {
   EXPECT_EQ(InitialQRSQ, 0);
 }
 
-TEST_F(CommandTest, PositionReportsMovesItCannotPlayAndGoesOn) {
+TEST_F(ClassicCommandTest, PositionReportsMovesItCannotPlayAndGoesOn) {
   struct Row { const char* command; const char* output; const char* fen; };
   const Row rows[] = {
     {"position startpos moves e2e5", "Illegal move: e2e5\n",
@@ -85,7 +85,7 @@ TEST_F(CommandTest, PositionReportsMovesItCannotPlayAndGoesOn) {
 // there), so a move of the "position" command must be one of the evasions:
 // a move that leaves the king in check is refused, the position stays as it
 // was and the moves after it are still played.
-TEST_F(CommandTest, PositionInCheckPlaysOnlyEvasions) {
+TEST_F(ClassicCommandTest, PositionInCheckPlaysOnlyEvasions) {
   struct Row { const char* command; const char* output; const char* fen; };
   const Row rows[] = {
     // A queen that could take the king must not be given the chance.
@@ -108,7 +108,7 @@ TEST_F(CommandTest, PositionInCheckPlaysOnlyEvasions) {
   }
 }
 
-TEST_F(CommandTest, BothCastlingNotationsAreAccepted) {
+TEST_F(ClassicCommandTest, BothCastlingNotationsAreAccepted) {
   for (const char* move : {"e1g1", "e1h1"}) {
     const std::string command = std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves ") + move;
     EXPECT_EQ(output_of(command), "") << move;
@@ -117,7 +117,7 @@ TEST_F(CommandTest, BothCastlingNotationsAreAccepted) {
   }
 }
 
-TEST_F(CommandTest, ARejectedFenKeepsThePositionAndPlaysNoMoves) {
+TEST_F(ClassicCommandTest, ARejectedFenKeepsThePositionAndPlaysNoMoves) {
   output_of("position startpos moves e2e4");
   const hashkey_t before = RootPosition.key;
   const char* bad[] = {
@@ -135,7 +135,7 @@ TEST_F(CommandTest, ARejectedFenKeepsThePositionAndPlaysNoMoves) {
   }
 }
 
-TEST_F(CommandTest, AFenEndingAfterTheSideHasNoRights) {
+TEST_F(ClassicCommandTest, AFenEndingAfterTheSideHasNoRights) {
   output_of("position fen 8/8/8/8/8/8/8/K6k w");
   EXPECT_EQ(RootPosition.castle_flags, 15);
   EXPECT_EQ(RootPosition.ep_square, 0);
@@ -145,7 +145,7 @@ TEST_F(CommandTest, AFenEndingAfterTheSideHasNoRights) {
   EXPECT_EQ(RootPosition.rule50, 7);
 }
 
-TEST_F(CommandTest, GoReadsItsLimits) {
+TEST_F(ClassicCommandTest, GoReadsItsLimits) {
   struct Row {
     const char* args;
     bool infinite, ponder;
@@ -191,7 +191,7 @@ TEST_F(CommandTest, GoReadsItsLimits) {
   }
 }
 
-TEST_F(CommandTest, SearchMovesOfTheRootPosition) {
+TEST_F(ClassicCommandTest, SearchMovesOfTheRootPosition) {
   const move_t e2e4 = root_move("e2e4"), d2d4 = root_move("d2d4"), g1f3 = root_move("g1f3");
   struct Row { const char* text; std::vector<move_t> list; };
   const Row rows[] = {
@@ -224,7 +224,7 @@ TEST_F(CommandTest, SearchMovesOfTheRootPosition) {
   EXPECT_EQ(go.search_moves[0], MOVE_NULL);
 }
 
-TEST_F(CommandTest, ALongSearchMoveListStopsAtItsSize) {
+TEST_F(ClassicCommandTest, ALongSearchMoveListStopsAtItsSize) {
   std::string text;
   for (int i = 0; i < 2000; i++)
     text += "e2e4 ";
@@ -236,7 +236,7 @@ TEST_F(CommandTest, ALongSearchMoveListStopsAtItsSize) {
   EXPECT_EQ(list[MAX_SEARCH_MOVES + 1], 12345);
 }
 
-TEST_F(CommandTest, SetOptionByExactName) {
+TEST_F(ClassicCommandTest, SetOptionByExactName) {
   struct Row { const char* command; const char* option; const char* value; };
   const Row rows[] = {
     {"setoption name Hash value 64", "Hash", "64"},
@@ -259,7 +259,7 @@ TEST_F(CommandTest, SetOptionByExactName) {
   }
 }
 
-TEST_F(CommandTest, SetOptionPushesButtonsByExactName) {
+TEST_F(ClassicCommandTest, SetOptionPushesButtonsByExactName) {
   output_of("setoption name Clear Hash");
   EXPECT_TRUE(button_was_pushed("Clear Hash"));
   output_of("setoption name Clear Hash ");
@@ -267,7 +267,7 @@ TEST_F(CommandTest, SetOptionPushesButtonsByExactName) {
   EXPECT_FALSE(button_was_pushed("Clear Hash"));
 }
 
-TEST_F(CommandTest, SetOptionTextsAreBounded) {
+TEST_F(ClassicCommandTest, SetOptionTextsAreBounded) {
   const std::string longValue(3000, 'v');
   output_of("setoption name UCI_EngineAbout value " + longValue);
   char value[OPTION_VALUE_SIZE];
@@ -281,7 +281,7 @@ TEST_F(CommandTest, SetOptionTextsAreBounded) {
   EXPECT_EQ(get_option_value_int("Hash"), 32);
 }
 
-TEST_F(CommandTest, DispatchByTheFirstWord) {
+TEST_F(ClassicCommandTest, DispatchByTheFirstWord) {
   struct Row { const char* line; const char* output; };
   const Row rows[] = {
     {"isready", "readyok\n"},
@@ -305,7 +305,7 @@ TEST_F(CommandTest, DispatchByTheFirstWord) {
   EXPECT_TRUE(uci.size() > 6 && uci.compare(uci.size() - 6, 6, "uciok\n") == 0) << uci;
 }
 
-TEST_F(CommandTest, UciResetsThePosition) {
+TEST_F(ClassicCommandTest, UciResetsThePosition) {
   output_of("position startpos moves e2e4");
   output_of("uci");
   EXPECT_EQ(RootPosition.key, key_of(StartPosition));

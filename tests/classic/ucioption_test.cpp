@@ -15,7 +15,7 @@
 namespace {
 
 // Each test starts from the defaults.
-class OptionTest : public testing::Test {
+class ClassicOptionTest : public testing::Test {
 protected:
   void SetUp() override { init_front_tables(); }
 };
@@ -26,7 +26,7 @@ std::string value_of(const char* name) {
   return buffer;
 }
 
-TEST_F(OptionTest, TheTableHoldsTheOptionsInOrder) {
+TEST_F(ClassicOptionTest, TheTableHoldsTheOptionsInOrder) {
   ASSERT_EQ(NumberOfUCIOptions, 43);
   EXPECT_STREQ(UCIOptions[0].name, "Hash");
   EXPECT_STREQ(UCIOptions[17].name, "Late move reductions");
@@ -35,7 +35,7 @@ TEST_F(OptionTest, TheTableHoldsTheOptionsInOrder) {
   EXPECT_STREQ(UCIOptions[42].name, "UCI_EngineAbout");
 }
 
-TEST_F(OptionTest, NumbersReadFromTheStartOfTheValue) {
+TEST_F(ClassicOptionTest, NumbersReadFromTheStartOfTheValue) {
   struct Row { const char* value; int expected; };
   const Row rows[] = {
     {"3", 3},          {"abc", 0},          {"", 0},             {"  -12x", -12},
@@ -49,7 +49,7 @@ TEST_F(OptionTest, NumbersReadFromTheStartOfTheValue) {
   }
 }
 
-TEST_F(OptionTest, ChecksAreTrueWhenTheValueBeginsWithASmallT) {
+TEST_F(ClassicOptionTest, ChecksAreTrueWhenTheValueBeginsWithASmallT) {
   struct Row { const char* value; bool expected; };
   const Row rows[] = {
     {"true", true}, {"t", true}, {"tomato", true}, {"TRUE", false}, {"True", false},
@@ -61,7 +61,7 @@ TEST_F(OptionTest, ChecksAreTrueWhenTheValueBeginsWithASmallT) {
   }
 }
 
-TEST_F(OptionTest, UnknownNamesReadNothingAndChangeNothing) {
+TEST_F(ClassicOptionTest, UnknownNamesReadNothingAndChangeNothing) {
   EXPECT_EQ(option_by_name("hash"), nullptr);
   EXPECT_EQ(option_by_name("Hash "), nullptr);
   EXPECT_EQ(get_option_value_int("No such option"), 0);
@@ -74,7 +74,7 @@ TEST_F(OptionTest, UnknownNamesReadNothingAndChangeNothing) {
   EXPECT_FALSE(button_was_pushed("Clear Hash"));
 }
 
-TEST_F(OptionTest, ValuesAreKeptAsSentUpToTheFirstLineFeedAndCutToFit) {
+TEST_F(ClassicOptionTest, ValuesAreKeptAsSentUpToTheFirstLineFeedAndCutToFit) {
   set_option_value("Hash", "100000");
   EXPECT_EQ(get_option_value_int("Hash"), 100000);  // not clamped here: the reader clamps
   set_option_value("Late move reductions", "Off\nsecond line");
@@ -90,7 +90,7 @@ TEST_F(OptionTest, ValuesAreKeptAsSentUpToTheFirstLineFeedAndCutToFit) {
   EXPECT_STREQ(small, "vvv");
 }
 
-TEST_F(OptionTest, AButtonPressActsOnce) {
+TEST_F(ClassicOptionTest, AButtonPressActsOnce) {
   push_button("Clear Hash");
   push_button("Clear Hash");
   EXPECT_TRUE(button_was_pushed("Clear Hash"));
@@ -101,7 +101,7 @@ TEST_F(OptionTest, AButtonPressActsOnce) {
   EXPECT_FALSE(button_was_pushed("Clear position learning"));
 }
 
-TEST_F(OptionTest, OptionLinesAsPrinted) {
+TEST_F(ClassicOptionTest, OptionLinesAsPrinted) {
   testing::internal::CaptureStdout();
   print_uci_options();
   const std::string out = testing::internal::GetCapturedStdout();
@@ -121,7 +121,7 @@ TEST_F(OptionTest, OptionLinesAsPrinted) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), out);
 }
 
-TEST_F(OptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
+TEST_F(ClassicOptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
   const int before = NumberOfUCIOptions;
   define_uci_option("Test combo", "b", UCI_COMBO, 0, 2, {"", "a", nullptr, "b", "c"});
   const uci_option_t& o = UCIOptions[before];
@@ -138,13 +138,13 @@ TEST_F(OptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
 
 // The exit goes through quit, which may write the learning file: the child
 // runs in a directory of its own.
-TEST_F(OptionTest, ATableBeyondItsSizeEndsTheProgram) {
-  // A child forked from a process whose search threads run (another test
-  // started the engine) would have quit join threads it does not have: the
-  // child starts afresh instead.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(ClassicOptionTest, ATableBeyondItsSizeEndsTheProgram) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
+  // The child runs the program afresh: a forked copy of a process whose
+  // search threads earlier tests started would stop threads it does not have.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
     {
       if (chdir(dir.path().c_str()) != 0)
@@ -154,6 +154,7 @@ TEST_F(OptionTest, ATableBeyondItsSizeEndsTheProgram) {
       define_uci_option("One too many", "0", UCI_SPIN, 0, 1);
     },
     testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

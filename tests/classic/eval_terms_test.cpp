@@ -1,0 +1,307 @@
+// The terms of the classic evaluation, each pinned by small positions whose
+// expected figures are worked out by hand from the rules (the comment of each
+// row says how). Three ways of reading a term, from the most exact:
+//  - a weighted term: the evaluation with its weight at 400 % less the one
+//    with the weight at 0 is four times the term (side to move minus the
+//    other side), whatever the rounding of the result to multiples of 4;
+//  - passed pawns: evaluate hands them out per colour in its eval_vector_t;
+//  - the rest: whole evaluations of endgames with every weight at 0, where
+//    only material, piece-square values, the endgame king table, king
+//    activity, misc and placement terms and the tempo of 10 remain (results
+//    rounded down to multiples of 4).
+// No king stands on the a- or h-file while king safety counts.
+
+#include "eval_setup.h"
+
+namespace {
+
+// Every weight 0 (king safety too): what remains of an endgame score is
+// material, piece-square values (kings by the endgame table), king activity,
+// misc, placement and tempo.
+void zero_weights() {
+  Options.ks_weight[WHITE] = Options.ks_weight[BLACK] = 0;
+  Options.pp_weight = Options.e_pp_weight = 0;
+  Options.ps_weight = Options.e_ps_weight = 0;
+  Options.mob_weight = Options.e_mob_weight = 0;
+  Options.space_weight = Options.development_weight = 0;
+}
+
+// The evaluation tests change the weights in Options; every test starts and
+// ends with the neutral ones.
+class ClassicEvalTerms : public testing::Test {
+protected:
+  void SetUp() override { init_classic_eval(); }
+  void TearDown() override { set_neutral_weights(); }
+};
+
+// A term under the given weight: side to move minus the other side.
+int weighted_term(const char* fen, int engine_options_t::*weight) {
+  position_t pos = eval_position(fen);
+  Options.*weight = 512;
+  const int full = eval_of(pos);
+  Options.*weight = 0;
+  const int none = eval_of(pos);
+  set_neutral_weights();
+  EXPECT_EQ((full - none) % 4, 0) << fen;
+  return (full - none) / 4;
+}
+
+// The start position without the h-pawns (the rooks on the h-file see each
+// other alike), with one more piece for White: all other pieces are shut in
+// by their own pawns or see the same on both sides, so that piece's mobility
+// is the whole middle game mobility difference (npt stays above 11032:
+// middle game only).
+TEST_F(ClassicEvalTerms, WeightedTerms) {
+  using W = int engine_options_t::*;
+  struct Row {
+    const char* fen;
+    W weight;
+    int term;
+    const char* why;
+  };
+  const Row rows[] = {
+    // Knight d4: b3 b5 c6 e6 f5 f3 empty (+6), c2 e2 own pawns (-1 each): 4.
+    { "rnbqkbnr/ppppppp1/8/8/3N4/8/PPPPPPP1/RNBQKBNR w - - 0 1", &engine_options_t::mob_weight, 14,
+      "knight, own pawns count -1: NMobBonus[4]" },
+    // Knight e5: c6 g6 c4 g4 d3 f3 empty, d7 f7 enemy pawns: 8.
+    { "rnbqkbnr/ppppppp1/8/4N3/8/8/PPPPPPP1/RNBQKBNR w - - 0 1", &engine_options_t::mob_weight, 25,
+      "knight, enemy pawns count +1: NMobBonus[8]" },
+    // Bishop d4: e5 f6 + g7 (enemy) = 3, c5 b6 + a7 = 3, e3 + f2 (own, -1)
+    // = 0, c3 + b2 = 0: 6.
+    { "rnbqkbnr/ppppppp1/8/8/3B4/8/PPPPPPP1/RNBQKBNR w - - 0 1", &engine_options_t::mob_weight, 38,
+      "bishop: BMobBonus[6]" },
+    // Rook d4: d5 d6 + d7 = 3, d3 + d2 = 0, e4-h4 = 4 (the edge adds 0),
+    // c4-a4 = 3: 10.
+    { "rnbqkbnr/ppppppp1/8/8/3R4/8/PPPPPPP1/RNBQKBNR w - - 0 1", &engine_options_t::mob_weight, 19,
+      "rook, middle game: RMobBonus[10]" },
+    // Queen a4 (no knight's square): a5 a6 + a7 = 3, a3 + a2 = 0, b4-h4 =
+    // 7, b5 c6 + d7 = 3, b3 + c2 = 0: 13.
+    { "rnbqkbnr/ppppppp1/8/8/Q7/8/PPPPPPP1/RNBQKBNR w - - 0 1", &engine_options_t::mob_weight, 14,
+      "queen, middle game: QMobBonus[13]" },
+    // Endgames (npt at most 6832: the endgame score only; a pawn each more
+    // for Black keeps the endgame rules away).  Rook d4: d5-d8 4, d3-d1 3,
+    // e4-h4 4, c4-a4 3: 14.
+    { "4k3/pp6/8/8/3R4/8/PP6/4K3 w - - 0 1", &engine_options_t::e_mob_weight, 59,
+      "rook, endgame: RMobBonusEndgame[14]" },
+    // Queen a1: a2 own pawn -1, b2-h8 7, b1-d1 3 (the own king adds 0): 9.
+    { "4k3/pp6/8/8/8/8/P7/Q3K3 w - - 0 1", &engine_options_t::e_mob_weight, 23,
+      "queen, endgame: QMobBonusEndgame[9]" },
+    // Development, start position with the g1 knight on f3.  Black: knights
+    // 2 + 2, bishops shut in 2 + 2, the h8 rook shut in by its king on the
+    // e-file with no open file beside 1: 9, -80.  White: 7, -60.
+    { "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", &engine_options_t::development_weight, 20,
+      "development: DevelopmentPenalty[7] - DevelopmentPenalty[9]" },
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(weighted_term(row.fen, row.weight), row.term) << row.why;
+}
+
+// Passed pawns, per colour as evaluate hands them out (ev.passed_pawns).
+// White's passer is the pawn under test; the black rook and a7 pawn keep
+// the position off the endgame evaluators.
+TEST_F(ClassicEvalTerms, PassedPawns) {
+  struct Row {
+    const char* fen;
+    int colour, passed;
+    const char* why;
+  };
+  const Row rows[] = {
+    // e5 is on relative rank 4: PpBonus[4] = 100; the black king on a8 is
+    // far, nothing behind the pawn.
+    { "k6r/p7/8/4P3/8/8/8/6K1 w - - 0 1", WHITE, 100, "a passer on the fifth" },
+    // An enemy piece in front halves it: 50.
+    { "k7/p7/4r3/4P3/8/8/8/6K1 w - - 0 1", WHITE, 50, "blocked" },
+    // e7, relative rank 6: 256; e8 empty and safe, no black queen, White to
+    // move: + 200.
+    { "8/p3P3/7r/8/8/8/8/k5K1 w - - 0 1", WHITE, 456, "free to queen, own move" },
+    // e6, relative rank 5: 160; e7 safe, Black to move: + 16.
+    { "k6r/p7/4P3/8/8/8/8/6K1 b - - 0 1", WHITE, 176, "free to advance, the other side's move" },
+    // d5 and e5 side by side, each 100 + 100.
+    { "k6r/p7/8/3PP3/8/8/8/6K1 w - - 0 1", WHITE, 400, "connected side by side" },
+    // e5 defended by d4 (d4 is not passed: c5 stops it): 100 + 100.
+    { "k6r/8/8/2p1P3/3P4/8/8/6K1 w - - 0 1", WHITE, 200, "defended from behind" },
+    // The black king on d7, one file away and ahead: 100 - 25.
+    { "7r/p2k4/8/4P3/8/8/8/6K1 w - - 0 1", WHITE, 75, "the enemy king in front" },
+    // The first piece behind e5 is the own rook on e1: 100 + 25.
+    { "k6r/p7/8/4P3/8/8/8/4R1K1 w - - 0 1", WHITE, 125, "own rook behind" },
+    // The black rook on e1 behind it: 100 - 25.
+    { "k7/p7/8/4P3/8/8/6K1/4r3 w - - 0 1", WHITE, 75, "enemy rook behind" },
+    // a5 against a lone knight: 100 + 50.
+    { "4k2n/8/8/P7/8/8/8/4K3 w - - 0 1", WHITE, 150, "a rook pawn against a lone knight" },
+    // Kings and pawns: a5 runs (distance to a8 3, black king 7: d = -4, 3
+    // moves): 100 + 1292 - 64 x 3.  Black's h4 is caught (the king on g1 is
+    // next to its file and ahead: 100 - 25).
+    { "7k/8/8/P7/7p/8/8/6K1 w - - 0 1", WHITE, 1200, "unstoppable" },
+    { "7k/8/8/P7/7p/8/8/6K1 w - - 0 1", BLACK, 75, "the other pawn is caught" },
+    // Both pawns run (h4 against the white king on a1): no bonus for either.
+    { "7k/8/8/P7/7p/8/8/K7 w - - 0 1", WHITE, 100, "both unstoppable: nothing extra" },
+  };
+  for (const Row& row : rows) {
+    position_t pos = eval_position(row.fen);
+    eval_vector_t ev = { { 999, 999 }, { 999, 999 } };
+    evaluate(&pos, &ev, 0);
+    EXPECT_EQ(ev.passed_pawns[row.colour], row.passed) << row.why;
+  }
+}
+
+// Terms without a weight, through whole endgame evaluations with every
+// weight at 0.  Material and piece-square values of the pieces count from
+// White's side (the black rows mirror the white ones); kings by the endgame
+// king table.
+TEST_F(ClassicEvalTerms, UnweightedTerms) {
+  struct Row {
+    const char* fen;
+    int score;
+    const char* why;
+  };
+  const Row rows[] = {
+    // Material 1088 - 512 = 576; bishop a7 24 + pawn g3 4 - (b6 4 + c7 10)
+    // = 14; kings a1, h8 0; every king 3 ranks or more from every pawn (no
+    // activity); the bishop on a7 behind b6 and c7: -300; tempo 10.
+    { "7k/B1p5/1p6/8/8/6P1/8/K7 w - - 0 1", 576 + 14 - 300 + 10, "bishop trapped on a7" },
+    // Material 576; bishop a6 26 + pawn d4 29 - (b5 4 + c6 10) = 41; a6
+    // with b5 taken back by c6: -120; the bishop stands on an outpost (no
+    // black pawn ahead on the b-file): 4 + 4/2 (no black minor piece) = 6;
+    // 513 rounds to 512.
+    { "7k/8/B1p5/1p6/3P4/8/8/7K w - - 0 1", 512, "bishop trapped on a6" },
+    // Material 1088 - 256 = 832; knight e5 21 + d4 29 - a6 2 = 48; outpost
+    // e5 25, defended by d4 + 6, no black minor + 12, defended + 25 = 68;
+    // a knight with one pawn: (1 - 6) x 16 = -80; 878 rounds to 876.
+    { "7k/8/p7/4N3/3P4/8/8/K7 w - - 0 1", 876, "knight outpost" },
+    // Pawns e4/e5 lock each other (no passer).  White king d3: e4 (d3 -
+    // e4 = -17) 22, e5 (e5 - d3 = 33) 33: 55 / 2 = 27, less a quarter:
+    // 21.  Black king on a8 too far from both: 0.  Kings d3 40, a8 0;
+    // 40 + 21 + 10 = 71, rounds to 68.
+    { "k7/8/8/4p3/4P3/3K4/8/8 w - - 0 1", 68, "king activity" },
+  };
+  for (const Row& row : rows) {
+    position_t pos = eval_position(row.fen);
+    zero_weights();
+    EXPECT_EQ(eval_of(pos), row.score) << row.why;
+  }
+}
+
+// The pawn storm counts in the middle game by where the two kings stand: a
+// king on the f-h files takes its pawns' storm against the queen side when
+// the other king is on the a-d files, a king on the a-d files takes the
+// king-side storm when the other is on the f-h files, and nothing counts
+// with a king on the e-file.  Every weight 0; the two positions differ only
+// in the black king on d8 or e8, with nothing around either square.
+TEST_F(ClassicEvalTerms, StormByKingFiles) {
+  // White (king g1) against the queen side: no white pawn on a or b (20 +
+  // 30), c2 -15 made -18 (b7 has a7 beside it); Black (king d8) against the
+  // king side: no black pawn on f, g, h (20 + 30 + 30).  32 - 80 = -48.
+  position_t d8 = eval_position("3k4/pp4rr/7q/5b2/8/8/2P2PPP/RRQ2BK1 w - - 0 1");
+  position_t e8 = eval_position("4k3/pp4rr/7q/5b2/8/8/2P2PPP/RRQ2BK1 w - - 0 1");
+  zero_weights();
+  EXPECT_EQ(eval_of(d8) - eval_of(e8), 32 - 80);
+}
+
+// King and rook against king and pawn: scores for the side to move.
+TEST_F(ClassicEvalTerms, RookAgainstPawn) {
+  struct Row {
+    const char* fen;
+    int score;
+    const char* why;
+  };
+  const Row rows[] = {
+    // The white king on e2 in front of e4: 1292 - 2.
+    { "7k/R7/8/8/4p3/8/4K3/8 w - - 0 1", 1290, "king in front of the pawn" },
+    // Black king h8 7 from d1, the white king g2 3: 1292 - Distance(g2, d4).
+    { "7k/R7/8/8/3p4/8/6K1/8 w - - 0 1", 1289, "the defending king too far" },
+    // Black king b1 2 from d1 (not more than 4 - 1 + 1), but 3 from d4 and
+    // 7 from the rook: 1292 - Distance(h5, d4).
+    { "7R/8/8/7K/3p4/8/8/1k6 w - - 0 1", 1288, "the defending king near the square only" },
+    // Black king e3 next to d4, Black to move: activity d4 - h7 = -52 0,
+    // d4 - e3 = 15 40: 0 - 40 + 200 + 8 x 3 = 184 for White.
+    { "R7/7K/8/8/3p4/4k3/8/8 b - - 0 1", -184, "the defending king beside its pawn" },
+    // The same with colours swapped, the rook side Black.
+    { "8/8/4K3/3P4/8/8/7k/r7 w - - 0 1", -184, "rook side Black" },
+    // d3 with its king on e4, the white king on h6 (rank 6, 4 away, 3 after
+    // its move): 8 x (10 - 4).
+    { "R7/8/7K/8/4k3/3p4/8/8 w - - 0 1", 48, "the pawn far advanced, the rook's king far" },
+  };
+  for (const Row& row : rows) {
+    position_t pos = eval_position(row.fen);
+    int scale[2] = { 128, 128 };
+    ASSERT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), 5) << row.why;
+    EXPECT_EQ(krkp_eval(&pos), row.score) << row.why;
+  }
+}
+
+// King, rook and pawn against king and rook: the first rule that applies.
+TEST_F(ClassicEvalTerms, RookAndPawnAgainstRook) {
+  struct Row {
+    const char* fen;
+    int score;
+    const char* why;
+  };
+  const Row rows[] = {
+    // d4, black king on d8, white king on rank 3, black rook on the sixth.
+    { "3k4/8/r7/8/3P4/2K5/8/7R w - - 0 1", 0, "third-rank defence" },
+    // d6, black king e8 next to d8, white king rank 5 (+1 to move < 6),
+    // black rook on the first rank.
+    { "4k3/8/3P4/3K4/8/8/7R/r7 w - - 0 1", 0, "back-rank defence" },
+    // c7 with the rook c1 behind it; the white king b6 2 from c8, the black
+    // king h7 5 from c8 and 7 from c1: 1292 + 1 - 2.
+    { "8/2P4k/1K6/7r/8/8/8/2R5 w - - 0 1", 1291, "seventh rank, rook behind" },
+    // c5 with the rook behind; white king b5: 3 from c8, 1 from c6; black
+    // king h8 5 from both, 7 from c1: 4 x (16 x 8 - 3).
+    { "7k/8/8/1KP5/8/8/7r/2R5 w - - 0 1", 500, "rook behind, king ahead of the defender" },
+    // Black king c5 in front of c4, white king 3 away, the black rook 7.
+    { "7r/8/8/2k5/2P5/8/8/K6R w - - 0 1", 0, "blockade" },
+    // Otherwise: 256 + 16 x 3, - 6 x 2 (rook a8 two files off), - 4 x 4
+    // (distance c4-a8), black king f6 ahead: - (-72) (file offset 2 - 5),
+    // white king below the pawn: - 16; 332 > 256: 5 x 332 - 1024.
+    { "r7/8/5k2/8/2P5/2K5/8/7R w - - 0 1", 636, "general rule" },
+    // The same mirrored: colours swapped and files reversed.
+    { "r7/8/5k2/5p2/8/2K5/8/7R b - - 0 1", 636, "general rule, pawn side Black on the f-file" },
+  };
+  for (const Row& row : rows) {
+    position_t pos = eval_position(row.fen);
+    int scale[2] = { 128, 128 };
+    ASSERT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), 7) << row.why;
+    EXPECT_EQ(krpkr_eval(&pos), row.score) << row.why;
+  }
+}
+
+// Scaling of rook and two pawns against rook and pawn, queen against rook
+// and pawn, and bishop and pawn against a minor piece.
+TEST_F(ClassicEvalTerms, Scaling) {
+  struct Row {
+    const char* fen;
+    int white_scale, black_scale;
+    const char* why;
+  };
+  const Row rows[] = {
+    // g5 stops f and g pawns; the black king within one file of both and
+    // ahead of the furthest (relative rank m): m 2 30, 3 40, 4 70.
+    { "7r/8/8/6k1/6p1/5PP1/R7/1K6 w - - 0 1", 30, 128, "rook and two pawns, pawns on the third" },
+    { "7r/8/6k1/6p1/5PP1/8/R7/1K6 w - - 0 1", 40, 128, "rook and two pawns, pawns on the fourth" },
+    { "7r/6k1/6p1/5PP1/8/8/R7/1K6 w - - 0 1", 70, 128, "rook and two pawns, pawns on the fifth" },
+    { "1k5r/8/8/6p1/5PP1/8/R7/1K6 w - - 0 1", 128, 128, "rook and two pawns, the king away" },
+    // g8, f7, rook g6 beside f6; the white king beyond its third rank.
+    { "6k1/5p2/6r1/8/4K3/8/8/3Q4 w - - 0 1", 0, 128, "queen against the rook fortress" },
+    { "6k1/5p2/6r1/8/8/4K3/8/3Q4 w - - 0 1", 128, 128, "queen, her king near: no fortress" },
+    // Bishop c1 (dark); black king on d7 (light) in front of d4.  A lone
+    // knight never wins (scale 0).
+    { "8/3k4/8/8/3P4/8/8/2B1K1n1 w - - 0 1", 0, 0, "bishop and pawn, the king in front on the other colour" },
+    // The king in front on d8, the bishop's colour, beyond relative rank 6.
+    { "3k4/8/8/8/3P4/8/8/2B1K1n1 w - - 0 1", 128, 0, "bishop and pawn, king on the bishop's colour at the edge" },
+    // Opposite bishops (c1 dark, c8 light), the pawn below the sixth rank.
+    { "2b4k/8/8/8/3P4/8/8/2B1K3 w - - 0 1", 0, 0, "opposite bishops, pawn on the fourth" },
+    // d6: the light bishop on h3 covers d7 from 4 squares away.
+    { "7k/8/3P4/8/8/7b/8/2B1K3 w - - 0 1", 0, 0, "opposite bishops, the path covered from afar" },
+    // d6: the light bishop on e6 covers d7 but stands next to the pawn.
+    { "7k/8/3Pb3/8/8/8/8/2B1K3 w - - 0 1", 128, 0, "opposite bishops, the bishop too near the pawn" },
+  };
+  for (const Row& row : rows) {
+    position_t pos = eval_position(row.fen);
+    int scale[2] = { 128, 128 };
+    EXPECT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), 0) << row.why;
+    EXPECT_EQ(scale[WHITE], row.white_scale) << row.why;
+    EXPECT_EQ(scale[BLACK], row.black_scale) << row.why;
+  }
+}
+
+}  // namespace
