@@ -174,8 +174,9 @@ protected:
       init_threads();
     });
   }
-  // The tables stay: they are the process's (engine_setup.h).
-  static void TearDownTestSuite() { stop_threads(); }
+  // The tables stay: they are the process's (engine_setup.h). So do the
+  // helper threads, which SearchRun shares and which cannot be started
+  // again once stopped: init_threads has the process's exit join them.
   void SetUp() override {
     ASSERT_TRUE(getcwd(home, sizeof home));
     ::mkdir("benchmark_run", 0700);
