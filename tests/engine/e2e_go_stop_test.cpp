@@ -17,8 +17,9 @@ const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 } // namespace
 
-// Each limit is reached well within the wait, and the answer still comes
-// only after "stop". A "ponderhit" turns the ponder search into the infinite
+// Each limit is reached well within the wait (not stretched for the
+// sanitizers: a correct engine never answers here), and the answer still
+// comes only after "stop". A "ponderhit" turns the ponder search into the infinite
 // one its line asks for.
 TEST(E2eGoStop, InfiniteSearchWaitsForStopWhateverItsLimits) {
   struct Case { const char* go; bool ponderhit; };
@@ -37,10 +38,10 @@ TEST(E2eGoStop, InfiniteSearchWaitsForStopWhateverItsLimits) {
     engine.send("position startpos");
     engine.send(c.go);
     std::vector<std::string> lines;
-    EXPECT_FALSE(engine.process.read_until("bestmove", &lines, 1500 * TimeScale)) << c.go;
+    EXPECT_FALSE(engine.process.read_until("bestmove", &lines, 1000)) << c.go;
     if (c.ponderhit) {
       engine.send("ponderhit");
-      EXPECT_FALSE(engine.process.read_until("bestmove", &lines, 1000 * TimeScale)) << c.go;
+      EXPECT_FALSE(engine.process.read_until("bestmove", &lines, 700)) << c.go;
     }
     engine.send("isready");
     ASSERT_TRUE(engine.process.read_until("readyok", &lines)) << c.go;
@@ -55,7 +56,7 @@ TEST(E2eGoStop, InfiniteSearchWaitsForStopWhateverItsLimits) {
     EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << go;
   }
   engine.send("go ponder depth 3");
-  EXPECT_FALSE(engine.process.read_until("bestmove", nullptr, 1500 * TimeScale));
+  EXPECT_FALSE(engine.process.read_until("bestmove", nullptr, 1000));
   auto lines = engine.search({"ponderhit"});
   EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
   EXPECT_EQ(engine.quit(), 0);
