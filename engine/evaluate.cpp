@@ -481,11 +481,13 @@ void quit_eval() {
   const Value v = scale_by_game_phase(ei.mgValue, ei.egValue, phase, factor);
 
   // Step 17. Side to move's point of view; a mate in one for the side to
-  // move outweighs everything else.
+  // move outweighs everything else. 20480 - s alone would fall, and turn
+  // negative, for a side to move already more than half of it ahead: such a
+  // score stays as it is, so the result never drops below 10240.
   const Color stm = pos.side_to_move();
   const int s = Sign[stm] * int(v);
   if (ei.mateThreat[stm] != MOVE_NONE)
-    return clamp_static(MateThreatValue - s);
+    return clamp_static(std::max(MateThreatValue - s, s));
   return clamp_static(s);
 }
 

@@ -254,23 +254,40 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
         i++;
         break;
       }
-      if (ch == 'K')
-        allow_oo(WHITE);
-      else if (ch == 'Q')
-        allow_ooo(WHITE);
-      else if (ch == 'k')
-        allow_oo(BLACK);
-      else if (ch == 'q')
-        allow_ooo(BLACK);
-      else {
-        Color c = (ch >= 'A' && ch <= 'H') ? WHITE : BLACK;
-        File f = File((c == WHITE ? ch - 'A' : ch - 'a'));
+      // The king of colour c on b..g of its first rank (the last found), or SQ_NONE.
+      auto home_king = [&](Color c) {
         Rank r = (c == WHITE ? RANK_1 : RANK_8);
-        Piece king = piece_of_color_and_type(c, KING);
         Square ksq = SQ_NONE;
         for (File kf = FILE_B; kf <= FILE_G; kf++)
-          if (piece_on(make_square(kf, r)) == king)
+          if (piece_on(make_square(kf, r)) == piece_of_color_and_type(c, KING))
             ksq = make_square(kf, r);
+        return ksq;
+      };
+      if (ch == 'K' || ch == 'Q' || ch == 'k' || ch == 'q') {
+        // The outermost rook on that side of the king, as GUIs send these
+        // letters for Chess960 too; with the kings and rooks at home in
+        // standard chess that is the e, h and a files as ever. Without such
+        // a king and rook the files stay as they are.
+        Color c = (ch == 'K' || ch == 'Q') ? WHITE : BLACK;
+        bool kingSide = (ch == 'K' || ch == 'k');
+        Square ksq = home_king(c);
+        if (ksq != SQ_NONE) {
+          int step = kingSide ? -1 : 1;
+          for (int f = kingSide ? FILE_H : FILE_A; f != square_file(ksq); f += step)
+            if (piece_on(make_square(File(f), square_rank(ksq))) == rook_of_color(c)) {
+              initialKFile = square_file(ksq);
+              (kingSide ? initialKRFile : initialQRFile) = File(f);
+              break;
+            }
+        }
+        if (kingSide)
+          allow_oo(c);
+        else
+          allow_ooo(c);
+      } else {
+        Color c = (ch >= 'A' && ch <= 'H') ? WHITE : BLACK;
+        File f = File((c == WHITE ? ch - 'A' : ch - 'a'));
+        Square ksq = home_king(c);
         if (ksq == SQ_NONE)
           return fail(i);
         initialKFile = square_file(ksq);

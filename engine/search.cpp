@@ -96,6 +96,7 @@ constexpr int TimeSafetyMs      = 50;
 // Input polling and strength limit
 constexpr int DefaultNodesBetweenPolls = 30000;
 constexpr int MinNodesBetweenPolls     = 1000;
+constexpr int64_t WaitingPollMs        = 2;  // thread 0 waiting at its split point polls this often
 constexpr int FullStrength             = 128;
 
 // Repetitions of the slowdown work per node, by strength deficit (capped at 27).
@@ -651,8 +652,7 @@ void think(const Position& pos, const SearchLimits& limits) {
   Run.Problem = false;
   Limits.ExactMaxTime = limits.maxTime;
   Limits.ReadsInput = limits.readsInput;
-  Limits.WaitsForStop = limits.infinite && limits.readsInput && limits.maxDepth == 0 && limits.maxNodes == 0
-                     && limits.maxTime == 0;
+  Limits.WaitsForStop = limits.untilStop && limits.readsInput;
 
   // Step 3. Size the transposition table (a size "setoption" has already
   // made costs nothing here), and clear it on request.
@@ -818,10 +818,10 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
     ss[0].pv[1] = MOVE_NONE;
   }
 
-  // Pondering, and an infinite search whose iterations ran out, answer only
-  // after "ponderhit" or "stop" (a GUI waits for "bestmove" before it sends
-  // its next "go").
-  if (Run.PonderSearch || (Limits.WaitsForStop && !Run.AbortSearch))
+  // Pondering answers only after "ponderhit" or "stop", and a "go infinite"
+  // only after "stop", whatever limit ended its search (a GUI waits for
+  // "bestmove" before it sends its next "go").
+  if (Run.PonderSearch || Limits.WaitsForStop)
     wait_for_stop_or_ponderhit();
   else
     print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
@@ -1821,10 +1821,11 @@ void poll() {
   static int64_t lastInfoTime = 0;
   int64_t t = current_search_time();
 
-  // Input: one line per poll; "quit", "stop" and "ponderhit" act on the
-  // search, "isready" is answered, everything else is dropped. End of input
-  // counts as "quit". The command-line modes read no input at all.
-  if (Limits.ReadsInput && Bioskey()) {
+  // Input: every line waiting, up to the one that ends the search (what
+  // follows it is left for the command loop); "quit", "stop" and "ponderhit"
+  // act on the search, "isready" is answered, everything else is dropped.
+  // End of input counts as "quit". The command-line modes read no input.
+  while (Limits.ReadsInput && !Run.AbortSearch && Bioskey()) {
     std::string line;
     if (!read_input_line(line))
       line = "quit";
@@ -1832,9 +1833,11 @@ void poll() {
       Run.PonderSearch = false;
       Run.AbortSearch = true;
       Run.Quit = true;
+      Limits.WaitsForStop = false;
     } else if (starts_with(line, "stop")) {
       Run.AbortSearch = true;
       Run.PonderSearch = false;
+      Limits.WaitsForStop = false;
     } else if (starts_with(line, "ponderhit"))
       ponderhit();
     else if (is_isready(line))
@@ -1895,15 +1898,17 @@ bool time_is_up(int64_t t) {
 }
 
 // A finished ponder or infinite search waits here for the whole line "stop"
-// or "ponderhit", answering "isready"; "quit" or the end of input ends the
-// process.
+// or, unless "go" said "infinite", "ponderhit"; it answers "isready", and
+// "quit" or the end of input ends the process.
 void wait_for_stop_or_ponderhit() {
   std::string line;
   while (true) {
     if (!read_input_line(line) || line == "quit")
       quit_process();
-    if (line == "ponderhit" || line == "stop")
+    if (line == "stop" || (line == "ponderhit" && !Limits.WaitsForStop))
       return;
+    if (line == "ponderhit")
+      Run.PonderSearch = false;
     if (is_isready(line))
       print_line("readyok");
   }
@@ -2082,6 +2087,7 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
   // The thread's idle figure counts the turns of this loop without work while
   // a search runs: from idleSince (0 while asleep) to the next work or exit.
   int64_t idleSince = now_ns();
+  int64_t lastPoll = get_system_time();
   auto end_idle = [&] {
     if (idleSince) {
       int64_t ns = now_ns() - idleSince;
@@ -2126,6 +2132,17 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
     if (waitSp && waitSp->cpus.load(std::memory_order_acquire) == 0) {
       end_idle();
       return;
+    }
+
+    // Thread 0 visits no nodes while its helpers finish a split point, which
+    // at a limited strength can take seconds: it polls by the clock instead,
+    // so "stop" and "isready" are answered as quickly as anywhere else.
+    if (threadID == 0 && waitSp) {
+      int64_t now = get_system_time();
+      if (now - lastPoll >= WaitingPollMs) {
+        poll();
+        lastPoll = now;
+      }
     }
 
     cpu_relax();
@@ -2291,18 +2308,22 @@ int slowdown_passes(int strength) {
   return SlowdownTable[std::clamp(FullStrength - strength, 0, 27)];
 }
 
-// A node limit polls at most every min(nodes, 30000) nodes (a negative one at
-// every node). A search under a clock polls every 1000 nodes: its hard limit
-// is then overrun by about a millisecond, not by an interval that a loaded
-// machine stretches to tens of milliseconds. Otherwise the interval halves
-// for every six strength levels below full, down to 1000.
+// The interval halves for every six strength levels below full, down to
+// 1000: a slowed node costs up to 1590 passes of throw-away work, and the
+// interval keeps "stop" and "isready" answered within a few milliseconds in
+// every mode. A node limit polls at most that often and at most every
+// min(nodes, interval) nodes (a negative one at every node). A search under
+// a clock polls every 1000 nodes: its hard limit is then overrun by about a
+// millisecond, not by an interval that a loaded machine stretches to tens of
+// milliseconds.
 int nodes_between_polls(int strength, int maxNodes, bool timed) {
+  int k = (FullStrength - strength) / 6;
+  int interval = std::max(DefaultNodesBetweenPolls >> std::clamp(k, 0, 30), MinNodesBetweenPolls);
   if (maxNodes != 0)
-    return std::min(maxNodes, DefaultNodesBetweenPolls);
+    return std::min(maxNodes, interval);
   if (timed)
     return MinNodesBetweenPolls;
-  int k = (FullStrength - strength) / 6;
-  return std::max(DefaultNodesBetweenPolls >> std::min(k, 30), MinNodesBetweenPolls);
+  return interval;
 }
 
 uint64_t nodes_searched() {

@@ -36,13 +36,14 @@ struct SearchLimits {
   int         maxTime     = 0;        // exact time for the move, ms
   const Move* searchMoves = nullptr;  // closed by MOVE_NONE; nullptr or MOVE_NONE first: all legal moves
   bool        readsInput  = true;     // the poll reads standard input; false in the command-line modes
+  bool        untilStop   = false;    // "go infinite": "bestmove" only after "stop", whatever limit ends the search
 };
 
 // One search of pos under limits. Prints the "info" lines and "bestmove",
 // and returns when every search thread is idle again. A "quit" read during
-// the search ends the process with exit code 0. An infinite search without
-// depth, node or move-time limit (a GUI's "go infinite") answers only after
-// "stop", like a ponder search after "ponderhit" or "stop".
+// the search ends the process with exit code 0. A search with untilStop (a
+// GUI's "go infinite", with or without other limits) answers only after
+// "stop", a ponder search only after "ponderhit" or "stop".
 void think(const Position& pos, const SearchLimits& limits);
 
 // Sizes the transposition table to the "Hash" option; an unchanged size keeps

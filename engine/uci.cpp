@@ -312,7 +312,7 @@ void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits) {
     int* value = nullptr;
 
     if (token == "infinite")
-      limits.infinite = true;
+      limits.infinite = limits.untilStop = true;
     else if (token == "ponder")
       limits.ponder = true;
     else if (token == "wtime")
@@ -358,6 +358,7 @@ void uci_go(UCIInputParser& parser) {
   Color us = RootPosition.side_to_move();
   SearchLimits searchLimits;
   searchLimits.infinite    = limits.infinite;
+  searchLimits.untilStop   = limits.untilStop;
   searchLimits.ponder      = limits.ponder;
   searchLimits.time        = limits.time[us];
   searchLimits.increment   = limits.inc[us];

@@ -39,6 +39,7 @@ struct GoLimits {
   static constexpr int MaxSearchMoves = 500;
 
   bool infinite = false;
+  bool untilStop = false;  // the word "infinite": "bestmove" only after "stop"
   bool ponder   = false;
   int  time[2]  = {0, 0};
   int  inc[2]   = {0, 0};

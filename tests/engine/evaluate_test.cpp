@@ -166,29 +166,67 @@ TEST_F(Evaluation, FutilityMarginIsTheSideToMovesKingPenalty) {
   EXPECT_EQ(ei.futilityMargin, 0);
 }
 
+// The side to move's normal score s: the blend of what the record holds, with
+// the material entry's factors (none of these positions has bishops).
+int normal_score(const Position& pos, const EvalInfo& ei) {
+  const ScaleFactor factor[2] = {ei.materialInfo->scale_factor(pos, WHITE), ei.materialInfo->scale_factor(pos, BLACK)};
+  const int v = scale_by_game_phase(ei.mgValue, ei.egValue, pos.game_phase(), factor);
+  return pos.side_to_move() == WHITE ? v : -v;
+}
+
 // A supported queen contact check that leaves the king no square: the side
-// to move scores 20480 minus its normal score; the other side only records it.
+// to move scores 20480 minus its normal score s, a large positive score, and
+// never less than 10240: a side to move already more than 10240 ahead keeps
+// its own score (20480 - s alone gave -8748 for eleven queens). For the
+// defender to move the threat is only a king-safety term.
 TEST_F(Evaluation, MateThreat) {
-  const Position pos = position("7k/p7/8/5N2/8/8/8/R5QK w - -");
-  for (const Position& p : {pos, flipped(pos)}) {
-    SCOPED_TRACE(p.to_fen());
-    const Color us = p.side_to_move();
-    EvalInfo ei;
-    const Value v = evaluate(p, ei, 0);
-    const Move expected = us == WHITE ? make_move(SQ_G1, SQ_G7) : make_move(SQ_G8, SQ_G2);
-    EXPECT_EQ(ei.mateThreat[us], expected);
-    EXPECT_EQ(ei.mateThreat[opposite_color(us)], MOVE_NONE);
-    EXPECT_GT(v, 10000);
-    EXPECT_LT(v, 20480);
+  struct Case { const char* fen; Move threat; int minScore, maxScore; };
+  const Case cases[] = {
+    {"7k/p7/8/5N2/8/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7), 10240, 20480},
+    {"7k/p7/8/5N2/qqq5/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7), 20480, 29796},  // behind on material
+    {"7k/p7/8/8/8/1K6/Q1QQQQQ1/1QQQQQR1 w - -", make_move(SQ_G2, SQ_G8), 10240, 29796},
+  };
+  for (const Case& c : cases) {
+    const Position pos = position(c.fen);
+    for (const Position& p : {pos, flipped(pos)}) {
+      SCOPED_TRACE(p.to_fen());
+      const Color us = p.side_to_move();
+      EvalInfo ei;
+      const int v = evaluate(p, ei, 0);
+      // The mirrored board finds its queens in another order: any mate will do.
+      if (us == WHITE)
+        EXPECT_EQ(ei.mateThreat[us], c.threat);
+      else
+        EXPECT_NE(ei.mateThreat[us], MOVE_NONE);
+      EXPECT_EQ(ei.mateThreat[opposite_color(us)], MOVE_NONE);
+      const int s = normal_score(p, ei);
+      EXPECT_EQ(v, std::min(std::max(20480 - s, s), 29796)) << "s = " << s;
+      EXPECT_GE(v, c.minScore);
+      EXPECT_LE(v, c.maxScore);
+    }
   }
 
-  // With the defender to move the threat is recorded, the score is normal.
-  const Position defender = position("7k/p7/8/5N2/8/8/8/R5QK b - -");
+  // With the defender to move the score is the normal one, and the threat
+  // adds MateThreatBonus to the danger of the defender's king: without the
+  // bonus the defender stands better. (Two black rooks: the game phase is
+  // above 0, so the middle-game penalty reaches the score.)
+  const Position defender = position("rr5k/p7/8/5N2/8/8/8/R5QK b - -");
   EvalInfo ei;
-  const Value v = evaluate(defender, ei, 0);
+  const int v = evaluate(defender, ei, 0);
   EXPECT_EQ(ei.mateThreat[WHITE], make_move(SQ_G1, SQ_G7));
+  EXPECT_EQ(v, normal_score(defender, ei));
   EXPECT_LT(v, 0);
   EXPECT_GT(v, -10000);
+
+  const int bonus = MateThreatBonus;
+  MateThreatBonus = 0;
+  EvalInfo without;
+  const int vWithout = evaluate(defender, without, 0);
+  MateThreatBonus = bonus;
+  EXPECT_EQ(without.mateThreat[WHITE], make_move(SQ_G1, SQ_G7));
+  EXPECT_GT(vWithout, v);
+  EXPECT_GT(ei.mgValue, without.mgValue);  // White's point of view: the penalty is the defender's
+  EXPECT_EQ(ei.egValue, without.egValue);  // a middle-game term only
 }
 
 // No mate threat is recorded while the side to move is in check (here from

@@ -92,10 +92,14 @@ TEST(Search, StrengthSlowdownAndPollInterval) {
     EXPECT_EQ(slowdown_passes(strength), c.passes) << "Elo " << c.elo;
     EXPECT_EQ(nodes_between_polls(strength, 0, false), c.pollInterval) << "Elo " << c.elo;
   }
-  // A node limit sets the interval, whatever the strength.
+  // A node limit shortens the interval, and a limited strength keeps its
+  // own shorter one under a node limit too.
   EXPECT_EQ(nodes_between_polls(128, 10000, false), 10000);
   EXPECT_EQ(nodes_between_polls(128, 50000, false), 30000);
-  EXPECT_EQ(nodes_between_polls(0, 5000, false), 5000);
+  EXPECT_EQ(nodes_between_polls(0, 5000, false), 1000);
+  EXPECT_EQ(nodes_between_polls(0, 100000000, false), 1000);
+  EXPECT_EQ(nodes_between_polls(119, 100000000, false), 15000);
+  EXPECT_EQ(nodes_between_polls(119, 500, false), 500);
   // Under a clock the search looks at its clock every 1000 nodes, whatever the strength.
   EXPECT_EQ(nodes_between_polls(128, 0, true), 1000);
   EXPECT_EQ(nodes_between_polls(0, 0, true), 1000);

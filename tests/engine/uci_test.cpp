@@ -155,6 +155,11 @@ TEST_F(UciCommands, GoLimits) {
   l = go("go movetime 1000", white);  // a move time runs as an infinite search
   EXPECT_EQ(l.moveTime, 1000);
   EXPECT_TRUE(l.infinite);
+  EXPECT_FALSE(l.untilStop);  // ... that answers on its own
+
+  l = go("go depth 3 infinite movetime 1000", white);  // the word waits for "stop", whatever else
+  EXPECT_TRUE(l.infinite);
+  EXPECT_TRUE(l.untilStop);
 
   l = go("go wtime infinite", white);  // the word is consumed as the value
   EXPECT_EQ(l.time[WHITE], 0);
