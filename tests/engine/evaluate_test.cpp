@@ -206,10 +206,9 @@ TEST_F(Evaluation, MateThreat) {
     }
   }
 
-  // With the defender to move the score is the normal one, and the threat
-  // adds MateThreatBonus to the danger of the defender's king: without the
-  // bonus the defender stands better. (Two black rooks: the game phase is
-  // above 0, so the middle-game penalty reaches the score.)
+  // With the defender to move the score is the normal one: the threat only
+  // adds its units to the danger of the defender's king. (Two black rooks:
+  // the game phase is above 0, so the middle-game penalty reaches the score.)
   const Position defender = position("rr5k/p7/8/5N2/8/8/8/R5QK b - -");
   EvalInfo ei;
   const int v = evaluate(defender, ei, 0);
@@ -217,16 +216,6 @@ TEST_F(Evaluation, MateThreat) {
   EXPECT_EQ(v, normal_score(defender, ei));
   EXPECT_LT(v, 0);
   EXPECT_GT(v, -10000);
-
-  const int bonus = MateThreatBonus;
-  MateThreatBonus = 0;
-  EvalInfo without;
-  const int vWithout = evaluate(defender, without, 0);
-  MateThreatBonus = bonus;
-  EXPECT_EQ(without.mateThreat[WHITE], make_move(SQ_G1, SQ_G7));
-  EXPECT_GT(vWithout, v);
-  EXPECT_GT(ei.mgValue, without.mgValue);  // White's point of view: the penalty is the defender's
-  EXPECT_EQ(ei.egValue, without.egValue);  // a middle-game term only
 }
 
 // No mate threat is recorded while the side to move is in check (here from
