@@ -1,16 +1,17 @@
-# Profile-guided build of the engine (the "pgo" presets).
+# Profile-guided build of both engines (the "pgo" presets).
 #
-# TARNWICK_PGO on: before the engine's own targets compile, the build
+# TARNWICK_PGO on: before the engines' own targets compile, the build
 # configures these sources once more in a nested tree (pgo-instrumented/) with
-# TARNWICK_PGO_GENERATE, builds search_bench there with counters, and runs it
-# over its fixed-depth positions (pgo_training.cmake). The counts land in
-# pgo-profile/, named by each object's path below its build tree, so the
-# outer tree finds the counts of its own objects there. Every engine source
-# depends on the training's stamp: a new training recompiles them all.
+# TARNWICK_PGO_GENERATE, builds search_bench and classic_search_bench there
+# with counters, and runs each over its fixed-depth positions
+# (pgo_training.cmake). The counts land in pgo-profile/, named by each
+# object's path below its build tree, so the outer tree finds the counts of
+# its own objects there. Every engine source depends on the training's stamp:
+# a new training recompiles them all.
 #
 # TARNWICK_PGO_GENERATE (a directory): this tree is the instrumented one.
 
-option(TARNWICK_PGO "Compile the engine with the counts of a training run of search_bench" OFF)
+option(TARNWICK_PGO "Compile the engines with the counts of a training run of their search benchmarks" OFF)
 set(TARNWICK_PGO_GENERATE "" CACHE PATH "Instrumented build: the directory the counters are written to")
 
 if(TARNWICK_PGO AND TARNWICK_PGO_GENERATE)
@@ -62,6 +63,7 @@ set(TARNWICK_PGO_PROFILE_DIR ${CMAKE_BINARY_DIR}/pgo-profile)
 set(TARNWICK_PGO_STAMP ${TARNWICK_PGO_PROFILE_DIR}/trained.stamp)
 set(instrumentedDir ${CMAKE_BINARY_DIR}/pgo-instrumented)
 set(instrumentedBench ${instrumentedDir}/search_bench${CMAKE_EXECUTABLE_SUFFIX})
+set(instrumentedClassicBench ${instrumentedDir}/classic_search_bench${CMAKE_EXECUTABLE_SUFFIX})
 
 ExternalProject_Add(pgo_instrumented
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -71,17 +73,21 @@ ExternalProject_Add(pgo_instrumented
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
     -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}
     -DTARNWICK_PGO_GENERATE=${TARNWICK_PGO_PROFILE_DIR}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target search_bench
+  # The classic engine reads the bitbase kpk.bin beside its program at start-up.
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target search_bench classic_search_bench classic_kpk
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${instrumentedBench}
+  BUILD_BYPRODUCTS ${instrumentedBench} ${instrumentedClassicBench}
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
 
 add_custom_command(
   OUTPUT ${TARNWICK_PGO_STAMP}
-  COMMAND ${CMAKE_COMMAND} -DBENCH=${instrumentedBench} -DPROFILE_DIR=${TARNWICK_PGO_PROFILE_DIR}
-          -DSTAMP=${TARNWICK_PGO_STAMP} -P ${CMAKE_CURRENT_LIST_DIR}/pgo_training.cmake
-  DEPENDS ${instrumentedBench} ${CMAKE_CURRENT_LIST_DIR}/pgo_training.cmake pgo_instrumented
-  COMMENT "Training the instrumented search_bench"
+  COMMAND ${CMAKE_COMMAND} -DBENCH=${instrumentedBench} -DCLASSIC_BENCH=${instrumentedClassicBench}
+          -DPROFILE_DIR=${TARNWICK_PGO_PROFILE_DIR} -DSTAMP=${TARNWICK_PGO_STAMP}
+          -P ${CMAKE_CURRENT_LIST_DIR}/pgo_training.cmake
+  DEPENDS ${instrumentedBench} ${instrumentedClassicBench} ${CMAKE_CURRENT_LIST_DIR}/pgo_training.cmake
+          pgo_instrumented
+  WORKING_DIRECTORY ${instrumentedDir}
+  COMMENT "Training the instrumented search_bench and classic_search_bench"
   USES_TERMINAL)
 add_custom_target(pgo_training DEPENDS ${TARNWICK_PGO_STAMP})

@@ -1,20 +1,28 @@
 # The training run of the profile-guided build: the instrumented search_bench
-# searches its fixed-depth positions on one thread (the signature run) and
-# then on two, from fresh counters.
+# and classic_search_bench each search their fixed-depth positions on one
+# thread (the signature run) and then on two, from fresh counters.
 #
-#   cmake -DBENCH=<search_bench> -DPROFILE_DIR=<dir> -DSTAMP=<file> -P pgo_training.cmake
+#   cmake -DBENCH=<search_bench> -DCLASSIC_BENCH=<classic_search_bench>
+#         -DPROFILE_DIR=<dir> -DSTAMP=<file> -P pgo_training.cmake
 
 file(GLOB_RECURSE oldCounts ${PROFILE_DIR}/*.gcda)
 if(oldCounts)
   file(REMOVE ${oldCounts})
 endif()
 
-foreach(run "signature" "2;9")
-  execute_process(COMMAND ${BENCH} ${run} RESULT_VARIABLE result OUTPUT_QUIET)
+function(train)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_QUIET)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "Training run '${BENCH} ${run}' failed: ${result}")
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "Training run '${command}' failed: ${result}")
   endif()
-endforeach()
+endfunction()
+
+# search_bench takes [threads] [depth], classic_search_bench [depth [threads]].
+train(${BENCH} signature)
+train(${BENCH} 2 9)
+train(${CLASSIC_BENCH} signature)
+train(${CLASSIC_BENCH} 8 2)
 
 file(GLOB_RECURSE counts ${PROFILE_DIR}/*.gcda)
 if(NOT counts)
