@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "search_test_util.h"
+#include "test_data.h"
 
 using namespace search_test;
 
@@ -33,13 +34,60 @@ int cpu_time_ms(pid_t pid) {
   return int(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
+// The score of an "info" line as its two words, "cp 150" or "mate 2".
+std::string score_of(const std::string& line) {
+  std::string kind = field(line, "score");
+  return kind.empty() ? "" : kind + " " + field(line, kind);
+}
+
 } // namespace
 
+// Helpers change the order in which a node's moves are searched, never what a
+// fixed-depth search finds where the answer is forced: on every mate-in-two
+// problem of the test data, Rg5+ mating in four and a knight fork that wins
+// the queen (for either colour), 2, 4 and 8 threads play the move of one
+// thread with its score, and one thread finds the forced answer. Splits are
+// allowed from the smallest depth on, so that the searches share work near
+// the root. The middle-game positions are not forced: there each search plays
+// a legal move.
 TEST(ThreadsSearch, FixedDepthOnOneToEightThreads) {
+  // forced: the score one thread must find, "cp" for a queen won (900 or more);
+  // best: the forced move, "" where the problem's key is checked elsewhere.
+  struct Case { std::string fen; int depth; std::string forced; std::string best; };
+  std::vector<Case> cases;
+  for (const std::string& row : read_test_rows("mate-in-2.epd"))
+    cases.push_back({row.substr(0, row.find(" bm ")) + " 0 1", 7, "mate 2", ""});
+  cases.push_back({"3q1r2/6k1/p2pQb2/4pR1p/4B3/2P3P1/P4PK1/8 w - - 0 1", 10, "mate 4", "f5g5"});
+  cases.push_back({"r3k2r/ppp2ppp/2n1b3/1N1q4/8/8/PPP2PPP/R1BQKB1R w KQkq - 0 1", 9, "cp", "b5c7"});
+  cases.push_back({"r1bqkb1r/ppp2ppp/8/8/1n1Q4/2N1B3/PPP2PPP/R3K2R b KQkq - 0 1", 9, "cp", "b4c2"});
+
   Engine engine;
   ASSERT_TRUE(engine.ok);
+  engine.send("setoption name Minimum Split Depth value 4");
+  std::vector<std::string> oneThreadScore(cases.size()), oneThreadMove(cases.size());
   for (int threads : {1, 2, 4, 8}) {
     engine.send("setoption name Threads value " + std::to_string(threads));
+    for (size_t i = 0; i < cases.size(); i++) {
+      const Case& c = cases[i];
+      auto lines = engine.search({"ucinewgame", "position fen " + c.fen, "go depth " + std::to_string(c.depth)});
+      std::string score = score_of(last_pv_line(lines));
+      std::string move = bestmove_of(lines);
+      if (threads == 1) {
+        oneThreadScore[i] = score;
+        oneThreadMove[i] = move;
+        if (c.forced == "cp") {
+          EXPECT_TRUE(starts_with(score, "cp ") && std::stoi(score.substr(3)) >= 900) << c.fen << ": " << score;
+        } else {
+          EXPECT_EQ(score, c.forced) << c.fen;
+        }
+        if (!c.best.empty()) {
+          EXPECT_EQ(move, c.best) << c.fen;
+        }
+        continue;
+      }
+      EXPECT_EQ(score, oneThreadScore[i]) << threads << " threads, " << c.fen;
+      EXPECT_EQ(move, oneThreadMove[i]) << threads << " threads, " << c.fen;
+    }
     for (const char* fen : Fens) {
       auto lines = engine.search({"ucinewgame", std::string("position fen ") + fen, "go depth 5"});
       EXPECT_TRUE(contains(legal_moves(fen), bestmove_of(lines)))
