@@ -74,8 +74,10 @@ TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndInputIsNotRead) {
     ::mkdir("bench_input", 0700);
     TarnwickProcess engine(args, "bench_input");
     ASSERT_TRUE(engine.started());
+    // A 1024 MB table is made and cleared before the first line: under the
+    // thread sanitizer that alone takes half a minute.
     std::string first;
-    ASSERT_TRUE(engine.read_line(first)) << args[1];
+    ASSERT_TRUE(engine.read_line(first, 120000)) << args[1];
     EXPECT_EQ(first.rfind("info", 0), 0u) << first;
     engine.send("quit");
     engine.close_stdin();
