@@ -98,10 +98,12 @@ constexpr int MinNodesBetweenPolls     = 1000;
 constexpr int FullStrength             = 128;
 
 // Repetitions of the slowdown work per node, by strength deficit (capped at 27).
+// clang-format off
 constexpr int SlowdownTable[28] = {
      0,    7,   16,   35,   46,   59,   73,   90,  110,  133,  159,  187,  217,  250,
    290,  335,  386,  442,  508,  578,  658,  752,  852,  960, 1080, 1220, 1400, 1590
 };
+// clang-format on
 
 
 // ---------------------------------------------------------------------------
