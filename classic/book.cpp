@@ -86,7 +86,7 @@ void sort_book_entries(bookentry_t* entries, int count) {
 } // namespace
 
 int init_book(book_t* book, const char* file_name) {
-  book->file = std::fopen(file_name, "rb");
+  book->file = open_regular_file(file_name);
   if (!book->file) {
     book->found = book->is_active = 0;
     book->size = 0;

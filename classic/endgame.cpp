@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "eval.h"
+#include "io.h"
 #include "see.h"
 
 namespace {
@@ -214,11 +215,11 @@ std::string beside_program(const char* name) {
 }  // namespace
 
 bool init_kpk() {
-  std::FILE* f = std::fopen("kpk.bin", "rb");
+  std::FILE* f = open_regular_file("kpk.bin");
   if (!f) {
     std::string path = beside_program("kpk.bin");
     if (!path.empty())
-      f = std::fopen(path.c_str(), "rb");
+      f = open_regular_file(path.c_str());
   }
   if (!f) {
     std::printf("kpk.bin not found!\n");

@@ -788,15 +788,20 @@ bool init_eval_cache() {
   uint64_t n = EVAL_CACHE_MIN_ENTRIES;
   while (n * 2 <= wanted)
     n *= 2;
-  if (n == EvalCacheSize)
+  // A size that could not be had last time is not tried or reported again
+  // (the next search after a "setoption" asks for it once more).
+  static uint64_t failed = 0;
+  if (n == EvalCacheSize || (n == failed && EvalCache))
     return true;
 
   eval_hashentry_t* cache = new (std::nothrow) eval_hashentry_t[n]();
   if (!cache) {
+    failed = n;
     std::printf("Not enough memory for a static evaluation cache of %llu entries\n", (unsigned long long)n);
     std::fflush(stdout);
     return EvalCache != nullptr;
   }
+  failed = 0;
   free_eval_cache();
   EvalCache     = cache;
   EvalCacheSize = n;

@@ -9,8 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "root.h"
@@ -27,21 +31,35 @@ namespace {
 // The input reader's state.  Only the main thread reads input: no lock.
 // ---------------------------------------------------------------------------
 
-// Room for read-ahead; every line handed out is shorter than this, so a full
-// buffer always holds a line or a piece of one.
-constexpr size_t INPUT_BUFFER_SIZE = 16384;
+// Bytes asked of fd 0 at a time.  The buffer grows to hold a long line whole
+// (up to MAX_INPUT_LINE and one read more) and keeps its size afterwards, so
+// reading a line allocates nothing once the longest line so far has fit.
+constexpr size_t READ_CHUNK = 16384;
 
-char   InputBuffer[INPUT_BUFFER_SIZE];
-size_t InputLength = 0;     // bytes read from fd 0 and not yet handed out
-bool   InputEnded  = false; // end of input or a read error has been seen
+std::vector<char> InputBuffer(READ_CHUNK);
+size_t InputStart   = 0;     // the bytes from InputStart to InputEnd are read and not yet handed out
+size_t InputEnd     = 0;
+bool   InputEnded   = false; // end of input or a read error has been seen
+bool   DroppingLine = false; // the rest of an overlong line is read and dropped
 
-// Reads what fd 0 has into the free room of InputBuffer; blocks until data
-// arrives.  False (and InputEnded) at end of input or on a read error.
+// The line read during a search, kept from one poll to the next with its room.
+std::string SearchInputLine;
+
+// Reads what fd 0 has into the free room behind InputEnd, making room first;
+// blocks until data arrives.  False (and InputEnded) at end of input or on a
+// read error.
 bool fill_input_buffer() {
+  if (InputBuffer.size() - InputEnd < READ_CHUNK && InputStart > 0) {
+    std::memmove(InputBuffer.data(), InputBuffer.data() + InputStart, InputEnd - InputStart);
+    InputEnd -= InputStart;
+    InputStart = 0;
+  }
+  if (InputBuffer.size() - InputEnd < READ_CHUNK)
+    InputBuffer.resize(std::max(InputBuffer.size() * 2, InputEnd + READ_CHUNK));
   for (;;) {
-    ssize_t n = read(0, InputBuffer + InputLength, INPUT_BUFFER_SIZE - InputLength);
+    ssize_t n = read(0, InputBuffer.data() + InputEnd, InputBuffer.size() - InputEnd);
     if (n > 0) {
-      InputLength += size_t(n);
+      InputEnd += size_t(n);
       return true;
     }
     if (n < 0 && errno == EINTR)
@@ -56,13 +74,32 @@ bool fill_input_buffer() {
   }
 }
 
-// Hands out the first count bytes of the buffer as a line; skip more bytes
-// (the line feed) are dropped with them.
-void take_input(char* buffer, size_t count, size_t skip) {
-  std::memcpy(buffer, InputBuffer, count);
-  buffer[count] = '\0';
-  InputLength -= count + skip;
-  std::memmove(InputBuffer, InputBuffer + count + skip, InputLength);
+// Drops everything buffered: the bytes of a line being dropped.
+void drop_input() {
+  InputStart = InputEnd = 0;
+}
+
+void report_overlong_line() {
+  print_line("info string Input line longer than %zu characters dropped", MAX_INPUT_LINE);
+}
+
+// Hands out the bytes from InputStart up to end as a line (without a carriage
+// return at its end) and drops skip more bytes (the line feed) with them.
+// False, after one message, for a line over the bound.
+bool take_input(std::string& line, size_t end, size_t skip) {
+  const char* text = InputBuffer.data() + InputStart;
+  size_t length = end - InputStart;
+  if (length > 0 && text[length - 1] == '\r')
+    length--;
+  const bool fits = length <= MAX_INPUT_LINE;
+  if (fits)
+    line.assign(text, length);
+  else
+    report_overlong_line();
+  InputStart = end + skip;
+  if (InputStart == InputEnd)
+    drop_input();
+  return fits;
 }
 
 // ---------------------------------------------------------------------------
@@ -126,40 +163,50 @@ int64_t get_time() {
 // ---------------------------------------------------------------------------
 
 int Bioskey() {
-  if (InputLength > 0 || InputEnded)
+  if (InputStart < InputEnd || InputEnded)
     return 1;
   pollfd fd{0, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;  // readable, hung up or in error: a read won't block
 }
 
-bool read_input_line(char* buffer, size_t size) {
-  assert(size >= 2 && size <= INPUT_BUFFER_SIZE);
-  const size_t longest = size - 1;
-  size_t scanned = 0;  // bytes known to hold no line feed
+bool read_input_line(std::string& line) {
+  // The bytes behind InputStart known to hold no line feed: a long line is
+  // scanned once, however many reads it takes (a read may move the bytes to
+  // the front of the buffer, so the count is kept from InputStart).
+  size_t scanned = 0;
   for (;;) {
-    // A line feed right behind a piece of full length still ends that line.
-    const size_t limit = InputLength < size ? InputLength : size;
-    const void* eol = std::memchr(InputBuffer + scanned, '\n', limit > scanned ? limit - scanned : 0);
+    const char* from = InputBuffer.data() + InputStart + scanned;
+    const void* eol  = std::memchr(from, '\n', InputEnd - InputStart - scanned);
     if (eol) {
-      size_t count = size_t(static_cast<const char*>(eol) - InputBuffer);
-      take_input(buffer, count, 1);
-      if (count > 0 && buffer[count - 1] == '\r')
-        buffer[count - 1] = '\0';
-      return true;
+      const size_t end = size_t(static_cast<const char*>(eol) - InputBuffer.data());
+      scanned = 0;
+      if (DroppingLine) {  // the end of a line already reported
+        DroppingLine = false;
+        InputStart   = end + 1;
+        if (InputStart == InputEnd)
+          drop_input();
+        continue;
+      }
+      if (take_input(line, end, 1))
+        return true;
+      continue;
     }
-    if (InputLength >= longest) {  // a long line: this piece now, the rest later
-      take_input(buffer, longest, 0);
-      return true;
+    // Past the bound (a carriage return may still come before the line
+    // feed): one message, and the line is dropped as it comes.
+    if (!DroppingLine && InputEnd - InputStart > MAX_INPUT_LINE + 1) {
+      report_overlong_line();
+      DroppingLine = true;
     }
-    scanned = InputLength;
+    if (DroppingLine)
+      drop_input();
+    scanned = InputEnd - InputStart;
     if (InputEnded || !fill_input_buffer()) {
-      if (InputLength == 0)
+      DroppingLine = false;
+      if (InputStart == InputEnd)
         return false;
-      size_t count = InputLength;  // a last line without a line feed
-      take_input(buffer, count, 0);
-      if (buffer[count - 1] == '\r')
-        buffer[count - 1] = '\0';
-      return true;
+      if (take_input(line, InputEnd, 0))  // a last line without a line feed
+        return true;
+      return false;
     }
   }
 }
@@ -167,18 +214,37 @@ bool read_input_line(char* buffer, size_t size) {
 void check_for_input() {
   if (RSI.thinking_status == THINKING_ABORTED || !Bioskey())
     return;
-  char line[255];
-  const bool ended = !read_input_line(line, sizeof line);
-  handle_search_input(line, ended, false);
+  const bool ended = !read_input_line(SearchInputLine);
+  handle_search_input(SearchInputLine.c_str(), ended, false);
 }
 
 void wait_for_stop_or_ponderhit() {
-  char line[4096];
   for (;;) {
-    const bool ended = !read_input_line(line, sizeof line);
-    if (handle_search_input(line, ended, true))
+    const bool ended = !read_input_line(SearchInputLine);
+    if (handle_search_input(SearchInputLine.c_str(), ended, true))
       return;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the type is
+// then checked on the open file itself, so nothing can change in between.
+std::FILE* open_regular_file(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f)
+    close(fd);
+  return f;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "position.h"
 
@@ -29,13 +31,14 @@ int64_t get_time();
 //   Bioskey: non-zero, without blocking, when a read_input_line would not
 //            block: a line or part of one is buffered, fd 0 is readable, or
 //            input has ended (the read then meets the end at once).
-//   read_input_line: the next line into buffer, at most size - 1 characters,
-//            without its line feed and a carriage return before it; a longer
-//            line is handed out in pieces, each of them a line of its own.
-//            False at end of input (a last line without a line feed is still
-//            handed out first).
+//   read_input_line: the next line into line, whole, without its line feed
+//            and a carriage return before it.  A line longer than
+//            MAX_INPUT_LINE characters is dropped whole, with one message,
+//            and the next line is read.  False at end of input (a last line
+//            without a line feed is still handed out first).
+constexpr size_t MAX_INPUT_LINE = size_t(1) << 20;
 int  Bioskey        ();
-bool read_input_line(char* buffer, size_t size);
+bool read_input_line(std::string& line);
 
 // True once "quit" (or the end of input) has arrived during a search: the
 // search's entry ends the program after the search instead of answering.
@@ -52,6 +55,15 @@ void check_for_input();
 // "isready" meanwhile and dropping any other line.  "quit" and the end of
 // input set EngineShouldQuit and abort the search.
 void wait_for_stop_or_ponderhit();
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+// Opens path for binary reading when it names a regular file; nullptr when
+// it is missing, unreadable or anything else (a FIFO, a directory, a
+// device), so that no start-up waits for a writer or reads a stream.
+std::FILE* open_regular_file(const char* path);
 
 // ---------------------------------------------------------------------------
 // Text

@@ -103,7 +103,7 @@ move_t legal_reply(position_t* pos, move_t move, move_t pondermove) {
 
 void init_learning(const char* file_name) {
   std::memset(LearnTable, 0, sizeof(LearnTable));
-  FILE* f = std::fopen(file_name, "rb");
+  FILE* f = open_regular_file(file_name);
   if (!f)
     return;
   std::vector<uint8_t> bytes(LEARN_FILE_SIZE, 0xFF);

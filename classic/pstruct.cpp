@@ -255,25 +255,24 @@ void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
 }  // namespace
 
 p_hashentry_t* PawnHashTable[PAWN_HASH_THREADS];
+int            PawnHashTables = 0;
+
+p_hashentry_t* (*PawnTableAllocator)() = [] { return new (std::nothrow) p_hashentry_t[PAWN_HASH_SIZE]; };
 
 int init_pawn_hash_table(int num_of_threads) {
-  int n = std::clamp(num_of_threads, 1, PAWN_HASH_THREADS);
-  for (int i = 0; i < n; i++) {
-    if (!PawnHashTable[i]) {
-      PawnHashTable[i] = new (std::nothrow) p_hashentry_t[PAWN_HASH_SIZE];
-      if (!PawnHashTable[i]) {
-        std::printf("Not enough memory for the pawn hash table of thread %d\n", i);
-        std::fflush(stdout);
-        return i;
-      }
-    }
-    clear_table(PawnHashTable[i]);
+  const int n = std::clamp(num_of_threads, 1, PAWN_HASH_THREADS);
+  int made = 0;
+  for (; made < n; made++) {
+    if (!PawnHashTable[made] && !(PawnHashTable[made] = PawnTableAllocator()))
+      break;
+    clear_table(PawnHashTable[made]);
   }
-  for (int i = n; i < PAWN_HASH_THREADS; i++) {
+  for (int i = made; i < PAWN_HASH_THREADS; i++) {
     delete[] PawnHashTable[i];
     PawnHashTable[i] = nullptr;
   }
-  return n;
+  PawnHashTables = made;
+  return made;
 }
 
 void free_pawn_hash_table() {
@@ -281,6 +280,7 @@ void free_pawn_hash_table() {
     delete[] table;
     table = nullptr;
   }
+  PawnHashTables = 0;
 }
 
 p_hashentry_t* analyse_pawn_structure(const position_t* pos, int thread_id) {

@@ -38,11 +38,16 @@ constexpr int PAWN_HASH_THREADS = 4;
 constexpr int PAWN_HASH_SIZE    = 65536;
 
 extern p_hashentry_t* PawnHashTable[PAWN_HASH_THREADS];
+extern int            PawnHashTables;  // threads 0 to PawnHashTables - 1 have a table
+
+// Makes one table, uncleared, or nullptr when memory runs out; tests replace
+// it to see how the engine lives with fewer tables.
+extern p_hashentry_t* (*PawnTableAllocator)();
 
 // Gives each of the first num_of_threads threads (bounded to 1..4) an empty
 // table and frees the others; returns the number of threads that have a
-// table, which is less than asked only when memory ran out (one line is
-// printed then, and the tables that existed are kept).
+// table (PawnHashTables), which is less than asked only when memory ran out.
+// No more threads may search than have a table: the callers act on the count.
 int  init_pawn_hash_table  (int num_of_threads);
 void free_pawn_hash_table  ();
 

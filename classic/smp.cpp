@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <type_traits>
 
 #include "extend.h"
+#include "init.h"
 #include "io.h"
 #include "move.h"
 #include "order.h"
@@ -122,8 +124,13 @@ void init_threads(int n) {
   // A second start-up first ends the helpers of the first.
   stop_threads();
 
-  // Step 1. Pawn tables for every thread slot.
-  init_pawn_hash_table(n);
+  // Step 1. Pawn tables for every thread slot. Without a single one nothing
+  // can be evaluated; with fewer than asked the searches run on fewer
+  // threads (init_engine_options).
+  if (init_pawn_hash_table(n) == 0) {
+    std::fprintf(stderr, "Cannot allocate a pawn hash table\n");
+    quit(1);
+  }
 
   // Steps 2, 3. No split point in use; helpers idle, the main thread busy.
   for (int i = 0; i < MAX_THREADS; i++) {

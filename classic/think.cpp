@@ -136,9 +136,22 @@ void init_engine_options(int side) {
     clear_tt();
   init_eval_cache();
   if (Options.threads != OldNumOfThreads) {
-    init_pawn_hash_table(Options.threads);
+    const int made = init_pawn_hash_table(Options.threads);
+    if (made < std::clamp(Options.threads.load(), 1, PAWN_HASH_THREADS))
+      print_line("info string Not enough memory for %d pawn hash tables: searching with %d threads",
+                 Options.threads.load(), made);
     OldNumOfThreads = Options.threads;
   }
+  // No thread searches without its own pawn table.
+  if (Options.threads > PawnHashTables)
+    Options.threads = PawnHashTables;
+}
+
+void init_option_tables() {
+  Options.use_eval_cache  = check("Static evaluation cache");
+  Options.eval_cache_size = spin("Static evaluation cache size");
+  init_tt(spin("Hash"));
+  init_eval_cache();
 }
 
 time_budget_t time_budget(int64_t time, int64_t inc, int movestogo, bool ponder_option) {

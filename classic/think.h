@@ -59,6 +59,11 @@ extern engine_options_t Options;
 // the pawn hash tables when the thread count changed.
 void init_engine_options(int side);
 
+// Makes the transposition table and the evaluation cache the options ask for
+// now ("setoption" calls it when their size changes); init_engine_options
+// still applies a size set any other way.
+void init_option_tables();
+
 // One "go" on pos (the root position). Times and increments in ms, movestogo
 // 0 when not given, the limits 0 when not given; moves is the "searchmoves"
 // list ended by 0 (empty: every move). The answer is left in RSI.bestmove and

@@ -22,6 +22,11 @@ static_assert(sizeof(tt_bucket_t) == 64, "bucket layout changed");
 
 tt_bucket_t* Buckets = nullptr;
 
+// The bucket count that could not be allocated last: asked for again (by the
+// next search after a "setoption"), it is not tried or reported a second
+// time; another size is.
+uint64_t FailedBuckets = 0;
+
 struct alignas(64) write_count_line_t {
   std::atomic<uint32_t> count{0};
 };
@@ -44,10 +49,11 @@ uint64_t tt_bucket_count(int size_mb) {
 
 void init_tt(int size_mb) {
   const uint64_t n = tt_bucket_count(size_mb);
-  if (n == TT_size)
+  if (n == TT_size || (n == FailedBuckets && Buckets))
     return;
   tt_bucket_t* table = new (std::nothrow) tt_bucket_t[n]();
   if (!table) {
+    FailedBuckets = n;
     if (!Buckets) {
       std::fprintf(stderr, "Cannot allocate a hash table of %llu MB\n", (unsigned long long)(n >> 14));
       quit(1);
@@ -57,6 +63,7 @@ void init_tt(int size_mb) {
     std::fflush(stdout);
     return;
   }
+  FailedBuckets = 0;
   delete[] Buckets;
   Buckets = table;
   TT      = Buckets[0].entries;

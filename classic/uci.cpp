@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "book.h"
 #include "eval.h"
 #include "init.h"
 #include "io.h"
@@ -274,7 +276,7 @@ move_t parse_move(const position_t* pos, const char* s) {
 
 position_t RootPosition;
 const char StartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 0";
-char       Command[COMMAND_SIZE];
+std::string Command;
 
 namespace {
 
@@ -350,9 +352,9 @@ void uci_main_loop() {
 }
 
 void wait_for_command() {
-  if (!read_input_line(Command, sizeof Command))
-    std::snprintf(Command, sizeof Command, "quit");
-  dispatch_command(Command);
+  if (!read_input_line(Command))
+    Command = "quit";
+  dispatch_command(Command.c_str());
 }
 
 // The first match wins: "ucinewgame" before "uci"; any word that begins with
@@ -386,8 +388,9 @@ void handle_uci_command() {
 
 // "startpos" or "fen <FEN>", then "moves" and the moves to play.  A rejected
 // FEN leaves the position as it was and plays none of the moves after it.
-// Each move is played only when it is legal; an illegal one is reported and
-// the list goes on.
+// Each move is played only when it is legal (in check: one of the evasions,
+// since move_is_legal passes every move there); an illegal one is reported
+// and the list goes on.
 void handle_position_command(const char* args) {
   const char* s = skip_blanks(args);
   if (starts_with(s, "startpos")) {
@@ -411,8 +414,10 @@ void handle_position_command(const char* args) {
       if (n + 1 < sizeof token)
         token[n++] = *s;
     token[n] = '\0';
-    const move_t m = parse_move(&RootPosition, token);
-    if (m && move_is_legal(&RootPosition, m)) {
+    move_t m = parse_move(&RootPosition, token);
+    if (m)
+      m = legal_move_matching(&RootPosition, m, MOVE_ID);
+    if (m) {
       undo_info_t u;
       make_move(&RootPosition, m, &u);
     } else
@@ -491,4 +496,10 @@ void handle_setoption_command(const char* args) {
   const size_t at = size_t(value - name);
   name[at > 0 ? at - 1 : 0] = '\0';
   set_option_value(name, args_after(args + at, 5));
+  // A table an option sizes is made now, before the next "isready" is
+  // answered, and not at the start of the next search, whose clock would pay
+  // for it.
+  if (std::strcmp(name, "Hash") == 0 || std::strcmp(name, "Static evaluation cache") == 0
+      || std::strcmp(name, "Static evaluation cache size") == 0)
+    init_option_tables();
 }

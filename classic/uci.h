@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "position.h"
 
@@ -11,9 +12,9 @@
 extern position_t RootPosition;
 extern const char StartPosition[];
 
-// The current input line of the command loop.
-constexpr size_t COMMAND_SIZE = 4096;
-extern char Command[COMMAND_SIZE];
+// The current input line of the command loop, read whole (up to
+// MAX_INPUT_LINE characters); it keeps its room from one line to the next.
+extern std::string Command;
 
 // The command loop: reads one line at a time and dispatches it by its first
 // word (any letter case; a line that begins with a command word counts as

@@ -24,6 +24,7 @@
 #include "movegen.h"
 #include "movepick.h"
 #include "san.h"
+#include "search_rules.h"
 #include "tt.h"
 #include "ucioption.h"
 #include "value.h"
@@ -492,23 +493,14 @@ Value node_result(const Position& pos, SearchStack& s, int ply, Depth depth, Val
                   Value bestValue, const Move movesSearched[], int moveCount, bool isCheck, int threadID);
 bool  raise_best(SearchStack ss[], int ply, Value value, Value& bestValue, Value& alpha);
 bool  root_score_dropped(Value rootValue);
-Value futility_margin(Depth depth);
 void  update_pv(SearchStack ss[], int ply);
 void  sp_update_pv(SearchStack* pss, SearchStack ss[], int ply);
-Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singleReply, bool mateThreat);
-bool  connected_moves(const Position& pos, Move m1, Move m2);
-bool  ok_to_do_nullmove(const Position& pos);
-bool  ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d);
 
 // Move-count pruning skips moves unsearched, so it waits until the node has a
 // score that is no forced mate against the side to move: while every move
 // tried so far loses by mate, a skipped move may be the escape, and the node
 // would return a mate that is not there (a too short mate at the root).
 inline bool escapes_mate(Value bestValue) { return bestValue > -MateScoreThreshold; }
-Value approximate_eval(const Position& pos);
-Value value_to_tt(Value v, int ply);
-Value value_from_tt(Value v, int ply);
-bool  ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, Value beta, int ply);
 void  slowdown(const Position& pos);
 bool  reducible(Move m, Depth ext, int moveCount, int fullDepthMoves, bool capture, bool passedPawnPush,
                 const SearchStack& s);
@@ -587,6 +579,8 @@ Value margin_option(const char* name) {
   return Value(get_option_value_spin(name) * 256 / 100);
 }
 
+} // namespace
+
 void read_search_parameters() {
   Params.PonderingEnabled = get_option_value_bool("Ponder");
   Params.MultiPV = get_option_value_spin("MultiPV");
@@ -617,8 +611,6 @@ void read_search_parameters() {
   Params.MinimumSplitDepth = get_option_value_spin("Minimum Split Depth") * OnePly;
   Params.MaxThreadsPerSplitPoint = get_option_value_spin("Maximum Number of Threads per Split Point");
 }
-
-} // namespace
 
 void think(const Position& pos, const SearchLimits& limits) {
 
@@ -1529,11 +1521,15 @@ inline bool root_score_dropped(Value rootValue) {
   return iteration >= 2 && rootValue <= Run.ValueByIteration[iteration - 1] - ProblemMargin;
 }
 
+} // namespace
+
 // Futility margin of search at depth (below FutilityDepth).
-inline Value futility_margin(Depth depth) {
+Value futility_margin(Depth depth) {
   return depth < 2 * OnePly ? Params.FutilityMargin1
                             : Value(int(Params.FutilityMargin2) + int(depth - 2 * OnePly) * FutilityMarginPerDepth);
 }
+
+namespace {
 
 // Late move reduction takes a quiet, unextended move from the fullDepthMoves-th
 // move of a node on, unless it castles or is one of the ply's killers. (Plain
@@ -1660,6 +1656,8 @@ void sp_update_pv(SearchStack* pss, SearchStack ss[], int ply) {
     ss[ply].pv[p] = pss[ply].pv[p] = ss[ply + 1].pv[p];
   ss[ply].pv[p] = pss[ply].pv[p] = MOVE_NONE;
 }
+
+} // namespace
 
 Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singleReply, bool mateThreat) {
 
@@ -1792,6 +1790,8 @@ bool ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, V
   return ((ttType & VALUE_TYPE_LOWER) && v >= beta)
       || ((ttType & VALUE_TYPE_UPPER) && v < beta);
 }
+
+namespace {
 
 // Spends a fixed amount of real work per node; the counts are consumed so the
 // loop cannot be optimised away.
@@ -2195,6 +2195,11 @@ void init_threads() {
     std::uninitialized_value_construct_n(StaticValues.get(), entries);
   }
 
+  // After stop_threads the exit flag is still up and the run marked busy: a
+  // restart lowers the one and marks the run idle, or the new helpers would
+  // leave at once (or spin instead of sleeping).
+  Run.AllThreadsShouldExit = false;
+  Run.Idle = true;
   for (int i = 1; i < THREAD_MAX; i++) {
     Pool.Threads[i].stop = false;
     Pool.Threads[i].workIsWaiting = false;

@@ -87,6 +87,40 @@ TEST_F(ProgramFiles, GoIsAnsweredFromTheBookAtOnce) {
   quit();
 }
 
+// The book is asked only in the first 60 plies after the position was set
+// up, counted from the "position" command's start (not the FEN's move
+// number): ply 59 is answered from it, ply 60 and later are searched.
+TEST_F(ProgramFiles, TheBookIsAskedOnlyBeforePlySixty) {
+  const std::string knightsOut = "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 30";
+  write_file(dir.file("book.bin"), book_bytes({{position_from(StartFen).key, book_move(E2, E4), 1, 1},
+                                               {position_from(knightsOut).key, book_move(F6, G8), 1, 1}}));
+  start();
+  auto shuffles = [](int cycles) {
+    std::string moves = "position startpos moves";
+    for (int i = 0; i < cycles; i++)
+      moves += " g1f3 g8f6 f3g1 f6g8";
+    return moves;
+  };
+  struct Row { std::string position; const char* book_move; };
+  const Row rows[] = {
+    {shuffles(14), "e2e4"},                       // ply 56
+    {shuffles(14) + " g1f3 g8f6 f3g1", "f6g8"},   // ply 59
+    {shuffles(15), nullptr},                      // ply 60
+    {shuffles(15) + " g1f3 g8f6 f3g1", nullptr},  // ply 63
+    {shuffles(300), nullptr},                     // ply 1200: past the key history's re-basing
+    {"position fen " + knightsOut, "f6g8"},       // ply 0 of a position set up late in a game
+  };
+  for (const Row& row : rows) {
+    engine->send(row.position);
+    const std::vector<std::string> lines = go("go depth 1");
+    if (row.book_move)
+      EXPECT_EQ(lines, std::vector<std::string>{std::string("bestmove ") + row.book_move + " "}) << row.position;
+    else
+      EXPECT_GT(lines.size(), 1u) << "searched: " << row.position;
+  }
+  quit();
+}
+
 // A ponder search answered from the book holds its answer: "bestmove"
 // comes after "ponderhit" or "stop", never before.
 TEST_F(ProgramFiles, APonderSearchAnsweredFromTheBookWaitsForPonderhit) {

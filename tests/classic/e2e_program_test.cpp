@@ -367,13 +367,15 @@ TEST_F(Program, HostileInputNeverCrashes) {
   EXPECT_EQ(engine->wait_exit(), 0);
 }
 
-TEST_F(Program, APieceOfAnOverlongLineIsALineOfItsOwn) {
-  // The command buffer holds 4095 characters; the rest of a longer line is
-  // read as the next line.
-  engine->send(std::string(4095, ' ') + "isready");
-  std::string line;
-  ASSERT_TRUE(engine->read_line(line));
-  EXPECT_EQ(line, "readyok");
+TEST_F(Program, ALongLineIsReadAsOneLine) {
+  // However long, a line is one line: the "position" behind 4095 blanks is
+  // no command of its own, and the line begins with none.
+  engine->send("position startpos");
+  engine->send(std::string(4095, ' ') + "position fen " + OneMoveFen);
+  EXPECT_EQ(join(lines_before_ready()), "");
+  engine->send("go depth 1");
+  const std::string move = best_move();
+  EXPECT_EQ(StartMoves.count(move), 1u) << "bestmove " << move;
   quit_cleanly();
 }
 

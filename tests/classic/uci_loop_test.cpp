@@ -81,6 +81,33 @@ TEST_F(CommandTest, PositionReportsMovesItCannotPlayAndGoesOn) {
   }
 }
 
+// In check every move passes move_is_legal (the search plays only evasions
+// there), so a move of the "position" command must be one of the evasions:
+// a move that leaves the king in check is refused, the position stays as it
+// was and the moves after it are still played.
+TEST_F(CommandTest, PositionInCheckPlaysOnlyEvasions) {
+  struct Row { const char* command; const char* output; const char* fen; };
+  const Row rows[] = {
+    // A queen that could take the king must not be given the chance.
+    {"position startpos moves e2e4 f7f6 d1h5 a7a6 h5e8", "Illegal move: a7a6\nIllegal move: h5e8\n",
+     "rnbqkbnr/ppppp1pp/5p2/7Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2"},
+    {"position startpos moves e2e4 f7f6 d1h5 a7a6 g7g6", "Illegal move: a7a6\n",
+     "rnbqkbnr/ppppp2p/5pp1/7Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3"},
+    {"position fen 7k/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1a2", "Illegal move: a1a2\n",
+     "7k/8/8/8/8/8/1q6/K7 w - - 0 1"},
+    {"position fen 7k/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1a2 a1b2 h8g8", "Illegal move: a1a2\n",
+     "6k1/8/8/8/8/8/1K6/8 w - - 1 2"},
+    // A pinned bishop may not block the check.
+    {"position fen 4r1k1/8/8/8/1b6/8/3B4/4K3 w - - 0 1 moves d2e3 e1f2", "Illegal move: d2e3\n",
+     "4r1k1/8/8/8/1b6/8/3B1K2/8 b - - 1 1"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(output_of(row.command), row.output) << row.command;
+    EXPECT_EQ(RootPosition.key, key_of(row.fen)) << row.command;
+    EXPECT_TRUE(position_is_ok(&RootPosition)) << row.command;
+  }
+}
+
 TEST_F(CommandTest, BothCastlingNotationsAreAccepted) {
   for (const char* move : {"e1g1", "e1h1"}) {
     const std::string command = std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves ") + move;

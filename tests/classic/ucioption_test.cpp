@@ -139,6 +139,10 @@ TEST_F(OptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
 // The exit goes through quit, which may write the learning file: the child
 // runs in a directory of its own.
 TEST_F(OptionTest, ATableBeyondItsSizeEndsTheProgram) {
+  // A child forked from a process whose search threads run (another test
+  // started the engine) would have quit join threads it does not have: the
+  // child starts afresh instead.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   EXPECT_EXIT(

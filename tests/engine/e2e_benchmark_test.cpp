@@ -70,7 +70,7 @@ TEST(BenchmarkCommandLine, ArgumentChecks) {
 TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndInputIsNotRead) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"bench", "4", "1"}, std::vector<std::string>{"bench", "16", "8"},
-        std::vector<std::string>{"bench", "8MB", "2threads"}}) {
+        std::vector<std::string>{"bench", "8MB", "2threads"}, std::vector<std::string>{"bench", "1024", "1"}}) {
     ::mkdir("bench_input", 0700);
     TarnwickProcess engine(args, "bench_input");
     ASSERT_TRUE(engine.started());

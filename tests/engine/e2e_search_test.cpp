@@ -315,26 +315,49 @@ TEST(E2eSearch, SearchmovesRestrictTheRoot) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
+// Every update prints one block of "info multipv" lines numbered 1 to
+// min(MultiPV, legal moves) in order, each line's first move legal and
+// different from the others of its block.
 TEST(E2eSearch, MultiPVPrintsThatManyLines) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  auto lines = engine.search({"setoption name MultiPV value 3", "position startpos", "go depth 4"});
-  bool seen[4] = {};
-  for (const std::string& l : lines)
-    if (starts_with(l, "info multipv ")) {
-      int k = std::stoi(field(l, "multipv"));
-      ASSERT_TRUE(k >= 1 && k <= 3) << l;
-      seen[k] = true;
-      EXPECT_TRUE(contains(legal_moves(StartFen), field(l, "pv"))) << l;
+  auto blocks = [](const std::vector<std::string>& lines) {
+    // A block starts at each "multipv 1" line.
+    std::vector<std::vector<std::string>> result;
+    for (const std::string& l : lines) {
+      if (!starts_with(l, "info multipv "))
+        continue;
+      if (field(l, "multipv") == "1" || result.empty())
+        result.emplace_back();
+      result.back().push_back(l);
     }
-  EXPECT_TRUE(seen[1] && seen[2] && seen[3]);
-
-  // Two legal moves only: two lines per update.
-  lines = engine.search({"position fen k7/8/8/8/7p/p7/P6P/K7 w - - 0 1", "go depth 3"});
-  for (const std::string& l : lines)
-    if (starts_with(l, "info multipv ")) {
-      EXPECT_LE(std::stoi(field(l, "multipv")), 2) << l;
+    return result;
+  };
+  struct Row { const char* fen; int multiPV; size_t perBlock; };
+  const Row rows[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3, 3},
+    // Two legal moves (a1-b1 and h2-h3): two lines per update.
+    {"k7/8/8/8/7p/p7/P6P/K7 w - - 0 1", 3, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.fen);
+    auto lines = engine.search({"setoption name MultiPV value " + std::to_string(r.multiPV),
+                                std::string("position fen ") + r.fen, "go depth 4"});
+    const auto found = blocks(lines);
+    ASSERT_GE(found.size(), 3u) << "one update per iteration at least";
+    const std::vector<std::string> legal = legal_moves(r.fen);
+    for (const auto& block : found) {
+      ASSERT_EQ(block.size(), r.perBlock) << block.front();
+      std::vector<std::string> firstMoves;
+      for (size_t k = 0; k < block.size(); k++) {
+        EXPECT_EQ(field(block[k], "multipv"), std::to_string(k + 1)) << block[k];
+        const std::string move = field(block[k], "pv");
+        EXPECT_TRUE(contains(legal, move)) << block[k];
+        EXPECT_FALSE(contains(firstMoves, move)) << block[k];
+        firstMoves.push_back(move);
+      }
     }
+  }
   EXPECT_EQ(engine.quit(), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "distance.h"
 #include "endgame.h"
 #include "endgame_setup.h"
 #include "material.h"
@@ -41,6 +42,8 @@ const EvalCase EvalCases[] = {
   { "7R/8/k7/3p4/8/8/3K4/8 b - - 0 1",      evaluate_krkp,  evaluate_kpkr,   -1282 },
   { "R7/8/7K/8/8/2k5/3p4/8 w - - 0 1",      evaluate_krkp,  evaluate_kpkr,      48 },
   { "8/8/8/8/8/2k5/3p4/6RK w - - 0 1",      evaluate_krkp,  evaluate_kpkr,     192 },
+  // The defending king three steps from its pawn and far from the rook: 1285 - 4.
+  { "7R/8/8/3p4/8/8/8/k5K1 w - - 0 1",      evaluate_krkp,  evaluate_kpkr,    1281 },
   // KRKB depends on the defending king alone.
   { "k7/8/1K6/8/8/8/8/4R2b w - - 0 1",      evaluate_krkb,  evaluate_kbkr,     100 },
   { "k7/8/8/8/3b4/8/7K/R7 b - - 0 1"  ,      evaluate_krkb,  evaluate_kbkr,    -100 },
@@ -77,6 +80,24 @@ const ScaleCase ScaleCases[] = {
   { "7r/1P6/2K5/8/8/8/1R6/7k b - - 0 1",       scale_krpkr,      scale_krkrp,      124 },
   // The defending king on the queening square, rook on the third rank.
   { "4k3/8/r7/4P3/4K3/8/8/7R w - - 0 1",       scale_krpkr,      scale_krkrp,      ZERO },
+  // Pawn on the sixth, the defending king next to the queening square, the
+  // stronger king low enough and the defending rook on the first rank.
+  { "8/2k5/2P5/8/8/4K3/8/1R5r w - - 0 1",      scale_krpkr,      scale_krkrp,      ZERO },
+  // The defending king on the queening square, its rook on the first rank,
+  // the stronger king two steps from its pawn (it is up too high for the rule before).
+  { "2k5/8/2P1K3/8/8/8/8/1R5r w - - 0 1",      scale_krpkr,      scale_krkrp,      ZERO },
+  // a7 with the rook in front on a8, the king on g7, the defending rook low on the a-file.
+  { "R7/P5k1/8/8/8/8/r7/4K3 w - - 0 1",        scale_krpkr,      scale_krkrp,      ZERO },
+  // The defending king right in front of a fourth-rank pawn, the stronger
+  // king and rook too far to drive it (two steps even with the move).
+  { "8/8/8/2k5/2P5/8/7r/1R2K3 w - - 0 1",      scale_krpkr,      scale_krkrp,      ZERO },
+  // Rook behind the fifth-rank pawn, the stronger king nearer both the
+  // queening square (2) and the square in front (1): 128 - 2 * 2 - 8 * 3.
+  { "r7/8/3K4/2P5/8/7k/8/2R5 w - - 0 1",       scale_krpkr,      scale_krkrp,      100 },
+  // A third-rank pawn with the defending king ahead: on the pawn's file 10;
+  // on the next file, five steps from the stronger king, 24 - 2 * 5.
+  { "r7/8/2k5/8/8/2P5/8/4K2R w - - 0 1",       scale_krpkr,      scale_krkrp,      10 },
+  { "r7/8/3k4/8/8/2P5/8/4K2R w - - 0 1",       scale_krpkr,      scale_krkrp,      14 },
   // KRPPKRP: the king in front of both pawns, front pawn on the sixth / fourth; a passed pawn.
   { "r5k1/6p1/6P1/5P2/8/8/8/R5K1 w - - 0 1",   scale_krppkrp,    scale_krpkrpp,    40 },
   { "r7/8/6k1/6p1/5P2/6P1/8/R5K1 w - - 0 1",   scale_krppkrp,    scale_krpkrpp,    15 },
@@ -105,6 +126,31 @@ const ScaleCase ScaleCases[] = {
   { "8/3k3p/8/3K4/3P4/8/8/8 w - - 0 1",        scale_kpkp_white, scale_kpkp_black, ZERO },
   { "8/3k3p/8/3K4/3P4/8/8/8 b - - 0 1",        scale_kpkp_white, scale_kpkp_black, NONE },
 };
+
+// White king, white pawn and black king on the given squares.
+std::string kpk_fen(Square wk, Square wp, Square bk, Color stm) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      const Square s = Square(rank * 8 + file);
+      const char c = s == wk ? 'K' : s == wp ? 'P' : s == bk ? 'k' : 0;
+      if (!c) {
+        empty++;
+        continue;
+      }
+      if (empty)
+        fen += char('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty)
+      fen += char('0' + empty);
+    if (rank)
+      fen += '/';
+  }
+  return fen + (stm == WHITE ? " w - - 0 1" : " b - - 0 1");
+}
 
 } // namespace
 
@@ -135,18 +181,31 @@ TEST(Endgame, ScalingFunctions) {
   }
 }
 
-// KPK and KPKP read the bitbase through one normalisation: for every legal
-// placement the two agree (KPKP's pawn beyond the fourth rank excepted).
+// KPK and KPKP read the bitbase through one normalisation: for every
+// placement that passes KPKP's rank filter (the pawn on its second to fourth
+// rank, or anywhere on a rook file), both sides to move, the two agree.
 TEST(Endgame, KPKEvaluationAndKPKPScalingAgree) {
   init_engine_tables();
-  const char* fens[] = {
-    "8/8/8/2k5/8/8/1P6/1K6 w - - 0 1",   "8/8/8/2k5/8/8/1P6/1K6 b - - 0 1",
-    "8/8/6k1/8/8/6P1/6K1/8 w - - 0 1",   "8/8/6k1/8/8/6P1/6K1/8 b - - 0 1",
-  };
-  for (const char* fen : fens)
-  {
-      Position pos = position(fen);
-      bool won = evaluate_kpk.apply(pos) != VALUE_DRAW;
-      EXPECT_EQ(scale_kpkp_white.apply(pos), won ? SCALE_FACTOR_NONE : SCALE_FACTOR_ZERO) << fen;
+  int compared = 0;
+  for (Square p = SQ_A2; p <= SQ_H7; ++p) {
+    const int file = int(p) % 8, rank = int(p) / 8;
+    if (rank > 3 && file != 0 && file != 7)
+      continue;
+    for (Square wk = SQ_A1; wk <= SQ_H8; ++wk)
+      for (Square bk = SQ_A1; bk <= SQ_H8; ++bk) {
+        if (wk == p || bk == p || wk == bk || square_distance(wk, bk) <= 1)
+          continue;
+        for (const Color stm : {WHITE, BLACK}) {
+          // White to move with the black king in the pawn's reach is no position.
+          if (stm == WHITE && ((file > 0 && bk == p + 7) || (file < 7 && bk == p + 9)))
+            continue;
+          const std::string fen = kpk_fen(wk, p, bk, stm);
+          const Position pos = position(fen);
+          const bool won = evaluate_kpk.apply(pos) != VALUE_DRAW;
+          ASSERT_EQ(scale_kpkp_white.apply(pos), won ? SCALE_FACTOR_NONE : SCALE_FACTOR_ZERO) << fen;
+          compared++;
+        }
+      }
   }
+  EXPECT_GT(compared, 100000);
 }

@@ -9,7 +9,12 @@ namespace {
 class PieceSquareTables : public ::testing::Test {
 protected:
   void SetUp() override { init_uci_options(1); }
-  void TearDown() override { set_option_value("Randomness", "0"); }
+  // The tables themselves go back to the base values: every later test in
+  // the process builds its positions from them.
+  void TearDown() override {
+    set_option_value("Randomness", "0");
+    init_piece_square_tables();
+  }
 };
 
 // The black entry of every square is the negated white entry of the mirrored

@@ -164,6 +164,9 @@ void run_without_input(const char* dir, bool closeInput, int positions) {
 // that stays open and silent.
 class BenchmarkRun : public ::testing::Test {
 protected:
+  // The pipe and the tables once per process; the helper threads for each
+  // suite, stopped at its end (SearchRun shares these), so that no suite
+  // finds them stopped by another or leaves them running for the next.
   static void SetUpTestSuite() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -171,11 +174,14 @@ protected:
       ASSERT_EQ(pipe(fds), 0);
       ASSERT_EQ(dup2(fds[0], 0), 0);
       init_engine_tables();
-      init_threads();
     });
+    init_threads();
   }
   // The tables stay: they are the process's (engine_setup.h).
-  static void TearDownTestSuite() { stop_threads(); }
+  static void TearDownTestSuite() {
+    stop_threads();
+    init_uci_options(1);
+  }
   void SetUp() override {
     ASSERT_TRUE(getcwd(home, sizeof home));
     ::mkdir("benchmark_run", 0700);
