@@ -162,7 +162,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     // New best value: the principal variation, the mate killer, and at ply 1
     // the time management's warning that the root move's score dropped.
     if (value > bestValue && ply == 1 && root_score_dropped(-value))
-      Run.Problem = true;
+      Run.problem = true;
     if (raise_best(ss, ply, value, bestValue, alpha) && value == value_mate_in(ply + 1))
       ss[ply].mateKiller = move;
 
@@ -214,7 +214,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 
   // Step 5. Null move, with verification at high depth and threat detection
   // when it fails low.
-  if (Params.UseNullMove && !isCheck && allowNullmove && ok_to_do_nullmove(pos)
+  if (Params.useNullMove && !isCheck && allowNullmove && ok_to_do_nullmove(pos)
       && approximateEval >= beta - NullMoveMargin) {
 
     ss[ply].currentMove = MOVE_NULL;
@@ -231,14 +231,14 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     } else {
       mateThreat = (nullValue == value_mated_in(ply + 2));
       ss[ply].threatMove = ss[ply + 1].currentMove;
-      if (depth < Params.ThreatDepth && ss[ply - 1].reduction != DEPTH_ZERO
+      if (depth < Params.threatDepth && ss[ply - 1].reduction != DEPTH_ZERO
           && connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
         return Value(beta - 1);
     }
   }
   // Step 6. Razoring: far below beta near the horizon, ask the quiescence search.
-  else if (depth < Params.RazorDepth && approximateEval < beta - Params.RazorMargin
-           && static_value(pos, threadID) < beta - Params.RazorMargin) {
+  else if (depth < Params.razorDepth && approximateEval < beta - Params.razorMargin
+           && static_value(pos, threadID) < beta - Params.razorMargin) {
     Value v = qsearch(pos, ss, Value(beta - 1), beta, DEPTH_ZERO, ply, threadID);
     if (v < beta)
       return v;
@@ -247,7 +247,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
   // Step 7. Search the moves, pruning quiet ones near the horizon.
   MovePicker mp(pos, false, ttMove, ss[ply].mateKiller, ss[ply].killer1, ss[ply].killer2, depth);
   Bitboard dcCandidates = mp.discovered_check_candidates();
-  bool useFutilityPruning = Params.UseFutilityPruning && depth < Params.SelectiveDepth && !isCheck;
+  bool useFutilityPruning = Params.useFutilityPruning && depth < Params.selectiveDepth && !isCheck;
   Value futilityValue = VALUE_NONE;
   Value value, bestValue = -VALUE_INFINITE;
   Move movesSearched[256];
@@ -309,7 +309,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID) {
 
   // Step 1. Stopped: the caller discards the value.
-  if (Run.AbortSearch || thread_should_stop(threadID))
+  if (Run.abortSearch || thread_should_stop(threadID))
     return VALUE_DRAW;
 
   // Step 2. Count the node; a draw ends it, and at the deepest ply the
@@ -356,12 +356,12 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     // Futility pruning: even winning the captured piece cannot reach alpha.
     // (The cheap conditions first: the check and passed-pawn tests are only
     // made for moves they can still concern.)
-    if (Params.UseQSearchFutilityPruning && !isCheck && !move_promotion(move) && beta - alpha == 1
+    if (Params.useQSearchFutilityPruning && !isCheck && !move_promotion(move) && beta - alpha == 1
         && enoughMaterial && !pos.move_is_check(move, dcCandidates) && !move_is_passed_pawn_push(pos, move)) {
       Square to = move_to(move);
       Value futilityValue = staticValue
                           + std::max(piece_value_midgame(pos.piece_on(to)), piece_value_endgame(pos.piece_on(to)))
-                          + Params.FutilityMargin0 + kingSafetyMargin;
+                          + Params.futilityMargin0 + kingSafetyMargin;
       if (futilityValue < alpha) {
         bestValue = std::max(bestValue, futilityValue);
         continue;
@@ -399,21 +399,21 @@ namespace {
 
 // Sets stop of every other thread at the split point. Caller holds sp->lock.
 void stop_split_point_threads(SplitPoint* sp, int threadID) {
-  for (int i = 0; i < Run.ActiveThreads; i++)
+  for (int i = 0; i < Run.activeThreads; i++)
     if (i != threadID && (i == sp->master || sp->slaves[i]))
-      Pool.Threads[i].stop = true;
+      Pool.threads[i].stop = true;
   sp->stopRequest = true;
 }
 
 
 // Leaving a split point: a master that must stop takes its helpers with it.
 void leave_split_point(SplitPoint* sp, int threadID) {
-  CountedLock spLock(sp->lock, Pool.Threads[threadID]);
+  CountedLock spLock(sp->lock, Pool.threads[threadID]);
   std::lock_guard<CountedLock> lk(spLock);
   if (threadID == sp->master && thread_should_stop(threadID))
-    for (int i = 0; i < Run.ActiveThreads; i++)
+    for (int i = 0; i < Run.activeThreads; i++)
       if (sp->slaves[i])
-        Pool.Threads[i].stop = true;
+        Pool.threads[i].stop = true;
   sp->slaves[threadID] = false;
   sp->cpus.fetch_sub(1, std::memory_order_acq_rel);
 }
@@ -450,8 +450,8 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
   const int ply = sp->ply;
   const Depth depth = sp->depth;
   const Value beta = sp->beta;
-  bool useFutilityPruning = !PvNode && Params.UseFutilityPruning && depth < Params.SelectiveDepth && !pos.is_check();
-  CountedLock spLock(sp->lock, Pool.Threads[threadID]);
+  bool useFutilityPruning = !PvNode && Params.useFutilityPruning && depth < Params.selectiveDepth && !pos.is_check();
+  CountedLock spLock(sp->lock, Pool.threads[threadID]);
   Move move;
   int moveCount;
 
@@ -494,7 +494,7 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
           stop_split_point_threads(sp, threadID);
       }
       if (ply == 1 && root_score_dropped(-value))
-        Run.Problem = true;
+        Run.problem = true;
     } else if (value >= beta) {
       sp_update_pv(sp->parentSstack, ss, ply);
       stop_split_point_threads(sp, threadID);
@@ -528,7 +528,7 @@ namespace {
 // node is counted and its stack records are prepared.
 inline bool node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
                             int threadID, Value* value) {
-  if (Run.AbortSearch || thread_should_stop(threadID)) {
+  if (Run.abortSearch || thread_should_stop(threadID)) {
     *value = VALUE_DRAW;
     return true;
   }
@@ -564,7 +564,7 @@ inline MoveFacts prepare_move(const Position& pos, SearchStack& s, Move move, Bi
   f.ext = extension(pos, move, pvNode, isCheck, singleReply, mateThreat);
   f.newDepth = depth - OnePly + f.ext;
   f.reducible = depth >= 2 * OnePly
-             && reducible(move, f.ext, moveCount, pvNode ? Params.PVFullDepthMoves : Params.NonPVFullDepthMoves,
+             && reducible(move, f.ext, moveCount, pvNode ? Params.pvFullDepthMoves : Params.nonPVFullDepthMoves,
                           isCapture, isPassedPawnPush, s);
   f.prunable = f.ext == DEPTH_ZERO && !isCapture && !isPassedPawnPush && !move_promotion(move);
   return f;
@@ -580,7 +580,7 @@ Value node_result(const Position& pos, SearchStack& s, int ply, Depth depth, Val
   if (moveCount == 0)
     return isCheck ? value_mated_in(ply) : VALUE_DRAW;
 
-  if (Run.AbortSearch || thread_should_stop(threadID))
+  if (Run.abortSearch || thread_should_stop(threadID))
     return bestValue;
 
   if (bestValue <= oldAlpha)
@@ -614,8 +614,8 @@ inline bool raise_best(SearchStack ss[], int ply, Value value, Value& bestValue,
 
 // Futility margin of search at depth (below FutilityDepth).
 Value futility_margin(Depth depth) {
-  return depth < 2 * OnePly ? Params.FutilityMargin1
-                            : Value(int(Params.FutilityMargin2) + int(depth - 2 * OnePly) * FutilityMarginPerDepth);
+  return depth < 2 * OnePly ? Params.futilityMargin1
+                            : Value(int(Params.futilityMargin2) + int(depth - 2 * OnePly) * FutilityMarginPerDepth);
 }
 
 
@@ -626,7 +626,7 @@ namespace {
 // nodes also want two plies of depth left; a split point always has them.)
 inline bool reducible(Move m, Depth ext, int moveCount, int fullDepthMoves, bool capture, bool passedPawnPush,
                       const SearchStack& s) {
-  return Params.UseLMR && ext == DEPTH_ZERO && moveCount >= fullDepthMoves && !capture && !move_promotion(m)
+  return Params.useLMR && ext == DEPTH_ZERO && moveCount >= fullDepthMoves && !capture && !move_promotion(m)
       && !passedPawnPush && !move_is_castle(m) && m != s.killer1 && m != s.killer2;
 }
 
@@ -663,10 +663,10 @@ inline Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, 
     ss[ply].reduction = DEPTH_ZERO;
     value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
     if (value > alpha && value < beta) {
-      if (ply == 1 && Run.RootMoveNumber == 1)
-        Pool.Threads[threadID].failHighPly1 = true;
+      if (ply == 1 && Run.rootMoveNumber == 1)
+        Pool.threads[threadID].failHighPly1 = true;
       value = -search_pv(pos, ss, -beta, sp ? -sp->alpha.load() : -alpha, newDepth, ply + 1, threadID);
-      Pool.Threads[threadID].failHighPly1 = false;
+      Pool.threads[threadID].failHighPly1 = false;
     }
   }
   return value;
@@ -693,22 +693,22 @@ void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move moves
 // After a move of search or search_pv: may the node hand its remaining moves
 // to idle threads?
 inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return Run.ActiveThreads > 1 && bestValue < beta && depth >= Params.MinimumSplitDepth && Run.Iteration <= LastSplitIteration
-      && idle_thread_exists(threadID) && !Run.AbortSearch && !thread_should_stop(threadID);
+  return Run.activeThreads > 1 && bestValue < beta && depth >= Params.minimumSplitDepth && Run.iteration <= LastSplitIteration
+      && idle_thread_exists(threadID) && !Run.abortSearch && !thread_should_stop(threadID);
 }
 
 
 void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
 
-  if (Params.LimitStrength)
+  if (Params.limitStrength)
     slowdown(pos);
 
-  Thread& thread = Pool.Threads[threadID];
+  Thread& thread = Pool.threads[threadID];
   thread.nodes.store(thread.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
-  if (threadID == 0 && ++Run.NodesSincePoll >= Limits.NodesBetweenPolls) {
+  if (threadID == 0 && ++Run.nodesSincePoll >= Limits.nodesBetweenPolls) {
     poll();
-    Run.NodesSincePoll = 0;
+    Run.nodesSincePoll = 0;
   }
 
   ss[ply].pv[ply] = ss[ply].pv[ply + 1] = ss[ply].currentMove = ss[ply].threatMove = MOVE_NONE;
@@ -724,7 +724,7 @@ void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
 // the king-safety margin evaluate leaves in EvalInfo::futilityMargin.
 Value static_value(const Position& pos, int threadID, Value* margin) {
   StaticValueEntry& e = StaticValues[threadID * StaticValueEntries + (pos.get_key() & (StaticValueEntries - 1))];
-  Key k = pos.get_key() ^ Run.StaticValueSalt;
+  Key k = pos.get_key() ^ Run.staticValueSalt;
   if (e.key != k) {
     EvalInfo ei;
     e.value = evaluate(pos, ei, threadID);
@@ -834,7 +834,7 @@ bool ok_to_do_nullmove(const Position& pos) {
 
 bool ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d) {
 
-  if (!Params.UseSuperQsearch)
+  if (!Params.useSuperQsearch)
     return false;
   if (move_is_castle(m))
     return false;
@@ -907,7 +907,7 @@ namespace {
 // Spends a fixed amount of real work per node; the counts are consumed so the
 // loop cannot be optimised away.
 void slowdown(const Position& pos) {
-  int n = slowdown_passes(Params.Strength);
+  int n = slowdown_passes(Params.strength);
   int overflow = 0;
   for (int i = 0; i < n; i++)
     if (count_1s(pos.attacks_to(Square(i % 64))) > 63)

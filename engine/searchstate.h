@@ -42,49 +42,49 @@ struct SearchStack {
 
 // The limits of the current "go" and the time budget derived from them. The
 // main thread sets them in think() before the helpers wake and is the only
-// thread that reads them; iterative deepening keeps ExtraSearchTime up to date.
+// thread that reads them; iterative deepening keeps extraSearchTime up to date.
 // Whole cache lines of its own, like every search global that one thread
 // writes or all threads read at every node: no other global's writes share them.
 struct alignas(64) GoLimitState {
-  bool    InfiniteSearch        = false;  // no time rule applies (ExactMaxTime still does)
-  int64_t SearchStartTime       = 0;      // ms; current_search_time() counts from it
-  int64_t MaxSearchTime         = 0;      // planned time for the move, ms
-  int64_t AbsoluteMaxSearchTime = 0;      // hard limit, ms
-  int64_t ExtraSearchTime       = 0;      // granted after changes of the best move, ms
-  int64_t ExactMaxTime          = 0;      // "movetime", ms; 0 for none
-  int     MaxDepth              = 0;      // last iteration; 0 for none
-  int64_t MaxNodes              = 0;      // 0 for none
-  int     NodesBetweenPolls     = DefaultNodesBetweenPolls;
-  bool    ReadsInput            = true;   // the poll reads standard input
-  bool    WaitsForStop          = false;  // "go infinite": "bestmove" only after "stop"
+  bool    infiniteSearch        = false;  // no time rule applies (exactMaxTime still does)
+  int64_t searchStartTime       = 0;      // ms; current_search_time() counts from it
+  int64_t maxSearchTime         = 0;      // planned time for the move, ms
+  int64_t absoluteMaxSearchTime = 0;      // hard limit, ms
+  int64_t extraSearchTime       = 0;      // granted after changes of the best move, ms
+  int64_t exactMaxTime          = 0;      // "movetime", ms; 0 for none
+  int     maxDepth              = 0;      // last iteration; 0 for none
+  int64_t maxNodes              = 0;      // 0 for none
+  int     nodesBetweenPolls     = DefaultNodesBetweenPolls;
+  bool    readsInput            = true;   // the poll reads standard input
+  bool    waitsForStop          = false;  // "go infinite": "bestmove" only after "stop"
 };
 
 // Search parameters copied from the options at every "go", before the
 // helpers wake; read-only during the search, and read at every node by
 // every thread: whole cache lines that nothing written shares.
 struct alignas(64) SearchParameters {
-  bool  PonderingEnabled          = false;
-  bool  LimitStrength             = false;
-  bool  ShowCurrentLine           = false;
-  bool  UseLogFile                = false;
-  int   Strength                  = FullStrength;
-  int   MultiPV                   = 1;
-  int   PVFullDepthMoves          = 15;
-  int   NonPVFullDepthMoves       = 4;
-  Depth ThreatDepth               = 5 * OnePly;
-  Depth SelectiveDepth            = 7 * OnePly;
-  bool  UseQSearchFutilityPruning = true;
-  bool  UseFutilityPruning        = true;
-  Value FutilityMargin0           = Value(128);
-  Value FutilityMargin1           = Value(256);
-  Value FutilityMargin2           = Value(768);
-  Depth RazorDepth                = 4 * OnePly;
-  Value RazorMargin               = Value(768);
-  bool  UseLMR                    = true;
-  bool  UseNullMove               = true;
-  bool  UseSuperQsearch           = true;
-  Depth MinimumSplitDepth         = 4 * OnePly;
-  int   MaxThreadsPerSplitPoint   = 5;
+  bool  ponderingEnabled          = false;
+  bool  limitStrength             = false;
+  bool  showCurrentLine           = false;
+  bool  useLogFile                = false;
+  int   strength                  = FullStrength;
+  int   multiPV                   = 1;
+  int   pvFullDepthMoves          = 15;
+  int   nonPVFullDepthMoves       = 4;
+  Depth threatDepth               = 5 * OnePly;
+  Depth selectiveDepth            = 7 * OnePly;
+  bool  useQSearchFutilityPruning = true;
+  bool  useFutilityPruning        = true;
+  Value futilityMargin0           = Value(128);
+  Value futilityMargin1           = Value(256);
+  Value futilityMargin2           = Value(768);
+  Depth razorDepth                = 4 * OnePly;
+  Value razorMargin               = Value(768);
+  bool  useLMR                    = true;
+  bool  useNullMove               = true;
+  bool  useSuperQsearch           = true;
+  Depth minimumSplitDepth         = 4 * OnePly;
+  int   maxThreadsPerSplitPoint   = 5;
 };
 
 // The run state of a search: reset by think(), changed while the search runs
@@ -93,37 +93,37 @@ struct alignas(64) SearchParameters {
 // may change during a search is atomic.
 struct RunState {
   // Read at every node by every thread: one cache line, rarely written.
-  alignas(64) std::atomic<bool> AbortSearch{false};
-  std::atomic<bool> Idle{true};
-  std::atomic<bool> AllThreadsShouldExit{false};
-  std::atomic<int>  ActiveThreads{1};
-  std::atomic<int>  Iteration{1};
-  std::atomic<int>  RootMoveNumber{1};
+  alignas(64) std::atomic<bool> abortSearch{false};
+  std::atomic<bool> idle{true};
+  std::atomic<bool> allThreadsShouldExit{false};
+  std::atomic<int>  activeThreads{1};
+  std::atomic<int>  iteration{1};
+  std::atomic<int>  rootMoveNumber{1};
 
   // Drawn by think() for each search before the helpers wake: mixed into the
   // keys of the static-value memo, so that no entry of an earlier search
   // (other weights, another side to move at the root) matches. Read at every
   // evaluation by every thread.
-  Key StaticValueSalt = 0;
+  Key staticValueSalt = 0;
 
-  // Written by the poll and the root search of the main thread; Problem also
+  // Written by the poll and the root search of the main thread; problem also
   // by whichever thread searches a ply-1 node.
-  alignas(64) std::atomic<bool> PonderSearch{false};
-  std::atomic<bool> StopOnPonderhit{false};
-  std::atomic<bool> Quit{false};
-  std::atomic<bool> FailHigh{false};
-  std::atomic<bool> Problem{false};
+  alignas(64) std::atomic<bool> ponderSearch{false};
+  std::atomic<bool> stopOnPonderhit{false};
+  std::atomic<bool> quit{false};
+  std::atomic<bool> failHigh{false};
+  std::atomic<bool> problem{false};
 
   // Written by the main thread at every node: a line of its own, since
   // anything the helpers read beside it would travel to thread 0's cache and
   // back at every node.
-  alignas(64) int NodesSincePoll = 0;
+  alignas(64) int nodesSincePoll = 0;
 
   // Iterative deepening's record of the search, indexed by iteration;
   // written between iterations while no helper works.
-  alignas(64) Move EasyMove = MOVE_NONE;
-  int ValueByIteration[PLY_MAX_PLUS_2];
-  int BestMoveChangesByIteration[PLY_MAX_PLUS_2];
+  alignas(64) Move easyMove = MOVE_NONE;
+  int valueByIteration[PLY_MAX_PLUS_2];
+  int bestMoveChangesByIteration[PLY_MAX_PLUS_2];
 };
 
 extern GoLimitState     Limits;
@@ -142,8 +142,8 @@ void  update_pv(SearchStack ss[], int ply);
 // The score of a root move in this iteration fell well below the last
 // iteration's: the time management then allows more time.
 inline bool root_score_dropped(Value rootValue) {
-  int iteration = Run.Iteration;
-  return iteration >= 2 && rootValue <= Run.ValueByIteration[iteration - 1] - ProblemMargin;
+  int iteration = Run.iteration;
+  return iteration >= 2 && rootValue <= Run.valueByIteration[iteration - 1] - ProblemMargin;
 }
 
 // The input poll and the current line (think.cpp), for the node searches.

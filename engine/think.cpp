@@ -35,7 +35,7 @@ constexpr int   EasyMoveMargin     = 512;   // the easy move leads every other m
 constexpr Value NoProblemMargin    = Value(20);
 
 // The stop rules between iterations, and the time rules of the poll. Times
-// are fractions of MaxSearchTime, the planned time for the move.
+// are fractions of maxSearchTime, the planned time for the move.
 constexpr int     FirstRuledIteration      = 6;    // a single move or two mate scores stop from here on
 constexpr int     LastPlainIteration       = 5;    // up to here no extra time is kept
 constexpr int     FirstEasyMoveIteration   = 8;    // the easy-move rule applies from here on
@@ -186,7 +186,7 @@ void quit_process() {
 
 
 int64_t current_search_time() {
-  return get_system_time() - Limits.SearchStartTime;
+  return get_system_time() - Limits.searchStartTime;
 }
 
 
@@ -208,34 +208,34 @@ Value margin_option(const char* name) {
 
 
 void read_search_parameters() {
-  Params.PonderingEnabled = get_option_value_bool("Ponder");
-  Params.MultiPV = get_option_value_spin("MultiPV");
-  Params.PVFullDepthMoves = get_option_value_spin("Full Depth Moves (PV nodes)") + 1;
-  Params.NonPVFullDepthMoves = get_option_value_spin("Full Depth Moves (non-PV nodes)") + 1;
-  Params.ThreatDepth = get_option_value_spin("Threat Depth") * OnePly;
-  Params.SelectiveDepth = get_option_value_spin("Selective Plies") * OnePly;
-  Params.LimitStrength = get_option_value_bool("UCI_LimitStrength");
-  if (Params.LimitStrength)
-    Params.Strength = strength_for_elo(get_option_value_int("UCI_Elo"));
+  Params.ponderingEnabled = get_option_value_bool("Ponder");
+  Params.multiPV = get_option_value_spin("MultiPV");
+  Params.pvFullDepthMoves = get_option_value_spin("Full Depth Moves (PV nodes)") + 1;
+  Params.nonPVFullDepthMoves = get_option_value_spin("Full Depth Moves (non-PV nodes)") + 1;
+  Params.threatDepth = get_option_value_spin("Threat Depth") * OnePly;
+  Params.selectiveDepth = get_option_value_spin("Selective Plies") * OnePly;
+  Params.limitStrength = get_option_value_bool("UCI_LimitStrength");
+  if (Params.limitStrength)
+    Params.strength = strength_for_elo(get_option_value_int("UCI_Elo"));
   else
-    Params.Strength = FullStrength;
+    Params.strength = FullStrength;
   apply_chess960_option();
-  Params.ShowCurrentLine = get_option_value_bool("UCI_ShowCurrLine");
-  Params.UseLogFile = get_option_value_bool("Use Search Log");
-  if (Params.UseLogFile)
+  Params.showCurrentLine = get_option_value_bool("UCI_ShowCurrLine");
+  Params.useLogFile = get_option_value_bool("Use Search Log");
+  if (Params.useLogFile)
     LogFile.open(get_option_value_string("Search Log Filename"));
-  Params.UseQSearchFutilityPruning = get_option_value_bool("Futility Pruning (Quiescence Search)");
-  Params.UseFutilityPruning = get_option_value_bool("Futility Pruning (Main Search)");
-  Params.FutilityMargin0 = margin_option("Futility Margin 0");
-  Params.FutilityMargin1 = margin_option("Futility Margin 1");
-  Params.FutilityMargin2 = margin_option("Futility Margin 2");
-  Params.RazorDepth = (get_option_value_spin("Maximum Razoring Depth") + 1) * OnePly;
-  Params.RazorMargin = margin_option("Razoring Margin");
-  Params.UseLMR = get_option_value_bool("Late Move Reductions");
-  Params.UseNullMove = get_option_value_bool("Null Move Pruning");
-  Params.UseSuperQsearch = get_option_value_bool("Super Qsearch");
-  Params.MinimumSplitDepth = get_option_value_spin("Minimum Split Depth") * OnePly;
-  Params.MaxThreadsPerSplitPoint = get_option_value_spin("Maximum Number of Threads per Split Point");
+  Params.useQSearchFutilityPruning = get_option_value_bool("Futility Pruning (Quiescence Search)");
+  Params.useFutilityPruning = get_option_value_bool("Futility Pruning (Main Search)");
+  Params.futilityMargin0 = margin_option("Futility Margin 0");
+  Params.futilityMargin1 = margin_option("Futility Margin 1");
+  Params.futilityMargin2 = margin_option("Futility Margin 2");
+  Params.razorDepth = (get_option_value_spin("Maximum Razoring Depth") + 1) * OnePly;
+  Params.razorMargin = margin_option("Razoring Margin");
+  Params.useLMR = get_option_value_bool("Late Move Reductions");
+  Params.useNullMove = get_option_value_bool("Null Move Pruning");
+  Params.useSuperQsearch = get_option_value_bool("Super Qsearch");
+  Params.minimumSplitDepth = get_option_value_spin("Minimum Split Depth") * OnePly;
+  Params.maxThreadsPerSplitPoint = get_option_value_spin("Maximum Number of Threads per Split Point");
 }
 
 
@@ -257,10 +257,10 @@ void think(const Position& pos, const SearchLimits& limits) {
 
   // Step 2. Reset the run state, the node counters and fail-high flags of
   // all eight thread records, and start the clock.
-  Run.Idle = false;
-  Limits.SearchStartTime = get_system_time();
-  Run.EasyMove = MOVE_NONE;
-  for (Thread& t : Pool.Threads) {
+  Run.idle = false;
+  Limits.searchStartTime = get_system_time();
+  Run.easyMove = MOVE_NONE;
+  for (Thread& t : Pool.threads) {
     t.nodes.store(0, std::memory_order_relaxed);
     t.idleNs.store(0, std::memory_order_relaxed);
     t.ownSplitWaitNs.store(0, std::memory_order_relaxed);
@@ -270,17 +270,17 @@ void think(const Position& pos, const SearchLimits& limits) {
     t.lockWaitNs.store(0, std::memory_order_relaxed);
     t.failHighPly1 = false;
   }
-  Limits.InfiniteSearch = limits.infinite;
-  Run.NodesSincePoll = 0;
-  Run.PonderSearch = limits.ponder;
-  Run.StopOnPonderhit = false;
-  Run.AbortSearch = false;
-  Run.Quit = false;
-  Run.FailHigh = false;
-  Run.Problem = false;
-  Limits.ExactMaxTime = limits.maxTime;
-  Limits.ReadsInput = limits.readsInput;
-  Limits.WaitsForStop = limits.infinite && limits.readsInput && limits.maxDepth == 0 && limits.maxNodes == 0
+  Limits.infiniteSearch = limits.infinite;
+  Run.nodesSincePoll = 0;
+  Run.ponderSearch = limits.ponder;
+  Run.stopOnPonderhit = false;
+  Run.abortSearch = false;
+  Run.quit = false;
+  Run.failHigh = false;
+  Run.problem = false;
+  Limits.exactMaxTime = limits.maxTime;
+  Limits.readsInput = limits.readsInput;
+  Limits.waitsForStop = limits.infinite && limits.readsInput && limits.maxDepth == 0 && limits.maxNodes == 0
                      && limits.maxTime == 0;
 
   // Step 3. Size the transposition table (a size "setoption" has already
@@ -297,15 +297,15 @@ void think(const Position& pos, const SearchLimits& limits) {
   // thread count changed. The records exist for THREAD_MAX threads only.
   read_weights(pos.side_to_move());
   static Key searchCount = 0;
-  Run.StaticValueSalt = ++searchCount * 0x9E3779B97F4A7C15ULL;
+  Run.staticValueSalt = ++searchCount * 0x9E3779B97F4A7C15ULL;
   int n = std::clamp(get_option_value_int("Threads"), 1, THREAD_MAX);
-  if (n != Run.ActiveThreads) {
-    Run.ActiveThreads = n;
+  if (n != Run.activeThreads) {
+    Run.activeThreads = n;
     init_eval(n);
   }
 
   // Step 6. Search-log header.
-  if (Params.UseLogFile) {
+  if (Params.useLogFile) {
     LogFile.write_line("Searching: " + pos.to_fen());
     LogFile.write_line("infinite: " + std::to_string(int(limits.infinite))
                        + " ponder: " + std::to_string(int(limits.ponder))
@@ -318,14 +318,14 @@ void think(const Position& pos, const SearchLimits& limits) {
 
   // Step 8. Time budget, depth and node limits, poll interval. A depth or
   // node limit turns the time rules off.
-  TimeBudget budget = time_budget(limits.time, limits.increment, limits.movesToGo, Params.PonderingEnabled);
-  Limits.MaxSearchTime = budget.maxSearchTime;
-  Limits.AbsoluteMaxSearchTime = budget.absoluteMaxSearchTime;
-  Limits.MaxDepth = limits.maxDepth;
-  Limits.MaxNodes = limits.maxNodes;
+  TimeBudget budget = time_budget(limits.time, limits.increment, limits.movesToGo, Params.ponderingEnabled);
+  Limits.maxSearchTime = budget.maxSearchTime;
+  Limits.absoluteMaxSearchTime = budget.absoluteMaxSearchTime;
+  Limits.maxDepth = limits.maxDepth;
+  Limits.maxNodes = limits.maxNodes;
   if (limits.maxDepth != 0 || limits.maxNodes != 0)
-    Limits.InfiniteSearch = true;
-  Limits.NodesBetweenPolls = nodes_between_polls(Params.Strength, limits.maxNodes, !Limits.InfiniteSearch);
+    Limits.infiniteSearch = true;
+  Limits.nodesBetweenPolls = nodes_between_polls(Params.strength, limits.maxNodes, !Limits.infiniteSearch);
 
   // Step 9. The search itself, down to "bestmove".
   static constexpr Move AllMoves[1] = {MOVE_NONE};
@@ -335,9 +335,9 @@ void think(const Position& pos, const SearchLimits& limits) {
   // search can hand out work; "quit" during the search ends the process.
   LogFile.close();
   wait_for_helpers();
-  if (Run.Quit)
+  if (Run.quit)
     quit_process();
-  Run.Idle = true;
+  Run.idle = true;
 }
 
 
@@ -364,9 +364,9 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
 
   // The root move list's quiescence searches poll: the iteration globals must
   // not be those of the previous search, or its stop rules would apply here.
-  Run.Iteration = 1;
-  Run.RootMoveNumber = 1;
-  Limits.ExtraSearchTime = 0;
+  Run.iteration = 1;
+  Run.rootMoveNumber = 1;
+  Limits.extraSearchTime = 0;
 
   auto rml = std::make_unique<RootMoveList>(p, searchMoves);
 
@@ -374,70 +374,70 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
   H.clear();
   init_search_stack(ss);
 
-  Run.ValueByIteration[0] = 0;
-  Run.ValueByIteration[1] = rml->move_count() > 0 ? int(rml->get_move_score(0)) : 0;
-  Run.EasyMove = rml->scan_for_easy_move();
+  Run.valueByIteration[0] = 0;
+  Run.valueByIteration[1] = rml->move_count() > 0 ? int(rml->get_move_score(0)) : 0;
+  Run.easyMove = rml->scan_for_easy_move();
 
-  while (!Run.AbortSearch && Run.Iteration < MaxIteration) {
+  while (!Run.abortSearch && Run.iteration < MaxIteration) {
 
     if (rml->move_count() > 1)
       rml->sort();
 
-    Run.Iteration = Run.Iteration + 1;
-    int iteration = Run.Iteration;
-    Run.BestMoveChangesByIteration[iteration] = 0;
+    Run.iteration = Run.iteration + 1;
+    int iteration = Run.iteration;
+    Run.bestMoveChangesByIteration[iteration] = 0;
     if (iteration <= LastPlainIteration)
-      Limits.ExtraSearchTime = 0;
+      Limits.extraSearchTime = 0;
 
     print_line("info depth " + std::to_string(iteration));
 
     Value value = root_search(p, ss, *rml);
-    Run.ValueByIteration[iteration] = value;
+    Run.valueByIteration[iteration] = value;
 
-    if (ss[0].pv[0] != Run.EasyMove)
-      Run.EasyMove = MOVE_NONE;
+    if (ss[0].pv[0] != Run.easyMove)
+      Run.easyMove = MOVE_NONE;
 
-    Run.Problem = false;
+    Run.problem = false;
 
     bool stop = false;
-    if (!Limits.InfiniteSearch) {
+    if (!Limits.infiniteSearch) {
       // Stop rule 1: a single legal move, or a mate score in two iterations in a row.
       if (iteration >= FirstRuledIteration && (rml->move_count() == 1
           || (std::abs(int(value)) >= MateScoreThreshold
-              && std::abs(Run.ValueByIteration[iteration - 1]) >= MateScoreThreshold)))
+              && std::abs(Run.valueByIteration[iteration - 1]) >= MateScoreThreshold)))
         stop = true;
 
       // Stop rule 2: the easy move took nearly all of the nodes.
       uint64_t nodes = nodes_searched();
       uint64_t easyNodes = rml->move_count() > 0 ? rml->get_move_cumulative_nodes(0) : 0;
       int64_t t = current_search_time();
-      if (iteration >= FirstEasyMoveIteration && rml->move_count() > 0 && Run.EasyMove == ss[0].pv[0]
-          && ((easyNodes > nodes * EasyMoveNodesPercent / 100 && t > Limits.MaxSearchTime / EasyMoveTimeDivisor)
+      if (iteration >= FirstEasyMoveIteration && rml->move_count() > 0 && Run.easyMove == ss[0].pv[0]
+          && ((easyNodes > nodes * EasyMoveNodesPercent / 100 && t > Limits.maxSearchTime / EasyMoveTimeDivisor)
               || (easyNodes > nodes * EasyMoveMostNodesPercent / 100
-                  && t > Limits.MaxSearchTime / EasyMoveMostTimeDivisor)))
+                  && t > Limits.maxSearchTime / EasyMoveMostTimeDivisor)))
         stop = true;
 
       // Stop rule 3: more time after changes of the best move.
       if (iteration >= FirstRuledIteration && iteration <= LastExtraTimeIteration)
-        Limits.ExtraSearchTime =
-            Run.BestMoveChangesByIteration[iteration] * (Limits.MaxSearchTime / ChangeExtraTimeDivisor)
-          + Run.BestMoveChangesByIteration[iteration - 1] * (Limits.MaxSearchTime / EarlierChangeExtraTimeDivisor);
+        Limits.extraSearchTime =
+            Run.bestMoveChangesByIteration[iteration] * (Limits.maxSearchTime / ChangeExtraTimeDivisor)
+          + Run.bestMoveChangesByIteration[iteration - 1] * (Limits.maxSearchTime / EarlierChangeExtraTimeDivisor);
 
       // Stop rule 4: no new iteration would finish in time.
       if (current_search_time()
-          > (Limits.MaxSearchTime + Limits.ExtraSearchTime) * NextIterationTimeShare / NextIterationTimeScale)
+          > (Limits.maxSearchTime + Limits.extraSearchTime) * NextIterationTimeShare / NextIterationTimeScale)
         stop = true;
     }
 
     if (stop) {
-      if (!Run.PonderSearch)
+      if (!Run.ponderSearch)
         break;
-      Run.StopOnPonderhit = true;
+      Run.stopOnPonderhit = true;
     }
 
     TT.insert_pv(p, ss[0].pv);
 
-    if (Limits.MaxDepth && iteration >= Limits.MaxDepth)
+    if (Limits.maxDepth && iteration >= Limits.maxDepth)
       break;
   }
 
@@ -451,7 +451,7 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
   // Pondering, and an infinite search whose iterations ran out, answer only
   // after "ponderhit" or "stop" (a GUI waits for "bestmove" before it sends
   // its next "go").
-  if (Run.PonderSearch || (Limits.WaitsForStop && !Run.AbortSearch))
+  if (Run.ponderSearch || (Limits.waitsForStop && !Run.abortSearch))
     wait_for_stop_or_ponderhit();
   else
     print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
@@ -462,7 +462,7 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
     best += " ponder " + move_to_string(ss[0].pv[1]);
   print_line(best);
 
-  if (Params.UseLogFile) {
+  if (Params.useLogFile) {
     LogFile.write_line("Nodes: " + std::to_string(nodes_searched()));
     LogFile.write_line("Nodes/second: " + std::to_string(nps()));
     LogFile.write_line("Best move: " + move_to_san(p, ss[0].pv[0]));
@@ -481,12 +481,12 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
 
   Value alpha = -VALUE_INFINITE;
   Bitboard dcCandidates = pos.discovered_check_candidates(pos.side_to_move());
-  const int iteration = Run.Iteration;
+  const int iteration = Run.iteration;
 
-  for (int i = 0; i < rml.move_count() && !Run.AbortSearch; i++) {
+  for (int i = 0; i < rml.move_count() && !Run.abortSearch; i++) {
 
-    Run.FailHigh = false;
-    Run.RootMoveNumber = i + 1;
+    Run.failHigh = false;
+    Run.rootMoveNumber = i + 1;
     uint64_t nodes = nodes_searched();
     Move move = rml.get_move(i);
     ss[0].currentMove = move;
@@ -502,48 +502,48 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
     Value value;
     pos.do_move(move, u, dcCandidates);
 
-    if (i < Params.MultiPV) {
+    if (i < Params.multiPV) {
       value = -search_pv(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, newDepth, 1, 0);
-      Run.Problem = root_score_dropped(value);
-      if (Run.Problem && Run.StopOnPonderhit)
-        Run.StopOnPonderhit = false;
+      Run.problem = root_score_dropped(value);
+      if (Run.problem && Run.stopOnPonderhit)
+        Run.stopOnPonderhit = false;
     } else {
       value = -search(pos, ss, -alpha, newDepth, 1, true, 0);
       if (value > alpha) {
-        Run.FailHigh = true;
+        Run.failHigh = true;
         value = -search_pv(pos, ss, -VALUE_INFINITE, -alpha, newDepth, 1, 0);
       }
     }
 
     pos.undo_move(move, u);
 
-    if (Run.AbortSearch)
+    if (Run.abortSearch)
       return alpha;
 
     rml.set_move_nodes(i, nodes_searched() - nodes);
 
-    if (value > alpha || i < Params.MultiPV) {
+    if (value > alpha || i < Params.multiPV) {
       rml.set_move_score(i, value);
       update_pv(ss, 0);
       rml.set_move_pv(i, ss[0].pv);
 
-      if (Params.MultiPV == 1) {
+      if (Params.multiPV == 1) {
         if (i > 0)
-          Run.BestMoveChangesByIteration[iteration]++;
+          Run.bestMoveChangesByIteration[iteration]++;
 
         print_line("info depth " + std::to_string(iteration) + " score " + value_to_string(value)
                    + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
                    + " nps " + std::to_string(nps()) + " pv " + pv_text(ss[0].pv));
 
-        if (Params.UseLogFile)
+        if (Params.useLogFile)
           LogFile.write_line(pretty_pv(pos, int(current_search_time()), iteration, nodes_searched(), value, ss[0].pv));
 
         alpha = value;
-        if (value > Run.ValueByIteration[iteration - 1] - NoProblemMargin)
-          Run.Problem = false;
+        if (value > Run.valueByIteration[iteration - 1] - NoProblemMargin)
+          Run.problem = false;
       } else {
         rml.sort_multipv(i);
-        for (int k = 0; k < std::min(Params.MultiPV, rml.move_count()); k++) {
+        for (int k = 0; k < std::min(Params.multiPV, rml.move_count()); k++) {
           Move pv[PLY_MAX_PLUS_2];
           int j = 0;
           for (; j < PLY_MAX && rml.get_move_pv(k, j) != MOVE_NONE; j++)
@@ -554,7 +554,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
                      + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
                      + " nps " + std::to_string(nps()) + " pv " + pv_text(pv));
         }
-        alpha = rml.get_move_score(std::min(Params.MultiPV - 1, i));
+        alpha = rml.get_move_score(std::min(Params.multiPV - 1, i));
       }
     } else
       rml.set_move_score(i, -VALUE_INFINITE);
@@ -685,17 +685,17 @@ void poll() {
   // Input: one line per poll; "quit", "stop" and "ponderhit" act on the
   // search, "isready" is answered, everything else is dropped. End of input
   // counts as "quit". The command-line modes read no input at all.
-  if (Limits.ReadsInput && Bioskey()) {
+  if (Limits.readsInput && Bioskey()) {
     std::string line;
     if (!read_input_line(line))
       line = "quit";
     if (starts_with(line, "quit")) {
-      Run.PonderSearch = false;
-      Run.AbortSearch = true;
-      Run.Quit = true;
+      Run.ponderSearch = false;
+      Run.abortSearch = true;
+      Run.quit = true;
     } else if (starts_with(line, "stop")) {
-      Run.AbortSearch = true;
-      Run.PonderSearch = false;
+      Run.abortSearch = true;
+      Run.ponderSearch = false;
     } else if (starts_with(line, "ponderhit"))
       ponderhit();
     else if (is_isready(line))
@@ -710,27 +710,27 @@ void poll() {
   else if (t - lastInfoTime >= ReportInterval) {
     lastInfoTime = t;
     {
-      std::lock_guard<std::mutex> lk(Pool.IOLock);
+      std::lock_guard<std::mutex> lk(Pool.ioLock);
       print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
                  + " time " + std::to_string(t) + " hashfull " + std::to_string(TT.full()));
     }
-    if (Params.ShowCurrentLine)
-      Pool.Threads[0].printCurrentLine = true;
+    if (Params.showCurrentLine)
+      Pool.threads[0].printCurrentLine = true;
   }
 
   // Stop rules.
-  if (Run.PonderSearch)
+  if (Run.ponderSearch)
     return;
 
-  if (Run.Iteration >= FirstTimedIteration && !Limits.InfiniteSearch && time_is_up(t))
-    Run.AbortSearch = true;
+  if (Run.iteration >= FirstTimedIteration && !Limits.infiniteSearch && time_is_up(t))
+    Run.abortSearch = true;
 
-  if (Limits.ExactMaxTime && t >= Limits.ExactMaxTime)
-    Run.AbortSearch = true;
+  if (Limits.exactMaxTime && t >= Limits.exactMaxTime)
+    Run.abortSearch = true;
 
   // Signed: a negative limit is reached at once, never made a huge one.
-  if (Run.Iteration >= FirstNodeLimitIteration && Limits.MaxNodes && int64_t(nodes_searched()) >= Limits.MaxNodes)
-    Run.AbortSearch = true;
+  if (Run.iteration >= FirstNodeLimitIteration && Limits.maxNodes && int64_t(nodes_searched()) >= Limits.maxNodes)
+    Run.abortSearch = true;
 }
 
 
@@ -741,10 +741,10 @@ namespace {
 void ponderhit() {
 
   int64_t t = current_search_time();
-  Run.PonderSearch = false;
+  Run.ponderSearch = false;
 
-  if (Run.Iteration >= FirstTimedIteration && !Limits.InfiniteSearch && (Run.StopOnPonderhit || time_is_up(t)))
-    Run.AbortSearch = true;
+  if (Run.iteration >= FirstTimedIteration && !Limits.infiniteSearch && (Run.stopOnPonderhit || time_is_up(t)))
+    Run.abortSearch = true;
 }
 
 
@@ -752,11 +752,11 @@ void ponderhit() {
 // the plan, while the first root move is still searched; six times the plan,
 // when no move failed high and the best move has no problem.
 bool time_is_up(int64_t t) {
-  bool stillAtFirstMove = Run.RootMoveNumber == 1;
-  bool noProblemFound = !Run.FailHigh && !fail_high_ply_1() && !Run.Problem;
-  return t > Limits.AbsoluteMaxSearchTime
-      || (stillAtFirstMove && t > Limits.MaxSearchTime + Limits.ExtraSearchTime)
-      || (noProblemFound && t > NoProblemTimeFactor * (Limits.MaxSearchTime + Limits.ExtraSearchTime));
+  bool stillAtFirstMove = Run.rootMoveNumber == 1;
+  bool noProblemFound = !Run.failHigh && !fail_high_ply_1() && !Run.problem;
+  return t > Limits.absoluteMaxSearchTime
+      || (stillAtFirstMove && t > Limits.maxSearchTime + Limits.extraSearchTime)
+      || (noProblemFound && t > NoProblemTimeFactor * (Limits.maxSearchTime + Limits.extraSearchTime));
 }
 
 
@@ -780,18 +780,18 @@ void wait_for_stop_or_ponderhit() {
 
 [[gnu::noinline]] void print_current_line(SearchStack ss[], int ply, int threadID) {
 
-  if (!Pool.Threads[threadID].idle) {
+  if (!Pool.threads[threadID].idle) {
     std::string line = "info currline " + std::to_string(threadID + 1);
     for (int i = 0; i < ply; i++) {
       line += ' ';
       line += move_to_string(ss[i].currentMove);
     }
-    std::lock_guard<std::mutex> lk(Pool.IOLock);
+    std::lock_guard<std::mutex> lk(Pool.ioLock);
     print_line(line);
   }
-  Pool.Threads[threadID].printCurrentLine = false;
-  if (threadID + 1 < Run.ActiveThreads)
-    Pool.Threads[threadID + 1].printCurrentLine = true;
+  Pool.threads[threadID].printCurrentLine = false;
+  if (threadID + 1 < Run.activeThreads)
+    Pool.threads[threadID + 1].printCurrentLine = true;
 }
 
 

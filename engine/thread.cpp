@@ -29,11 +29,11 @@ void  idle_loop(int threadID, SplitPoint* waitSp);
 
 bool thread_should_stop(int threadID) {
 
-  Thread& thread = Pool.Threads[threadID];
+  Thread& thread = Pool.threads[threadID];
   if (thread.stop.load(std::memory_order_relaxed))
     return true;
 
-  if (Run.ActiveThreads > 2)
+  if (Run.activeThreads > 2)
     for (SplitPoint* sp = thread.splitPoint.load(std::memory_order_relaxed); sp;
          sp = sp->parent.load(std::memory_order_relaxed))
       if (sp->stopRequest.load(std::memory_order_relaxed)) {
@@ -45,8 +45,8 @@ bool thread_should_stop(int threadID) {
 
 
 bool fail_high_ply_1() {
-  for (int i = 0; i < Run.ActiveThreads; i++)
-    if (Pool.Threads[i].failHighPly1.load(std::memory_order_relaxed))
+  for (int i = 0; i < Run.activeThreads; i++)
+    if (Pool.threads[i].failHighPly1.load(std::memory_order_relaxed))
       return true;
   return false;
 }
@@ -58,21 +58,21 @@ namespace {
 // work for it there.
 bool thread_is_available(int slave, int master) {
 
-  if (!Pool.Threads[slave].idle.load(std::memory_order_acquire) || slave == master)
+  if (!Pool.threads[slave].idle.load(std::memory_order_acquire) || slave == master)
     return false;
 
-  int spCount = Pool.Threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
-  if (spCount == 0 || Run.ActiveThreads == 2)
+  int spCount = Pool.threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
+  if (spCount == 0 || Run.activeThreads == 2)
     return true;
 
-  return Pool.SplitPointStack[slave][spCount - 1].slaves[master].load(std::memory_order_relaxed);
+  return Pool.splitPointStack[slave][spCount - 1].slaves[master].load(std::memory_order_relaxed);
 }
 
 } // namespace
 
 
 bool idle_thread_exists(int master) {
-  for (int i = 0; i < Run.ActiveThreads; i++)
+  for (int i = 0; i < Run.activeThreads; i++)
     if (thread_is_available(i, master))
       return true;
   return false;
@@ -84,7 +84,7 @@ namespace {
 // A thread joining a split point at ply gets the records 0 to ply of the
 // master's stack, all but their lines: a record's line is read only from its
 // own ply on and only after the thread's search below wrote it, and the lines
-// are most of a record's size. The copies are made under MPLock, which every
+// are most of a record's size. The copies are made under mpLock, which every
 // thread that splits waits for.
 static_assert(sizeof(SearchStack) == sizeof(Move) * (PLY_MAX_PLUS_2 + 5) + sizeof(Depth),
               "copy_stack_records copies every field but pv");
@@ -107,8 +107,8 @@ void copy_stack_records(SearchStack dst[], const SearchStack src[], int ply) {
 bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* beta, Value* bestValue,
            Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode) {
 
-  Thread& masterThread = Pool.Threads[master];
-  CountedLock mpLock(Pool.MPLock, masterThread);
+  Thread& masterThread = Pool.threads[master];
+  CountedLock mpLock(Pool.mpLock, masterThread);
 
   mpLock.lock();
 
@@ -120,7 +120,7 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   }
 
   // Step 2. Fill the next split point of the master's row.
-  SplitPoint* splitPoint = &Pool.SplitPointStack[master][masterThread.activeSplitPoints];
+  SplitPoint* splitPoint = &Pool.splitPointStack[master][masterThread.activeSplitPoints];
   masterThread.activeSplitPoints = masterThread.activeSplitPoints + 1;
 
   splitPoint->stopRequest = false;
@@ -146,10 +146,10 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   masterThread.splitPoint = splitPoint;
 
   // Step 4. Hand the split point to available threads.
-  for (int i = 0; i < Run.ActiveThreads && splitPoint->cpus < Params.MaxThreadsPerSplitPoint; i++)
+  for (int i = 0; i < Run.activeThreads && splitPoint->cpus < Params.maxThreadsPerSplitPoint; i++)
     if (thread_is_available(i, master)) {
       copy_stack_records(splitPoint->sstack[i], sstck, ply);
-      Pool.Threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
+      Pool.threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
       splitPoint->slaves[i] = true;
       splitPoint->cpus = splitPoint->cpus + 1;
       masterThread.count(masterThread.helpersJoined);
@@ -158,11 +158,11 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
 
   // Step 5. Publish: idle and stop are set before workIsWaiting, so a helper
   // that finishes quickly cannot have its "idle again" overwritten.
-  for (int i = 0; i < Run.ActiveThreads; i++)
+  for (int i = 0; i < Run.activeThreads; i++)
     if (i == master || splitPoint->slaves[i]) {
-      Pool.Threads[i].stop = false;
-      Pool.Threads[i].idle = false;
-      Pool.Threads[i].workIsWaiting.store(true, std::memory_order_release);
+      Pool.threads[i].stop = false;
+      Pool.threads[i].idle = false;
+      Pool.threads[i].workIsWaiting.store(true, std::memory_order_release);
     }
 
   mpLock.unlock();
@@ -191,7 +191,7 @@ namespace {
 // master's wait at its own split point (waitSp) until all its helpers left.
 void idle_loop(int threadID, SplitPoint* waitSp) {
 
-  Thread& thread = Pool.Threads[threadID];
+  Thread& thread = Pool.threads[threadID];
   thread.running = true;
 
   // The thread's idle figure counts the turns of this loop without work while
@@ -209,18 +209,18 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
 
   while (true) {
 
-    if (Run.AllThreadsShouldExit && threadID != 0) {
+    if (Run.allThreadsShouldExit && threadID != 0) {
       thread.running = false;
       return;
     }
 
     // Between searches, and when not in use, a helper sleeps. The predicate
-    // is tested under WaitLock, so no wake-up can be lost.
-    if (threadID != 0 && (Run.Idle || threadID >= Run.ActiveThreads)) {
+    // is tested under waitLock, so no wake-up can be lost.
+    if (threadID != 0 && (Run.idle || threadID >= Run.activeThreads)) {
       end_idle();
-      std::unique_lock<std::mutex> lk(Pool.WaitLock);
-      Pool.WaitCond.wait(lk, [threadID] {
-        return Run.AllThreadsShouldExit || !(Run.Idle || threadID >= Run.ActiveThreads);
+      std::unique_lock<std::mutex> lk(Pool.waitLock);
+      Pool.waitCond.wait(lk, [threadID] {
+        return Run.allThreadsShouldExit || !(Run.idle || threadID >= Run.activeThreads);
       });
       idleSince = now_ns();
       continue;
@@ -251,13 +251,13 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
 
 
 void wake_sleeping_threads() {
-  if (Run.ActiveThreads > 1) {
-    for (int i = 1; i < Run.ActiveThreads; i++) {
-      Pool.Threads[i].idle = true;
-      Pool.Threads[i].workIsWaiting = false;
+  if (Run.activeThreads > 1) {
+    for (int i = 1; i < Run.activeThreads; i++) {
+      Pool.threads[i].idle = true;
+      Pool.threads[i].workIsWaiting = false;
     }
-    std::lock_guard<std::mutex> lk(Pool.WaitLock);
-    Pool.WaitCond.notify_all();
+    std::lock_guard<std::mutex> lk(Pool.waitLock);
+    Pool.waitCond.notify_all();
   }
 }
 
@@ -265,8 +265,8 @@ void wake_sleeping_threads() {
 // The search is over only when every helper in use has left its last split
 // point; until then it must not be handed work by the next search.
 void wait_for_helpers() {
-  for (int i = 1; i < Run.ActiveThreads; i++)
-    while (!Pool.Threads[i].idle.load(std::memory_order_acquire))
+  for (int i = 1; i < Run.activeThreads; i++)
+    while (!Pool.threads[i].idle.load(std::memory_order_acquire))
       cpu_relax();
 }
 
@@ -276,7 +276,7 @@ namespace {
 void init_split_point_stack() {
   for (int t = 0; t < THREAD_MAX; t++)
     for (int j = 0; j < MAX_ACTIVE_SPLIT_POINTS; j++)
-      Pool.SplitPointStack[t][j].parent = nullptr;
+      Pool.splitPointStack[t][j].parent = nullptr;
 }
 
 
@@ -301,7 +301,7 @@ void init_threads() {
     std::atexit(stop_threads);
   }
 
-  for (Thread& t : Pool.Threads)
+  for (Thread& t : Pool.threads)
     t.activeSplitPoints = 0;
   init_split_point_stack();
 
@@ -319,24 +319,24 @@ void init_threads() {
   // After stop_threads the exit flag is still up and the run marked busy: a
   // restart lowers the one and marks the run idle, or the new helpers would
   // leave at once (or spin instead of sleeping).
-  Run.AllThreadsShouldExit = false;
-  Run.Idle = true;
+  Run.allThreadsShouldExit = false;
+  Run.idle = true;
   for (int i = 1; i < THREAD_MAX; i++) {
-    Pool.Threads[i].stop = false;
-    Pool.Threads[i].workIsWaiting = false;
-    Pool.Threads[i].idle = true;
-    Pool.Threads[i].running = false;
+    Pool.threads[i].stop = false;
+    Pool.threads[i].workIsWaiting = false;
+    Pool.threads[i].idle = true;
+    Pool.threads[i].running = false;
   }
 
   // Each helper gets its index by value, so no thread can read the next one's.
   // A thread that cannot be created ends the program instead of being waited for.
   for (int i = 1; i < THREAD_MAX; i++) {
     try {
-      Pool.HelperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
+      Pool.helperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
       fatal("Failed to start search thread " + std::to_string(i));
     }
-    while (!Pool.Threads[i].running)
+    while (!Pool.threads[i].running)
       std::this_thread::yield();
   }
 }
@@ -346,22 +346,22 @@ void stop_threads() {
 
   bool anyRunning = false;
   for (int i = 1; i < THREAD_MAX; i++)
-    anyRunning = anyRunning || Pool.HelperThreads[i].joinable();
+    anyRunning = anyRunning || Pool.helperThreads[i].joinable();
   if (!anyRunning)
     return;
 
-  Run.ActiveThreads = THREAD_MAX;
-  Run.Idle = false;
+  Run.activeThreads = THREAD_MAX;
+  Run.idle = false;
   wake_sleeping_threads();
   {
-    std::lock_guard<std::mutex> lk(Pool.WaitLock);
-    Run.AllThreadsShouldExit = true;
-    Pool.WaitCond.notify_all();
+    std::lock_guard<std::mutex> lk(Pool.waitLock);
+    Run.allThreadsShouldExit = true;
+    Pool.waitCond.notify_all();
   }
   for (int i = 1; i < THREAD_MAX; i++) {
-    Pool.Threads[i].stop = true;
-    if (Pool.HelperThreads[i].joinable())
-      Pool.HelperThreads[i].join();
+    Pool.threads[i].stop = true;
+    if (Pool.helperThreads[i].joinable())
+      Pool.helperThreads[i].join();
   }
   destroy_split_point_stack();
 }
@@ -369,14 +369,14 @@ void stop_threads() {
 
 uint64_t nodes_searched() {
   uint64_t sum = 0;
-  for (int i = 0; i < Run.ActiveThreads; i++)
-    sum += Pool.Threads[i].nodes.load(std::memory_order_relaxed);
+  for (int i = 0; i < Run.activeThreads; i++)
+    sum += Pool.threads[i].nodes.load(std::memory_order_relaxed);
   return sum;
 }
 
 
 ThreadFigures thread_figures(int threadID) {
-  const Thread& t = Pool.Threads[std::clamp(threadID, 0, THREAD_MAX - 1)];
+  const Thread& t = Pool.threads[std::clamp(threadID, 0, THREAD_MAX - 1)];
   ThreadFigures f;
   f.nodes = t.nodes.load(std::memory_order_relaxed);
   f.idleUs = t.idleNs.load(std::memory_order_relaxed) / 1000;

@@ -176,13 +176,13 @@ struct SplitPoint {
 
 // The threads and split points, and the locks they share.
 struct ThreadPool {
-  Thread      Threads[THREAD_MAX];
-  SplitPoint  SplitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
-  std::thread HelperThreads[THREAD_MAX];
-  SpinLock    MPLock;                   // split-point creation and closing
-  std::mutex  IOLock;                   // output lines of the threads
-  std::mutex  WaitLock;                 // guards the helpers' sleep between searches
-  std::condition_variable WaitCond;
+  Thread      threads[THREAD_MAX];
+  SplitPoint  splitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
+  std::thread helperThreads[THREAD_MAX];
+  SpinLock    mpLock;                   // split-point creation and closing
+  std::mutex  ioLock;                   // output lines of the threads
+  std::mutex  waitLock;                 // guards the helpers' sleep between searches
+  std::condition_variable waitCond;
 };
 
 extern ThreadPool Pool;
@@ -196,7 +196,7 @@ extern ThreadPool Pool;
 // move's king-safety margin. The rows are allocated and cleared once, by
 // init_threads, as one large table.
 struct StaticValueEntry {
-  Key   key = 0;    // the position's key mixed with Run.StaticValueSalt
+  Key   key = 0;    // the position's key mixed with Run.staticValueSalt
   Value value = VALUE_DRAW;
   Value margin = VALUE_DRAW;
 };
