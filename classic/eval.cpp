@@ -15,6 +15,7 @@
 // Piece-square values, 1/256 pawn.  One line per rank, rank 1 first, files a
 // to h and then the eight squares of the 0x88 hole.  Only the white rows are
 // written here; mirror_psq_tables fills the black rows 9-14 at start-up.
+// clang-format off
 int8_t PSqTables[15][128] = {
   {},  // no piece
   { // white pawn
@@ -78,6 +79,7 @@ int8_t PSqTables[15][128] = {
     -40, -40, -40, -40, -40, -40, -40, -40,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
   },
 };
+// clang-format on
 
 int compute_psq(const position_t* pos, int side) {
   int sum = 0;
@@ -106,14 +108,18 @@ constexpr int NMobBonus[9]         = { -10, -4, 2, 8, 14, 18, 22, 24, 25 };
 constexpr int BMobBonus[16]        = { -20, -10, 0, 10, 20, 30, 38, 44, 48, 52, 54, 57, 58, 59, 60, 60 };
 constexpr int RMobBonus[16]        = { -12, -8, -4, 0, 4, 8, 11, 14, 16, 18, 19, 20, 21, 22, 23, 24 };
 constexpr int RMobBonusEndgame[16] = { -20, -12, -4, 4, 12, 20, 28, 36, 44, 50, 54, 56, 57, 58, 59, 60 };
+// clang-format off
 constexpr int QMobBonus[32] = {
   -10, -8, -6, -4, -2, 0, 2, 4, 6, 8, 10, 12, 13, 14, 15, 16,
    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
 };
+// clang-format on
+// clang-format off
 constexpr int QMobBonusEndgame[32] = {
   -20, -15, -10, -5, 0, 5, 10, 15, 19, 23, 27, 29, 30, 30, 30, 30,
    30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30,
 };
+// clang-format on
 
 // By the development count (2 per minor piece on its first rank, 1 for a
 // bishop there that still moves, 1 per rook shut in by its own king).
@@ -124,10 +130,12 @@ constexpr int MultiplePassivePenalty[8] = { 0, 2, 6, 20, 50, 80, 120, 120 };
 constexpr int PpBonus[8] = { 0, 30, 30, 60, 100, 160, 256, 0 };
 
 // By the seventh-rank count (2 per rook, 1 per queen on the 7th or 8th).
+// clang-format off
 constexpr int RooksOn7thBonus[32] = {
   0, 16, 32, 64, 110, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150,
   150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150,
 };
+// clang-format on
 
 // By the centre type of the pawn structure (1 to 6).
 constexpr int BishopPairBonus[7] = { 60, 100, 80, 0, 30, 70, 60 };

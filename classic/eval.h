@@ -26,6 +26,7 @@ int compute_material(const position_t* pos, int side);  // king excluded
 // front of or beside them.
 inline constexpr auto KingActivityBonusTable = [] {
   struct entry { int d, v; };
+  // clang-format off
   constexpr entry entries[] = {
     { -49,  5 }, { -48,  8 }, { -47,  5 },
     { -34,  5 }, { -33, 10 }, { -32, 15 }, { -31, 10 }, { -30,  5 },
@@ -36,6 +37,7 @@ inline constexpr auto KingActivityBonusTable = [] {
     {  45,  7 }, {  46, 14 }, {  47, 22 }, {  48, 22 }, {  49, 22 }, {  50, 14 }, {  51,  7 },
     {  61,  2 }, {  62,  7 }, {  63, 10 }, {  64, 10 }, {  65, 10 }, {  66,  7 }, {  67,  2 },
   };
+  // clang-format on
   std::array<int, 256> t{};
   for (entry e : entries)
     t[128 + e.d] = e.v;

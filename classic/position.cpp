@@ -13,6 +13,7 @@
 
 // Step lists by piece code; black rows are the white ones negated.  The order
 // of the steps is the order in which moves are generated.
+// clang-format off
 const int Directions[16][16] = {
   {},
   { 15, 17, 0 },                                // white pawn (captures)
@@ -31,6 +32,7 @@ const int Directions[16][16] = {
   { -17, -16, -15, -1, 1, 15, 16, 17, 0 },      // king
   {},
 };
+// clang-format on
 
 const int SlidingArray[16] = { 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0 };
 
@@ -42,11 +44,13 @@ const int PieceMask[33] = {
 
 const int PawnPush[2] = { 16, -16 };
 
+// clang-format off
 const int PieceValues[17] = {
   0, 256, 832, 832, 1292, 2560, 4096, 0,
   0, 256, 832, 832, 1292, 2560, 4096, 0,
   0,  // EMPTY
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Tables filled at start-up, each beside its init

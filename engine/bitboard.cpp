@@ -18,6 +18,7 @@ Bitboard RookPseudoAttacks[64];
 Bitboard QueenPseudoAttacks[64];
 
 // Hash multipliers { low half, high half } by square, four squares per line.
+// clang-format off
 const uint32_t RMult[64][2] = {
   // rank 1
   { 0xC88002C0, 0xD7445CDE }, { 0xF2001722, 0xD0A505C1 }, { 0x96002182, 0xE065D1C8 }, { 0x5A000892, 0x9A8C41E7 },
@@ -44,7 +45,9 @@ const uint32_t RMult[64][2] = {
   { 0xCA25007A, 0x89C4D266 }, { 0x743F97E3, 0x3E0013A2 }, { 0x0431378A, 0x0180E31A }, { 0x4D42A512, 0x3A9E465A },
   { 0x0C0D9CC2, 0x98D0A11A }, { 0xBA19B01E, 0x8E711C1A }, { 0xDD201142, 0x8DCDC836 }, { 0x35370479, 0x5AC08A47 }
 };
+// clang-format on
 
+// clang-format off
 const uint32_t BMult[64][2] = {
   // rank 1
   { 0xC6A22981, 0x54142844 }, { 0xEA25C19E, 0x710358A6 }, { 0x63A4A8DC, 0x704F746D }, { 0x80F838C5, 0xBFED1A0B },
@@ -71,8 +74,10 @@ const uint32_t BMult[64][2] = {
   { 0x317ABBC1, 0xDC59FD76 }, { 0xFCBFC4F6, 0x881C7C67 }, { 0xE440D423, 0x47CA41E7 }, { 0x2048D004, 0xEB0C8811 },
   { 0x359AEF1A, 0x51C60E04 }, { 0x957A5554, 0x1AA1FE0E }, { 0x4F5E3104, 0xDD9448DB }, { 0xA4BEBBDC, 0xDC01F6DC }
 };
+// clang-format on
 
 // Shifts by square, rank 1 first: 32 minus the number of squares in the mask.
+// clang-format off
 const int RShift[64] = {
   20, 21, 21, 21, 21, 21, 21, 20,
   21, 22, 22, 22, 22, 22, 22, 21,
@@ -83,7 +88,9 @@ const int RShift[64] = {
   21, 22, 22, 22, 22, 22, 22, 21,
   20, 21, 21, 21, 21, 21, 21, 20
 };
+// clang-format on
 
+// clang-format off
 const int BShift[64] = {
   26, 27, 27, 27, 27, 27, 27, 26,
   27, 27, 27, 27, 27, 27, 27, 27,
@@ -94,11 +101,13 @@ const int BShift[64] = {
   27, 27, 27, 27, 27, 27, 27, 27,
   26, 27, 27, 27, 27, 27, 27, 26
 };
+// clang-format on
 
 namespace {
 
 // One-step moves by piece code, zero-terminated.  Pawns: captures only.
 // Bishop, rook and queen rows are neighbour sets, not slider attacks.
+// clang-format off
 constexpr int Steps[16][9] = {
   { 0 },                                        // NO_PIECE
   { 7, 9, 0 },                                  // WP
@@ -116,6 +125,7 @@ constexpr int Steps[16][9] = {
   { 9, 7, -7, -9, 8, 1, -1, -8, 0 },            // BK
   { 0 }                                         // 15
 };
+// clang-format on
 
 // 0x88 steps of the signed directions E, W, N, S, NE, SW, NW, SE.
 constexpr int Steps0x88[8] = { 1, -1, 16, -16, 17, -17, 15, -15 };

@@ -44,15 +44,19 @@ constexpr Bitboard ranks_bb(int first, int last) {
 
 }  // namespace bitboard_detail
 
+// clang-format off
 inline constexpr Bitboard FileBB[8] = {
   FileABB,      FileABB << 1, FileABB << 2, FileABB << 3,
   FileABB << 4, FileABB << 5, FileABB << 6, FileABB << 7
 };
+// clang-format on
 
+// clang-format off
 inline constexpr Bitboard RankBB[8] = {
   Rank1BB,       Rank1BB << 8,  Rank1BB << 16, Rank1BB << 24,
   Rank1BB << 32, Rank1BB << 40, Rank1BB << 48, Rank1BB << 56
 };
+// clang-format on
 
 // [c][r]: rank r counted from colour c's back rank.
 inline constexpr Bitboard RelativeRankBB[2][8] = {
@@ -61,6 +65,7 @@ inline constexpr Bitboard RelativeRankBB[2][8] = {
 };
 
 // [c][r]: every square on a rank ahead of rank r as seen by colour c.
+// clang-format off
 inline constexpr Bitboard InFrontBB[2][8] = {
   { bitboard_detail::ranks_bb(1, 7), bitboard_detail::ranks_bb(2, 7), bitboard_detail::ranks_bb(3, 7),
     bitboard_detail::ranks_bb(4, 7), bitboard_detail::ranks_bb(5, 7), bitboard_detail::ranks_bb(6, 7),
@@ -69,11 +74,14 @@ inline constexpr Bitboard InFrontBB[2][8] = {
     bitboard_detail::ranks_bb(0, 2), bitboard_detail::ranks_bb(0, 3), bitboard_detail::ranks_bb(0, 4),
     bitboard_detail::ranks_bb(0, 5), bitboard_detail::ranks_bb(0, 6) }
 };
+// clang-format on
 
+// clang-format off
 inline constexpr Bitboard NeighboringFilesBB[8] = {
   FileBB[1],             FileBB[0] | FileBB[2], FileBB[1] | FileBB[3], FileBB[2] | FileBB[4],
   FileBB[3] | FileBB[5], FileBB[4] | FileBB[6], FileBB[5] | FileBB[7], FileBB[6]
 };
+// clang-format on
 
 inline constexpr Bitboard ThisAndNeighboringFilesBB[8] = {
   bitboard_detail::files_bb(-1, 1), bitboard_detail::files_bb(0, 2), bitboard_detail::files_bb(1, 3),

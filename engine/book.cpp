@@ -21,6 +21,7 @@ static_assert(sizeof(off_t) == 8, "books beyond 2 GB need 64-bit file offsets");
 // The published PolyGlot hashing table, in its order: 64 x piece kind +
 // square for the pieces (kind = PieceTo12[piece] XOR 1), then the castling
 // rights, the en-passant file and the side to move.
+// clang-format off
 constexpr uint64_t Random64[781] = {
     // 0-63: black pawn, squares a1..h8
     0x9D39247E33776D41ULL, 0x2AF7398005AAA5C7ULL, 0x44DB015024623547ULL, 0x9C15F73E62A76AE2ULL,
@@ -234,6 +235,7 @@ constexpr uint64_t Random64[781] = {
     // 780: white to move
     0xF8D626AAAF278509ULL,
 };
+// clang-format on
 
 constexpr int RandomCastle = 768;
 constexpr int RandomEnPassant = 772;
@@ -242,11 +244,13 @@ constexpr int RandomTurn = 780;
 // Piece code to PolyGlot piece index (before the XOR 1 that turns it into
 // the table's piece kind); codes that name no piece map to 0 and never
 // reach the table, since only occupied squares are hashed.
+// clang-format off
 constexpr int PieceTo12[17] = {
     0, 0, 2, 4, 6, 8, 10, 0, // NO_PIECE, WP .. WK, 7
     0, 1, 3, 5, 7, 9, 11, 0, // 8, BP .. BK, 15
     0                        // EMPTY
 };
+// clang-format on
 
 Key book_piece_key(Piece p, Square s) {
   return Random64[64 * (PieceTo12[p] ^ 1) + s];

@@ -14,6 +14,7 @@ namespace {
   // Tables laid out like the board: rank 1 first, files a to h left to right.
 
   // Bonus for driving the lone king to the edge and into a corner.
+  // clang-format off
   constexpr std::uint8_t MateTable[64] = {
     100, 90, 80, 70, 70, 80, 90, 100,
      90, 70, 60, 50, 50, 60, 70,  90,
@@ -24,9 +25,11 @@ namespace {
      90, 70, 60, 50, 50, 60, 70,  90,
     100, 90, 80, 70, 70, 80, 90, 100
   };
+  // clang-format on
 
   // KBNK: highest in a1 and h8, the corners of a1's colour.  The bishop's
   // colour is folded onto a1's by mirroring the kings across the d/e line.
+  // clang-format off
   constexpr std::uint8_t KBNKMateTable[64] = {
     200, 190, 180, 170, 160, 150, 140, 130,
     190, 180, 170, 160, 150, 140, 130, 140,
@@ -37,6 +40,7 @@ namespace {
     140, 130, 140, 150, 160, 170, 180, 190,
     130, 140, 150, 160, 170, 180, 190, 200
   };
+  // clang-format on
 
   // Bonus for the stronger king near the losing king, by king distance.
   constexpr int DistanceBonus[8] = { 0, 0, 100, 80, 60, 40, 20, 10 };

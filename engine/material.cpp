@@ -174,6 +174,7 @@ void MaterialInfoTable::fill(MaterialInfo* mi, const Position& pos) const {
 
   // Step 3. Endings with their own evaluation function, by exact key.
   struct KeyedEval { const Key* key; const EndgameEvaluationFunction* function; };
+  // clang-format off
   static constexpr KeyedEval KeyedEvals[] = {
     { &KPKMaterialKey,   &evaluate_kpk   }, { &KKPMaterialKey,   &evaluate_kkp   },
     { &KBNKMaterialKey,  &evaluate_kbnk  }, { &KKBNMaterialKey,  &evaluate_kkbn  },
@@ -183,6 +184,7 @@ void MaterialInfoTable::fill(MaterialInfo* mi, const Position& pos) const {
     { &KQKRMaterialKey,  &evaluate_kqkr  }, { &KRKQMaterialKey,  &evaluate_krkq  },
     { &KBBKNMaterialKey, &evaluate_kbbkn }, { &KNKBBMaterialKey, &evaluate_knkbb }
   };
+  // clang-format on
   for (const KeyedEval& e : KeyedEvals)
       if (key == *e.key)
       {
@@ -215,6 +217,7 @@ void MaterialInfoTable::fill(MaterialInfo* mi, const Position& pos) const {
 
   // Step 6. Endings with a scaling function for one side, by exact key.
   struct KeyedScale { const Key* key; Color side; const ScalingFunction* function; };
+  // clang-format off
   static constexpr KeyedScale KeyedScales[] = {
     { &KRPKRMaterialKey,   WHITE, &scale_krpkr   }, { &KRKRPMaterialKey,   BLACK, &scale_krkrp   },
     { &KRPPKRPMaterialKey, WHITE, &scale_krppkrp }, { &KRPKRPPMaterialKey, BLACK, &scale_krpkrpp },
@@ -222,6 +225,7 @@ void MaterialInfoTable::fill(MaterialInfo* mi, const Position& pos) const {
     { &KBPKNMaterialKey,   WHITE, &scale_kbpkn   }, { &KNKBPMaterialKey,   BLACK, &scale_knkbp   },
     { &KNPKMaterialKey,    WHITE, &scale_knpk    }, { &KKNPMaterialKey,    BLACK, &scale_kknp    }
   };
+  // clang-format on
   for (const KeyedScale& e : KeyedScales)
       if (key == *e.key)
       {

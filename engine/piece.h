@@ -12,12 +12,14 @@ enum PieceType : int {
 // the type.  EMPTY fills an empty board square; OUTSIDE marks off-board
 // squares.  The codes 7, 8 and 15 name no piece, but tables indexed by piece
 // keep rows for them.
+// clang-format off
 enum Piece : int {
   NO_PIECE = 0,
   WP = 1, WN = 2,  WB = 3,  WR = 4,  WQ = 5,  WK = 6,
   BP = 9, BN = 10, BB = 11, BR = 12, BQ = 13, BK = 14,
   EMPTY = 16, OUTSIDE = 17
 };
+// clang-format on
 
 constexpr PieceType& operator++(PieceType& pt)      { return pt = PieceType(pt + 1); }
 constexpr PieceType  operator++(PieceType& pt, int) { PieceType old = pt; ++pt; return old; }
@@ -27,6 +29,7 @@ constexpr Piece      operator++(Piece& p, int)      { Piece old = p; ++p; return
 // Material by piece code (17 entries, up to EMPTY, so the piece standing on
 // an empty square is worth 0).  Indexing with a PieceType gives the value of
 // that type because a white piece's code equals its type.
+// clang-format off
 inline constexpr Value PieceValueMidgame[17] = {
   VALUE_DRAW,
   PawnValueMidgame, KnightValueMidgame, BishopValueMidgame,
@@ -36,6 +39,8 @@ inline constexpr Value PieceValueMidgame[17] = {
   RookValueMidgame, QueenValueMidgame, VALUE_DRAW,
   VALUE_DRAW, VALUE_DRAW
 };
+// clang-format on
+// clang-format off
 inline constexpr Value PieceValueEndgame[17] = {
   VALUE_DRAW,
   PawnValueEndgame, KnightValueEndgame, BishopValueEndgame,
@@ -45,6 +50,7 @@ inline constexpr Value PieceValueEndgame[17] = {
   RookValueEndgame, QueenValueEndgame, VALUE_DRAW,
   VALUE_DRAW, VALUE_DRAW
 };
+// clang-format on
 
 constexpr Piece     piece_of_color_and_type(Color c, PieceType pt) { return Piece((c << 3) | pt); }
 constexpr Color     color_of_piece         (Piece p)  { return Color(p >> 3); }

@@ -36,11 +36,13 @@ constexpr Value TempoMg = Value(50);
 constexpr Value TempoEg = Value(20);
 
 // Exchange values in pawn units, by piece code.
+// clang-format off
 constexpr int SeePieceValues[17] = {
   0, 1, 3, 3, 5, 10, 100, 0,
   0, 1, 3, 3, 5, 10, 100, 0,
   0
 };
+// clang-format on
 
 constexpr const char* PieceLetters = " PNBRQK  pnbrqk";
 

@@ -9,6 +9,7 @@ namespace {
 
 // Middle-game values for White on files a-d by piece type, rank 8 first
 // (files e-h mirror them).
+// clang-format off
 constexpr int MgHalfBoard[7][8][4] = {
   { },                                          // NO_PIECE_TYPE
   { // PAWN
@@ -72,9 +73,11 @@ constexpr int MgHalfBoard[7][8][4] = {
     {  302,  328,  276,  225 }
   }
 };
+// clang-format on
 
 // Endgame values for White on files a-d by piece type, rank 8 first
 // (files e-h mirror them).
+// clang-format off
 constexpr int EgHalfBoard[7][8][4] = {
   { },                                          // NO_PIECE_TYPE
   { // PAWN
@@ -138,6 +141,7 @@ constexpr int EgHalfBoard[7][8][4] = {
     {   16,   78,  108,  139 }
   }
 };
+// clang-format on
 constexpr PieceSquareBase expand(const int half[7][8][4]) {
   PieceSquareBase t{};
   for (int pt = PAWN; pt <= KING; ++pt)

@@ -4,8 +4,9 @@
 // arguments, the position and the search parameters: the extension of a
 // move, the null-move and pruning tests, the threat test, the cheap
 // evaluation, the futility margin and the mate-score conversions of the
-// transposition table. They are defined in the search unit and used there
-// only; this header lets the tests reach them without a search.
+// transposition table. They are defined in search.cpp (read_search_parameters
+// in think.cpp) and used by the search only; this header lets the tests reach
+// them without a search.
 
 #include "depth.h"
 #include "move.h"

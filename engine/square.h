@@ -13,6 +13,7 @@ enum Rank : int {
 };
 
 // Squares rank by rank from a1: a square is its file plus 8 times its rank.
+// clang-format off
 enum Square : int {
   SQ_A1, SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_H1,
   SQ_A2, SQ_B2, SQ_C2, SQ_D2, SQ_E2, SQ_F2, SQ_G2, SQ_H2,
@@ -24,6 +25,7 @@ enum Square : int {
   SQ_A8, SQ_B8, SQ_C8, SQ_D8, SQ_E8, SQ_F8, SQ_G8, SQ_H8,
   SQ_NONE
 };
+// clang-format on
 
 // Offset of a one-square pawn advance by colour.  Square offsets in general:
 // +1 east, +8 north, +9 north-east, +7 north-west.  Nothing checks for
