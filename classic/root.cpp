@@ -268,7 +268,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
 
   // Step 5. Iterative deepening.
   do {
-    // 5.1, 5.2
+    // 5.1, 5.2: the next iteration, announced while the output is on.
     const int iteration = RSI.iteration.load(std::memory_order_relaxed) + 1;
     RSI.iteration.store(iteration, std::memory_order_relaxed);
     RSI.problem                    = 0;
@@ -333,14 +333,14 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
       if (status() == THINKING_ABORTED)
         return;
 
-      // 5.4.7
+      // 5.4.7: the move's line, its own move first.
       rm->pv[0] = move;
       int i = 1;
       for (; i < MAX_PV - 1 && sstack[1].pv[i] != MOVE_END; i++)
         rm->pv[i] = sstack[1].pv[i];
       rm->pv[i] = MOVE_END;
 
-      // 5.4.8, 5.4.9
+      // 5.4.8, 5.4.9: the move's score, and a new best move with its line.
       rm->depth = iteration;
       if (v > alpha) {
         rm->score      = v;

@@ -533,7 +533,8 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
     }
   }
 
-  // Step 3.
+  // Step 3. The move to try first, the node's bookkeeping and its static
+  // evaluation.
   const move_t pvmove = first_move(sstack, ply, follow_pv, hashmove);
   start_node(pos, sstack, ply, thread_id);
   evaluate_node(pos, ss, thread_id);

@@ -378,7 +378,7 @@ void smp_search(split_point_t* sp, int thread_id) {
       sp->moves.store(count, std::memory_order_relaxed);
     }
 
-    // 2.3
+    // 2.3: make the move and extend it.
     ss->move = move;
     undo_info_t u;
     make_move(pos, move, &u);
@@ -411,7 +411,7 @@ void smp_search(split_point_t* sp, int thread_id) {
       }
     }
 
-    // 2.6
+    // 2.6: unmake the move; a stopped thread leaves without a result.
     unmake_move(pos, move, &u);
     if (self.stop.load(std::memory_order_relaxed))
       break;
