@@ -7,10 +7,10 @@
 
 #include "endgame.h"
 #include "move.h"
+#include "options.h"
 #include "pstruct.h"
 #include "safety.h"
 #include "see.h"
-#include "think.h"
 
 // ---------------------------------------------------------------------------
 // Evaluation weights and tables, 1/256 pawn

@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "options.h"
 #include "search.h"
-#include "think.h"
 
 namespace {
 

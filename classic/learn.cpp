@@ -12,7 +12,7 @@
 #include "book.h"
 #include "io.h"
 #include "move.h"
-#include "think.h"
+#include "options.h"
 
 learn_entry_t LearnTable[LEARN_TABLE_SIZE];
 

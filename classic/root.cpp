@@ -12,10 +12,10 @@
 #include "learn.h"
 #include "move.h"
 #include "movegen.h"
+#include "options.h"
 #include "order.h"
 #include "search.h"
 #include "smp.h"
-#include "think.h"
 #include "tt.h"
 
 namespace {

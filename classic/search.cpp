@@ -10,11 +10,11 @@
 #include "learn.h"
 #include "move.h"
 #include "movegen.h"
+#include "options.h"
 #include "order.h"
 #include "root.h"
 #include "see.h"
 #include "smp.h"
-#include "think.h"
 #include "tt.h"
 
 namespace {

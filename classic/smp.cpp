@@ -12,10 +12,10 @@
 #include "init.h"
 #include "io.h"
 #include "move.h"
+#include "options.h"
 #include "order.h"
 #include "pstruct.h"
 #include "root.h"
-#include "think.h"
 
 namespace {
 

@@ -79,8 +79,6 @@ int combo(const char* name, std::initializer_list<std::pair<const char*, int>> c
 
 }  // namespace
 
-engine_options_t Options;
-
 void init_engine_options(int side) {
   // 1, 2: evaluation weights; in analyse mode both kings count alike.
   Options.analyse = check("UCI_AnalyseMode");
