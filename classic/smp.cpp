@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "extend.h"
-#include "init.h"
 #include "io.h"
 #include "move.h"
 #include "options.h"
@@ -121,7 +120,7 @@ std::atomic<bool> AllThreadsShouldExit{false};
 void init_split_point_stack() {}
 void destroy_split_point_stack() {}
 
-void init_threads(int n) {
+bool init_threads(int n) {
   // A second start-up first ends the helpers of the first.
   stop_threads();
 
@@ -130,7 +129,7 @@ void init_threads(int n) {
   // threads (init_engine_options).
   if (init_pawn_hash_table(n) == 0) {
     std::fprintf(stderr, "Cannot allocate a pawn hash table\n");
-    quit(1);
+    return false;
   }
 
   // Steps 2, 3. No split point in use; helpers idle, the main thread busy.
@@ -159,6 +158,7 @@ void init_threads(int n) {
     std::atexit(stop_threads);
     ExitHandlerSet = true;
   }
+  return true;
 }
 
 void stop_threads() {

@@ -86,7 +86,7 @@ extern std::atomic<bool> AllThreadsShouldExit;
 // search starts.
 void init_split_point_stack   ();
 void destroy_split_point_stack();
-void init_threads             (int n);
+bool init_threads             (int n);   // false: not one pawn table (one line said so)
 void stop_threads             ();
 void signal_helper_threads    ();
 bool running_thread_exists    ();   // any helper still inside its loop

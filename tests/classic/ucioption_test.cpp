@@ -136,9 +136,9 @@ TEST_F(OptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
   NumberOfUCIOptions = before;
 }
 
-// The exit goes through quit, which may write the learning file: the child
-// runs in a directory of its own.
-TEST_F(OptionTest, ATableBeyondItsSizeEndsTheProgram) {
+// An option beyond the table's size is refused (start-up then ends the
+// program); the filling runs in a child in a directory of its own.
+TEST_F(OptionTest, ATableBeyondItsSizeRefusesTheOption) {
   // A child forked from a process whose search threads run (another test
   // started the engine) would have quit join threads it does not have: the
   // child starts afresh instead.
@@ -151,7 +151,7 @@ TEST_F(OptionTest, ATableBeyondItsSizeEndsTheProgram) {
         std::exit(99);
       while (NumberOfUCIOptions < MAX_UCI_OPTIONS)
         define_uci_option("Filler", "0", UCI_SPIN, 0, 1);
-      define_uci_option("One too many", "0", UCI_SPIN, 0, 1);
+      std::exit(define_uci_option("One too many", "0", UCI_SPIN, 0, 1) ? 1 : 0);
     },
     testing::ExitedWithCode(0), "");
 }
