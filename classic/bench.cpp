@@ -16,7 +16,6 @@
 #include "uci.h"
 #include "ucioption.h"
 
-bool RunningBenchmark = false;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "options.h"
-#include "search.h"
+#include "record.h"
 
 namespace {
 

@@ -119,7 +119,6 @@ void print_info_line(const position_t* pos, int iteration, int value) {
 
 }  // namespace
 
-root_search_info_t RSI;
 search_stack_t     MainStack[STACK_PLIES];
 
 void init_root_search_info() {

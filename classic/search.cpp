@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "bench.h"
 #include "eval.h"
 #include "extend.h"
 #include "io.h"

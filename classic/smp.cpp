@@ -15,6 +15,7 @@
 #include "order.h"
 #include "pstruct.h"
 #include "root.h"
+#include "search.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "movegen.h"
 #include "position.h"
-#include "search.h"
+#include "record.h"
 
 constexpr int MAX_THREADS      = 4;
 constexpr int MAX_SPLIT_POINTS = 8;   // per master thread
