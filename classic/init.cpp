@@ -6,6 +6,7 @@
 #include "book.h"
 #include "endgame.h"
 #include "learn.h"
+#include "options.h"
 #include "position.h"
 #include "pstruct.h"
 #include "safety.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int INITIAL_HASH_MB = 32;
-constexpr int THREAD_SLOTS    = 4;
 
 // What quit may undo or save: each is set once its step of init has run.
 bool ThreadsStarted = false;
@@ -29,7 +29,7 @@ void init() {
   // program with exit code 1, a full option table (a programming slip, not
   // a lack of resources) with 0.
   init_split_point_stack();
-  if (!init_threads(THREAD_SLOTS))
+  if (!init_threads(MAX_THREADS))
     quit(1);
   ThreadsStarted = true;
   init_board_tables();

@@ -6,6 +6,11 @@
 
 #include <atomic>
 
+// The search threads the engine has: the main thread and three helpers, each
+// with its own pawn hash table and search records; "Number of threads" goes
+// up to this.
+constexpr int MAX_THREADS = 4;
+
 // The engine settings, rebuilt from the option table at every "go" by
 // init_engine_options; nothing else reads the option table during a search.
 // Weights are the option value x 128 / 100 (128 = 100 %), margins x 256 / 100,

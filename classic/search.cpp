@@ -202,7 +202,7 @@ void order_qmoves(const position_t* pos, search_stack_t* sstack, int ply, move_t
 
 }  // namespace
 
-thread_count_t QNodes[4];
+thread_count_t QNodes[MAX_THREADS];
 
 void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
   start_node(pos, sstack, ply, thread_id);

@@ -4,6 +4,7 @@
 // alpha.
 #pragma once
 
+#include "options.h"
 #include "position.h"
 #include "record.h"
 
@@ -23,7 +24,7 @@ struct alignas(64) thread_count_t {
   }
 };
 
-extern thread_count_t QNodes[4];   // per thread: quiescence nodes since it last came from search
+extern thread_count_t QNodes[MAX_THREADS];   // per thread: quiescence nodes since it last came from search
 
 int  search          (position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth,
                       int follow_pv, int nullmove, int thread_id);

@@ -17,10 +17,10 @@
 #include <mutex>
 
 #include "movegen.h"
+#include "options.h"
 #include "position.h"
 #include "record.h"
 
-constexpr int MAX_THREADS      = 4;
 constexpr int MAX_SPLIT_POINTS = 8;   // per master thread
 
 struct split_point_t;

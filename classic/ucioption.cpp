@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "io.h"
+#include "options.h"
 
 uci_option_t UCIOptions[MAX_UCI_OPTIONS];
 int          NumberOfUCIOptions = 0;
@@ -87,7 +88,7 @@ bool define_uci_options() {
   ok = ok && define_uci_option("Hash quiescence search", "true", UCI_CHECK, 0, 0);
   ok = ok && define_uci_option("Position learning", "false", UCI_CHECK, 0, 0);
   ok = ok && define_uci_option("Clear position learning", "false", UCI_BUTTON, 0, 0);
-  ok = ok && define_uci_option("Number of threads", "2", UCI_SPIN, 1, 4);
+  ok = ok && define_uci_option("Number of threads", "2", UCI_SPIN, 1, MAX_THREADS);
   ok = ok && define_uci_option("Minimum tree split depth", "5", UCI_SPIN, 4, 7);
   ok = ok && define_uci_option("Clear Hash", "false", UCI_BUTTON, 0, 0);
   ok = ok && define_uci_option("Ponder", "false", UCI_CHECK, 0, 0);
