@@ -72,19 +72,6 @@ char piece_letter(int type) {
 char file_letter(int sq) { return char('a' + file_of(sq)); }
 char rank_digit (int sq) { return char('1' + rank_of(sq)); }
 
-// The legal moves of pos: evasions in check, else the pseudo-legal moves
-// that pass move_is_legal, compacted to the front of moves.
-int legal_moves(position_t* pos, move_stack_t* moves) {
-  if (pos->check)
-    return int(generate_check_evasions(pos, moves) - moves);
-  move_stack_t* end = generate_moves(pos, moves);
-  int n = 0;
-  for (move_stack_t* ms = moves; ms < end; ms++)
-    if (move_is_legal(pos, ms->move))
-      moves[n++] = *ms;
-  return n;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -194,7 +181,7 @@ int san_disambiguation(const position_t* pos, move_t move) {
     return 0;
   position_t p = *pos;
   move_stack_t moves[MAX_MOVES];
-  int n = legal_moves(&p, moves);
+  int n = int(generate_legal_moves(&p, moves) - moves);
   int from = move_from(move), to = move_to(move);
   int same = 0, same_file = 0, same_rank = 0;
   for (int i = 0; i < n; i++) {

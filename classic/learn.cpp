@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "book.h"
 #include "io.h"
 #include "move.h"
+#include "movegen.h"
 #include "options.h"
 
 learn_entry_t LearnTable[LEARN_TABLE_SIZE];

@@ -221,7 +221,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
   tt_new_search();
 
   // Step 2. The search's own copy of the position, a cleared history, the
-  // root moves generated. The stack's killers, mate killers, threat moves
+  // legal root moves generated. The stack's killers, mate killers, threat moves
   // and lines carry over from the last search: they are only hints for the
   // move order, init_node renews the killers two plies below every node, and
   // the root renews what it reads.
@@ -234,7 +234,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
     t.stop.store(false, std::memory_order_relaxed);
   sstack[0].check = p->check;
   move_stack_t* const first = MainMoves;
-  move_stack_t* const last  = p->check ? generate_check_evasions(p, first) : generate_moves(p, first);
+  move_stack_t* const last  = generate_legal_moves(p, first);
   if (p->check)
     sstack[0].num_of_evasions = int(last - first);
   sstack[1].ms_ptr = last;
