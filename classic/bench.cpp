@@ -45,7 +45,6 @@ constexpr int MAX_SECONDS = INT_MAX / 1000;
 
 constexpr int SCREEN_WIDTH = 80;
 constexpr int PV_COLUMN    = 28;
-constexpr int MATE_SCORE   = 30000;
 
 // A decimal integer, optionally signed, and nothing else; a number beyond
 // the range of long reads as its end of the range.
@@ -163,9 +162,9 @@ std::string format_nodes(uint64_t nodes) {
 std::string format_score(int score) {
   char buf[32];
   if (score > 28999)
-    std::snprintf(buf, sizeof buf, "#%d", (MATE_SCORE + 1 - score) / 2);
+    std::snprintf(buf, sizeof buf, "#%d", (VALUE_MATE + 1 - score) / 2);
   else if (score < -28999)
-    std::snprintf(buf, sizeof buf, "-#%d", (score + MATE_SCORE) / 2);
+    std::snprintf(buf, sizeof buf, "-#%d", (score + VALUE_MATE) / 2);
   else
     std::snprintf(buf, sizeof buf, "%.2f", double(score) / 256);
   return buf;

@@ -21,6 +21,10 @@
 
 constexpr int ONE_PLY        = 60;
 constexpr int MAX_SEARCH_PLY = 60;      // a node this deep returns the static evaluation
+// No iteration beyond this reaches deeper: the search's own output, its time
+// rules and its split points stop here; past it only an infinite or ponder
+// search goes on.
+constexpr int LAST_ITERATION = MAX_SEARCH_PLY;
 constexpr int VALUE_MATE     = 30000;
 constexpr int VALUE_INFINITE = 30001;
 

@@ -20,10 +20,6 @@
 
 namespace {
 
-// The search's own output stops at this iteration; past it only an
-// infinite or ponder search goes on.
-constexpr int LAST_ITERATION = 60;
-
 // Root moves whose quiescence score trails the best by this much make the
 // best an easy move; an easy move that took this share of the nodes
 // (per cent) after this share of the planned time (1/n) ends the search.

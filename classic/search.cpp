@@ -468,7 +468,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
 
     // 19.11: hand the remaining moves to idle threads.
     if (Options.threads > 1 && alpha < beta && depth >= Options.split_depth * ONE_PLY && !mate_threat
-        && RSI.iteration.load(std::memory_order_relaxed) <= MAX_SEARCH_PLY && idle_thread_exists(thread_id)
+        && RSI.iteration.load(std::memory_order_relaxed) <= LAST_ITERATION && idle_thread_exists(thread_id)
         && split(pos, sstack, ply, &alpha, &beta, pvnode, &bestvalue, depth, &legal_moves, next, last, thread_id))
       break;
   }
