@@ -11,7 +11,6 @@
 #include "movegen.h"
 #include "options.h"
 #include "order.h"
-#include "root.h"
 #include "see.h"
 #include "smp.h"
 #include "tt.h"

@@ -14,7 +14,6 @@
 #include "options.h"
 #include "order.h"
 #include "pstruct.h"
-#include "root.h"
 #include "search.h"
 
 namespace {
