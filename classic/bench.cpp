@@ -16,7 +16,6 @@
 #include "uci.h"
 #include "ucioption.h"
 
-bool RunningBenchmark = false;
 
 namespace {
 
@@ -46,7 +45,6 @@ constexpr int MAX_SECONDS = INT_MAX / 1000;
 
 constexpr int SCREEN_WIDTH = 80;
 constexpr int PV_COLUMN    = 28;
-constexpr int MATE_SCORE   = 30000;
 
 // A decimal integer, optionally signed, and nothing else; a number beyond
 // the range of long reads as its end of the range.
@@ -72,19 +70,6 @@ char piece_letter(int type) {
 
 char file_letter(int sq) { return char('a' + file_of(sq)); }
 char rank_digit (int sq) { return char('1' + rank_of(sq)); }
-
-// The legal moves of pos: evasions in check, else the pseudo-legal moves
-// that pass move_is_legal, compacted to the front of moves.
-int legal_moves(position_t* pos, move_stack_t* moves) {
-  if (pos->check)
-    return int(generate_check_evasions(pos, moves) - moves);
-  move_stack_t* end = generate_moves(pos, moves);
-  int n = 0;
-  for (move_stack_t* ms = moves; ms < end; ms++)
-    if (move_is_legal(pos, ms->move))
-      moves[n++] = *ms;
-  return n;
-}
 
 } // namespace
 
@@ -177,9 +162,9 @@ std::string format_nodes(uint64_t nodes) {
 std::string format_score(int score) {
   char buf[32];
   if (score > 28999)
-    std::snprintf(buf, sizeof buf, "#%d", (MATE_SCORE + 1 - score) / 2);
+    std::snprintf(buf, sizeof buf, "#%d", (VALUE_MATE + 1 - score) / 2);
   else if (score < -28999)
-    std::snprintf(buf, sizeof buf, "-#%d", (score + MATE_SCORE) / 2);
+    std::snprintf(buf, sizeof buf, "-#%d", (score + VALUE_MATE) / 2);
   else
     std::snprintf(buf, sizeof buf, "%.2f", double(score) / 256);
   return buf;
@@ -195,7 +180,7 @@ int san_disambiguation(const position_t* pos, move_t move) {
     return 0;
   position_t p = *pos;
   move_stack_t moves[MAX_MOVES];
-  int n = legal_moves(&p, moves);
+  int n = int(generate_legal_moves(&p, moves) - moves);
   int from = move_from(move), to = move_to(move);
   int same = 0, same_file = 0, same_rank = 0;
   for (int i = 0; i < n; i++) {

@@ -8,11 +8,7 @@
 #include <string>
 
 #include "position.h"
-
-// Set for the whole benchmark run: the root search then prints its new best
-// lines with pprint_pv, and no "info" progress lines are printed and no
-// input is polled.
-extern bool RunningBenchmark;
+#include "record.h"
 
 // The benchmark's arguments: seconds per position, threads and hash (MB).
 struct bench_args_t {

@@ -146,12 +146,3 @@ move_t probe_book(book_t* book, position_t* pos) {
   move_t m = pick_book_move(book, pos->key);
   return m ? legal_move_matching(pos, m, SQUARES_AND_PROMOTION) : 0;
 }
-
-move_t legal_move_matching(position_t* pos, move_t m, move_t mask) {
-  move_stack_t moves[MAX_MOVES];
-  move_stack_t* end = pos->check ? generate_check_evasions(pos, moves) : generate_moves(pos, moves);
-  for (move_stack_t* ms = moves; ms < end; ms++)
-    if ((ms->move & mask) == (m & mask) && move_is_legal(pos, ms->move))
-      return ms->move;
-  return 0;
-}

@@ -46,6 +46,3 @@ move_t pick_book_move(book_t* book, hashkey_t key);
 // not a legal move of pos.
 move_t probe_book    (book_t* book, position_t* pos);
 
-// The legal move of pos whose bits under mask equal m's, or 0.  Moves that
-// come from files (the book, the learning table) are used only through this.
-move_t legal_move_matching(position_t* pos, move_t m, move_t mask);

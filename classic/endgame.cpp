@@ -8,7 +8,6 @@
 #include <string>
 #include <system_error>
 
-#include "eval.h"
 #include "io.h"
 #include "see.h"
 

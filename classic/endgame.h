@@ -2,6 +2,7 @@
 // need their own evaluator or a scaled score, and the king-and-pawn bitbase.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "position.h"
@@ -31,6 +32,34 @@ extern uint8_t KPK_bitbase[KPK_BITBASE_BYTES];
 // size prints one line and returns false; the bitbase is then left empty.
 bool init_kpk ();
 int  probe_kpk(int wksq, int wpsq, int bksq, int side);  // non-zero: won for White
+
+// ---------------------------------------------------------------------------
+// King activity near pawns, also a term of the full evaluation
+// ---------------------------------------------------------------------------
+
+// King activity by square difference (king - pawn for a White pawn, pawn -
+// king for a Black one), used 128 entries in: a king near pawns, best just in
+// front of or beside them.
+inline constexpr auto KingActivityBonusTable = [] {
+  struct entry { int d, v; };
+  // clang-format off
+  constexpr entry entries[] = {
+    { -49,  5 }, { -48,  8 }, { -47,  5 },
+    { -34,  5 }, { -33, 10 }, { -32, 15 }, { -31, 10 }, { -30,  5 },
+    { -19,  5 }, { -18, 13 }, { -17, 22 }, { -16, 25 }, { -15, 22 }, { -14, 13 }, { -13,  5 },
+    {  -3,  8 }, {  -2, 20 }, {  -1, 30 }, {   1, 30 }, {   2, 20 }, {   3,  8 },
+    {  13, 10 }, {  14, 25 }, {  15, 40 }, {  16, 40 }, {  17, 40 }, {  18, 25 }, {  19, 10 },
+    {  29, 10 }, {  30, 22 }, {  31, 33 }, {  32, 35 }, {  33, 33 }, {  34, 22 }, {  35, 10 },
+    {  45,  7 }, {  46, 14 }, {  47, 22 }, {  48, 22 }, {  49, 22 }, {  50, 14 }, {  51,  7 },
+    {  61,  2 }, {  62,  7 }, {  63, 10 }, {  64, 10 }, {  65, 10 }, {  66,  7 }, {  67,  2 },
+  };
+  // clang-format on
+  std::array<int, 256> t{};
+  for (entry e : entries)
+    t[128 + e.d] = e.v;
+  return t;
+}();
+inline constexpr const int* KingActivityBonus = KingActivityBonusTable.data() + 128;
 
 // ---------------------------------------------------------------------------
 // Scaling and evaluators

@@ -7,95 +7,10 @@
 
 #include "endgame.h"
 #include "move.h"
+#include "options.h"
 #include "pstruct.h"
 #include "safety.h"
 #include "see.h"
-#include "think.h"
-
-// Piece-square values, 1/256 pawn.  One line per rank, rank 1 first, files a
-// to h and then the eight squares of the 0x88 hole.  Only the white rows are
-// written here; mirror_psq_tables fills the black rows 9-14 at start-up.
-// clang-format off
-int8_t PSqTables[15][128] = {
-  {},  // no piece
-  { // white pawn
-      0,   0,   0,   0,   0,   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-      4,   6,  10,  14,  14,  10,   6,   4,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-      2,   4,  10,  18,  18,  10,   4,   2,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-      2,   4,  12,  29,  29,  12,   4,   2,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-      2,   9,  17,  36,  36,  17,   9,   2,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-     10,  18,  24,  36,  36,  24,  18,  10,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-     10,  10,  12,  14,  14,  12,  10,  10,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-      0,   0,   0,   0,   0,   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
-  },
-  { // white knight
-    -36, -22, -16, -16, -16, -16, -22, -36,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-    -22, -10,   2,   6,   6,   2, -10, -22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-    -18,   2,  10,  12,  12,  10,   2, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-    -18,   4,  11,  16,  16,  11,   4, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-    -18,   8,  12,  21,  21,  12,   8, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-    -18,   8,  15,  18,  18,  15,   8, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-    -22,   0,   6,  10,  10,   6,   0, -22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-    -36, -22, -16, -16, -16, -16, -22, -36,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
-  },
-  { // white bishop
-     22,  18,  12,   8,   8,  12,  18,  22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-     18,  28,  18,  20,  20,  18,  28,  18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-     22,  24,  26,  26,  26,  26,  24,  22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-     24,  26,  28,  30,  30,  28,  26,  24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-     26,  28,  32,  36,  36,  32,  28,  26,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-     26,  30,  32,  32,  32,  32,  30,  26,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-     24,  30,  26,  26,  26,  26,  30,  24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-     30,  22,  22,  22,  22,  22,  22,  30,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
-  },
-  { // white rook
-      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-     12,  16,  20,  22,  22,  20,  16,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-     24,  26,  28,  30,  30,  28,  26,  24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-     22,  24,  26,  27,  27,  26,  24,  22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
-  },
-  { // white queen
-      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-      6,  10,  14,  16,  16,  14,  10,   6,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-     10,  14,  18,  20,  20,  18,  14,  10,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-     12,  16,  20,  22,  22,  20,  16,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-     16,  18,  20,  22,  22,  20,  18,  16,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-     20,  24,  26,  28,  28,  26,  24,  20,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-     18,  20,  22,  24,  24,  22,  20,  18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-     12,  12,  14,  14,  14,  14,  12,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
-  },
-  { // white king
-     12,  20,  10,   0,   0,  10,  20,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
-      8,   8,  -4,  -8,  -8,  -4,   8,   8,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
-    -12, -14, -18, -24, -24, -18, -14, -12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
-    -24, -28, -32, -36, -36, -32, -28, -24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
-    -36, -40, -40, -40, -40, -40, -40, -36,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
-    -40, -40, -40, -40, -40, -40, -40, -40,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
-    -40, -40, -40, -40, -40, -40, -40, -40,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
-    -40, -40, -40, -40, -40, -40, -40, -40,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
-  },
-};
-// clang-format on
-
-int compute_psq(const position_t* pos, int side) {
-  int sum = 0;
-  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n)
-    if (sq <= 0x77)
-      sum += PSqTables[pos->board(sq)][sq];
-  return sum;
-}
-
-int compute_material(const position_t* pos, int side) {
-  int sum = 0;
-  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n)
-    if (sq <= 0x77 && type_of(pos->board(sq)) != KING)
-      sum += PieceValues[pos->board(sq)];
-  return sum;
-}
 
 // ---------------------------------------------------------------------------
 // Evaluation weights and tables, 1/256 pawn
@@ -753,30 +668,6 @@ int approx_eval_delta(const position_t* pos, move_t m) {
     return gain + PSqTables[code][to] + PieceValues[code] - PieceValues[WP];
   }
   return gain + PSqTables[piece][to];
-}
-
-bool draw(const position_t* pos) {
-  // Step 1. Fifty moves (a side in check at the hundredth ply may still be
-  // mated).
-  if (pos->rule50 > 100 || (pos->rule50 == 100 && !position_is_check(pos)))
-    return true;
-
-  // Steps 2 and 3. Material that cannot mate: bare kings, or no pawns and
-  // less than a rook.
-  if (pos->material[WHITE] == 0 && pos->material[BLACK] == 0)
-    return true;
-  if (pos->piece_count[WHITE][PAWN] + pos->piece_count[BLACK][PAWN] == 0
-      && pos->material[WHITE] + pos->material[BLACK] < PieceValues[WR])
-    return true;
-
-  // Step 4. Repetition of a position since the last irreversible move, which
-  // may be that move's own position or the set-up position.
-  assert(pos->gply <= PREVIOUS_KEYS_SIZE);
-  int last = std::min({ pos->rule50, pos->gply, PREVIOUS_KEYS_SIZE });
-  for (int i = 2; i <= last; i += 2)
-    if (pos->previous_keys[pos->gply - i] == pos->key)
-      return true;
-  return false;
 }
 
 bool init_eval_cache() {

@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "search.h"
-#include "think.h"
+#include "options.h"
+#include "record.h"
 
 namespace {
 

@@ -6,18 +6,17 @@
 #include "book.h"
 #include "endgame.h"
 #include "learn.h"
+#include "options.h"
 #include "position.h"
 #include "pstruct.h"
 #include "safety.h"
 #include "smp.h"
 #include "tt.h"
-#include "uci.h"
 #include "ucioption.h"
 
 namespace {
 
 constexpr int INITIAL_HASH_MB = 32;
-constexpr int THREAD_SLOTS    = 4;
 
 // What quit may undo or save: each is set once its step of init has run.
 bool ThreadsStarted = false;
@@ -26,19 +25,24 @@ bool LearningLoaded = false;
 }  // namespace
 
 void init() {
+  // Each step that fails has said why in one line; a missing table ends the
+  // program with exit code 1, a full option table (a programming slip, not
+  // a lack of resources) with 0.
   init_split_point_stack();
-  init_threads(THREAD_SLOTS);
+  if (!init_threads(MAX_THREADS))
+    quit(1);
   ThreadsStarted = true;
   init_board_tables();
-  init_tt(INITIAL_HASH_MB);
+  if (!init_tt(INITIAL_HASH_MB))
+    quit(1);
   init_safety();
-  define_uci_options();
+  if (!define_uci_options())
+    quit();
   if (!init_kpk())
     quit(1);
   init_book(&Book, "book.bin");
   init_learning();
   LearningLoaded = true;
-  set_position(&RootPosition, StartPosition);
 }
 
 void quit(int exit_code) {

@@ -2,8 +2,9 @@
 #pragma once
 
 // Fills every table and opens the bitbase, book and learning files, in one
-// fixed order; a missing or damaged "kpk.bin" ends the program here.  Sets
-// RootPosition to the start position last.
+// fixed order; a missing or damaged "kpk.bin" ends the program here, as does
+// a table that cannot be had.  The program then sets RootPosition to the
+// start position (the command loop's unit, above this one).
 void init();
 
 // The orderly exit: closes the book, writes the learning file (only once it

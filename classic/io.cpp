@@ -17,10 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "options.h"
 #include "root.h"
 #include "search.h"
 #include "smp.h"
-#include "think.h"
 #include "ucioption.h"
 
 bool EngineShouldQuit = false;

@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "book.h"
 #include "io.h"
 #include "move.h"
-#include "think.h"
+#include "movegen.h"
+#include "options.h"
 
 learn_entry_t LearnTable[LEARN_TABLE_SIZE];
 

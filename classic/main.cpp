@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
   if (benchmark && !parse_bench_arguments(argc, argv, &args))
     return 1;
   init();
+  set_position(&RootPosition, StartPosition);
   if (benchmark)
     bench(args.seconds, args.threads, args.hash);
   uci_main_loop();

@@ -1,8 +1,9 @@
 #include "move.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
-#include "eval.h"
 #include "see.h"
 #include "zobrist.h"
 
@@ -328,12 +329,8 @@ int find_checkers(const position_t* pos, int* chsqs) {
 
   // A fresh position, and moves that change more than one line (castling,
   // en passant, promotion): scan all enemy pieces.
-  if (last == MOVE_END || (last & (MOVE_CASTLE | MOVE_EP)) || move_promotion(last)) {
-    for (int sq = king_square(pos, pos->xside); sq != LIST_END && n < 2; sq = pos->piece_list[sq].n)
-      if (sq <= 0x77 && piece_attacks(pos, pos->board(sq), sq, ksq))
-        chsqs[n++] = sq;
-    return n;
-  }
+  if (last == MOVE_END || (last & (MOVE_CASTLE | MOVE_EP)) || move_promotion(last))
+    return scan_checkers(pos, chsqs);
 
   // Otherwise only the moved piece and the line it left can give check.
   const int to = move_to(last), from = move_from(last);
@@ -404,4 +401,28 @@ bool ep_is_legal(position_t* pos, move_t m) {
   const bool legal = !is_attacked(pos, king_square(pos, pos->xside), pos->side);
   unmake_move(pos, m, &u);
   return legal;
+}
+
+bool draw(const position_t* pos) {
+  // Step 1. Fifty moves (a side in check at the hundredth ply may still be
+  // mated).
+  if (pos->rule50 > 100 || (pos->rule50 == 100 && !position_is_check(pos)))
+    return true;
+
+  // Steps 2 and 3. Material that cannot mate: bare kings, or no pawns and
+  // less than a rook.
+  if (pos->material[WHITE] == 0 && pos->material[BLACK] == 0)
+    return true;
+  if (pos->piece_count[WHITE][PAWN] + pos->piece_count[BLACK][PAWN] == 0
+      && pos->material[WHITE] + pos->material[BLACK] < PieceValues[WR])
+    return true;
+
+  // Step 4. Repetition of a position since the last irreversible move, which
+  // may be that move's own position or the set-up position.
+  assert(pos->gply <= PREVIOUS_KEYS_SIZE);
+  int last = std::min({ pos->rule50, pos->gply, PREVIOUS_KEYS_SIZE });
+  for (int i = 2; i <= last; i += 2)
+    if (pos->previous_keys[pos->gply - i] == pos->key)
+      return true;
+  return false;
 }

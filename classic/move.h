@@ -1,4 +1,5 @@
-// Making and unmaking moves and null moves, legality and check tests.
+// Making and unmaking moves and null moves, legality and check tests, and
+// draws by rule.
 #pragma once
 
 #include "position.h"
@@ -16,3 +17,9 @@ bool ep_is_legal      (position_t* pos, move_t m);         // by trial
 bool move_is_check    (const position_t* pos, move_t m);   // before the move is made
 int  find_checkers    (const position_t* pos, int* chsqs);
 bool position_is_check(const position_t* pos);
+
+// Draws by rule: the fifty-move rule, material that cannot mate, and
+// repetition of an earlier position of the line (the set-up position
+// included).  Kept with the check tests, as the fifty-move rule needs one,
+// and the key history it reads is what make_move records.
+bool draw             (const position_t* pos);

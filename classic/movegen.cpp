@@ -375,3 +375,23 @@ move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
   }
   return ms;
 }
+
+move_stack_t* generate_legal_moves(position_t* pos, move_stack_t* ms) {
+  if (pos->check)
+    return generate_check_evasions(pos, ms);
+  move_stack_t* end  = generate_moves(pos, ms);
+  move_stack_t* kept = ms;
+  for (move_stack_t* m = ms; m < end; m++)
+    if (move_is_legal(pos, m->move))
+      *kept++ = *m;
+  return kept;
+}
+
+move_t legal_move_matching(position_t* pos, move_t m, move_t mask) {
+  move_stack_t moves[MAX_MOVES];
+  move_stack_t* end = generate_legal_moves(pos, moves);
+  for (move_stack_t* ms = moves; ms < end; ms++)
+    if ((ms->move & mask) == (m & mask))
+      return ms->move;
+  return MOVE_NULL;
+}

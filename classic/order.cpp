@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "search.h"
+#include "record.h"
 #include "see.h"
 
 namespace {

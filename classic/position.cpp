@@ -1,10 +1,9 @@
 #include "position.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
-#include "eval.h"
 #include "mersenne.h"
-#include "move.h"
 #include "zobrist.h"
 
 // ---------------------------------------------------------------------------
@@ -51,6 +50,91 @@ const int PieceValues[17] = {
   0,  // EMPTY
 };
 // clang-format on
+
+// Piece-square values, 1/256 pawn.  One line per rank, rank 1 first, files a
+// to h and then the eight squares of the 0x88 hole.  Only the white rows are
+// written here; mirror_psq_tables fills the black rows 9-14 at start-up.
+// clang-format off
+int8_t PSqTables[15][128] = {
+  {},  // no piece
+  { // white pawn
+      0,   0,   0,   0,   0,   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+      4,   6,  10,  14,  14,  10,   6,   4,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+      2,   4,  10,  18,  18,  10,   4,   2,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+      2,   4,  12,  29,  29,  12,   4,   2,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+      2,   9,  17,  36,  36,  17,   9,   2,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+     10,  18,  24,  36,  36,  24,  18,  10,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+     10,  10,  12,  14,  14,  12,  10,  10,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+      0,   0,   0,   0,   0,   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+  },
+  { // white knight
+    -36, -22, -16, -16, -16, -16, -22, -36,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+    -22, -10,   2,   6,   6,   2, -10, -22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+    -18,   2,  10,  12,  12,  10,   2, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+    -18,   4,  11,  16,  16,  11,   4, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+    -18,   8,  12,  21,  21,  12,   8, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+    -18,   8,  15,  18,  18,  15,   8, -18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+    -22,   0,   6,  10,  10,   6,   0, -22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+    -36, -22, -16, -16, -16, -16, -22, -36,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+  },
+  { // white bishop
+     22,  18,  12,   8,   8,  12,  18,  22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+     18,  28,  18,  20,  20,  18,  28,  18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+     22,  24,  26,  26,  26,  26,  24,  22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+     24,  26,  28,  30,  30,  28,  26,  24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+     26,  28,  32,  36,  36,  32,  28,  26,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+     26,  30,  32,  32,  32,  32,  30,  26,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+     24,  30,  26,  26,  26,  26,  30,  24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+     30,  22,  22,  22,  22,  22,  22,  30,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+  },
+  { // white rook
+      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+     12,  16,  20,  22,  22,  20,  16,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+     24,  26,  28,  30,  30,  28,  26,  24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+     22,  24,  26,  27,  27,  26,  24,  22,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+  },
+  { // white queen
+      0,   2,   4,   8,   8,   4,   2,   0,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+      6,  10,  14,  16,  16,  14,  10,   6,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+     10,  14,  18,  20,  20,  18,  14,  10,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+     12,  16,  20,  22,  22,  20,  16,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+     16,  18,  20,  22,  22,  20,  18,  16,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+     20,  24,  26,  28,  28,  26,  24,  20,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+     18,  20,  22,  24,  24,  22,  20,  18,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+     12,  12,  14,  14,  14,  14,  12,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+  },
+  { // white king
+     12,  20,  10,   0,   0,  10,  20,  12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 1
+      8,   8,  -4,  -8,  -8,  -4,   8,   8,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 2
+    -12, -14, -18, -24, -24, -18, -14, -12,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 3
+    -24, -28, -32, -36, -36, -32, -28, -24,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 4
+    -36, -40, -40, -40, -40, -40, -40, -36,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 5
+    -40, -40, -40, -40, -40, -40, -40, -40,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 6
+    -40, -40, -40, -40, -40, -40, -40, -40,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 7
+    -40, -40, -40, -40, -40, -40, -40, -40,  0, 0, 0, 0, 0, 0, 0, 0,  // rank 8
+  },
+};
+// clang-format on
+
+int compute_psq(const position_t* pos, int side) {
+  int sum = 0;
+  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n)
+    if (sq <= 0x77)
+      sum += PSqTables[pos->board(sq)][sq];
+  return sum;
+}
+
+int compute_material(const position_t* pos, int side) {
+  int sum = 0;
+  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n)
+    if (sq <= 0x77 && type_of(pos->board(sq)) != KING)
+      sum += PieceValues[pos->board(sq)];
+  return sum;
+}
 
 // ---------------------------------------------------------------------------
 // Tables filled at start-up, each beside its init
@@ -181,6 +265,40 @@ void compute_pawn_files(position_t* pos) {
   }
 }
 
+int scan_checkers(const position_t* pos, int* chsqs) {
+  chsqs[0] = chsqs[1] = 0;
+  const int ksq = king_square(pos, pos->side);
+  int n = 0;
+  for (int sq = king_square(pos, pos->xside); sq != LIST_END && n < 2; sq = pos->piece_list[sq].n)
+    if (sq <= 0x77 && piece_attacks(pos, pos->board(sq), sq, ksq))
+      chsqs[n++] = sq;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Sums and keys
+// ---------------------------------------------------------------------------
+
+hashkey_t compute_hash_key(const position_t* pos) {
+  hashkey_t key = 0;
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int sq = king_square(pos, c); sq != LIST_END; sq = pos->piece_list[sq].n)
+      if (sq <= 0x77)
+        key ^= zobrist_key(pos->board(sq), sq);
+  key ^= ZobEP[sq64(pos->ep_square)] ^ ZobCastle[pos->castle_flags];
+  if (pos->side == BLACK)
+    key ^= ZobColour;
+  return key;
+}
+
+hashkey_t compute_phash_key(const position_t* pos) {
+  hashkey_t key = 0;
+  for (int code : { WP, BP })
+    for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
+      key ^= zobrist_key(code, sq);
+  return key;
+}
+
 // ---------------------------------------------------------------------------
 // The invariant
 // ---------------------------------------------------------------------------
@@ -265,9 +383,8 @@ bool position_is_ok(const position_t* pos) {
     return false;
 
   // Checkers against a full scan.
-  fresh.last_move = MOVE_END;
   int sqs[2];
-  int n = find_checkers(&fresh, sqs);
+  int n = scan_checkers(pos, sqs);
   if (n != pos->check)
     return false;
   for (int i = 0; i < n; i++)

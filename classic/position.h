@@ -6,6 +6,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "zobrist.h"
+
 // ---------------------------------------------------------------------------
 // Squares, colours, pieces
 // ---------------------------------------------------------------------------
@@ -94,8 +96,6 @@ constexpr move_t encode_move(int from, int to, int piece_type, int captured_type
 // ---------------------------------------------------------------------------
 // The position
 // ---------------------------------------------------------------------------
-
-using hashkey_t = uint64_t;
 
 struct list_t {
   uint8_t p;  // previous square (or head)
@@ -233,6 +233,26 @@ void init_piece_lists  (position_t* pos);
 void init_piece_counts (position_t* pos);
 int  count_pieces      (const position_t* pos, int colour, int type);
 void compute_pawn_files(position_t* pos);
+
+// The checkers of the side to move found by looking at every enemy piece (a
+// position just set up, or a move that changes more than one line): their
+// number (0-2), their squares in chsqs[0..1] (0 when unused).
+int  scan_checkers     (const position_t* pos, int* chsqs);
+
+// ---------------------------------------------------------------------------
+// Incremental sums and keys: make_move keeps them, these recompute them
+// ---------------------------------------------------------------------------
+
+// Piece-square values by piece code and square, from the owner's point of
+// view; the black rows are mirrored from the white ones by mirror_psq_tables.
+extern int8_t PSqTables[15][128];
+
+int compute_psq     (const position_t* pos, int side);  // king included
+int compute_material(const position_t* pos, int side);  // king excluded
+
+inline hashkey_t zobrist_key(int code, int sq) { return Zobrist[code - 1][sq64(sq)]; }
+hashkey_t compute_hash_key (const position_t* pos);
+hashkey_t compute_phash_key(const position_t* pos);
 
 // True when piece x on square a attacks square b on the current board.
 inline bool piece_attacks(const position_t* pos, int x, int a, int b) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "options.h"
 #include "position.h"
 
 // One analysed pawn configuration.  Scores are per colour in 1/256 pawn;
@@ -34,7 +35,7 @@ constexpr int ranks_behind(int c, int r) { return ranks_ahead(c ^ 1, r); }
 // is valid when its key equals the pawn key; an empty entry holds a key whose
 // low bits differ from its own index, so that no pawn key (not even the key 0
 // of a position without pawns) ever takes it for a hit.
-constexpr int PAWN_HASH_THREADS = 4;
+constexpr int PAWN_HASH_THREADS = MAX_THREADS;  // one table per search thread
 constexpr int PAWN_HASH_SIZE    = 65536;
 
 extern p_hashentry_t* PawnHashTable[PAWN_HASH_THREADS];
@@ -44,7 +45,7 @@ extern int            PawnHashTables;  // threads 0 to PawnHashTables - 1 have a
 // it to see how the engine lives with fewer tables.
 extern p_hashentry_t* (*PawnTableAllocator)();
 
-// Gives each of the first num_of_threads threads (bounded to 1..4) an empty
+// Gives each of the first num_of_threads threads (bounded to 1..MAX_THREADS) an empty
 // table and frees the others; returns the number of threads that have a
 // table (PawnHashTables), which is less than asked only when memory ran out.
 // No more threads may search than have a table: the callers act on the count.

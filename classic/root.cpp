@@ -12,17 +12,13 @@
 #include "learn.h"
 #include "move.h"
 #include "movegen.h"
+#include "options.h"
 #include "order.h"
 #include "search.h"
 #include "smp.h"
-#include "think.h"
 #include "tt.h"
 
 namespace {
-
-// The search's own output stops at this iteration; past it only an
-// infinite or ponder search goes on.
-constexpr int LAST_ITERATION = 60;
 
 // Root moves whose quiescence score trails the best by this much make the
 // best an easy move; an easy move that took this share of the nodes
@@ -119,7 +115,6 @@ void print_info_line(const position_t* pos, int iteration, int value) {
 
 }  // namespace
 
-root_search_info_t RSI;
 search_stack_t     MainStack[STACK_PLIES];
 
 void init_root_search_info() {
@@ -222,7 +217,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
   tt_new_search();
 
   // Step 2. The search's own copy of the position, a cleared history, the
-  // root moves generated. The stack's killers, mate killers, threat moves
+  // legal root moves generated. The stack's killers, mate killers, threat moves
   // and lines carry over from the last search: they are only hints for the
   // move order, init_node renews the killers two plies below every node, and
   // the root renews what it reads.
@@ -235,7 +230,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
     t.stop.store(false, std::memory_order_relaxed);
   sstack[0].check = p->check;
   move_stack_t* const first = MainMoves;
-  move_stack_t* const last  = p->check ? generate_check_evasions(p, first) : generate_moves(p, first);
+  move_stack_t* const last  = generate_legal_moves(p, first);
   if (p->check)
     sstack[0].num_of_evasions = int(last - first);
   sstack[1].ms_ptr = last;
@@ -268,7 +263,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
 
   // Step 5. Iterative deepening.
   do {
-    // 5.1, 5.2
+    // 5.1, 5.2: the next iteration, announced while the output is on.
     const int iteration = RSI.iteration.load(std::memory_order_relaxed) + 1;
     RSI.iteration.store(iteration, std::memory_order_relaxed);
     RSI.problem                    = 0;
@@ -333,14 +328,14 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
       if (status() == THINKING_ABORTED)
         return;
 
-      // 5.4.7
+      // 5.4.7: the move's line, its own move first.
       rm->pv[0] = move;
       int i = 1;
       for (; i < MAX_PV - 1 && sstack[1].pv[i] != MOVE_END; i++)
         rm->pv[i] = sstack[1].pv[i];
       rm->pv[i] = MOVE_END;
 
-      // 5.4.8, 5.4.9
+      // 5.4.8, 5.4.9: the move's score, and a new best move with its line.
       rm->depth = iteration;
       if (v > alpha) {
         rm->score      = v;

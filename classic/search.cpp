@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "bench.h"
 #include "eval.h"
 #include "extend.h"
 #include "io.h"
 #include "learn.h"
 #include "move.h"
 #include "movegen.h"
+#include "options.h"
 #include "order.h"
-#include "root.h"
 #include "see.h"
 #include "smp.h"
-#include "think.h"
 #include "tt.h"
 
 namespace {
@@ -203,7 +201,7 @@ void order_qmoves(const position_t* pos, search_stack_t* sstack, int ply, move_t
 
 }  // namespace
 
-thread_count_t QNodes[4];
+thread_count_t QNodes[MAX_THREADS];
 
 void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
   start_node(pos, sstack, ply, thread_id);
@@ -469,7 +467,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
 
     // 19.11: hand the remaining moves to idle threads.
     if (Options.threads > 1 && alpha < beta && depth >= Options.split_depth * ONE_PLY && !mate_threat
-        && RSI.iteration.load(std::memory_order_relaxed) <= MAX_SEARCH_PLY && idle_thread_exists(thread_id)
+        && RSI.iteration.load(std::memory_order_relaxed) <= LAST_ITERATION && idle_thread_exists(thread_id)
         && split(pos, sstack, ply, &alpha, &beta, pvnode, &bestvalue, depth, &legal_moves, next, last, thread_id))
       break;
   }
@@ -533,7 +531,8 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
     }
   }
 
-  // Step 3.
+  // Step 3. The move to try first, the node's bookkeeping and its static
+  // evaluation.
   const move_t pvmove = first_move(sstack, ply, follow_pv, hashmove);
   start_node(pos, sstack, ply, thread_id);
   evaluate_node(pos, ss, thread_id);

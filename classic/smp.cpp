@@ -9,13 +9,12 @@
 #include <type_traits>
 
 #include "extend.h"
-#include "init.h"
 #include "io.h"
 #include "move.h"
+#include "options.h"
 #include "order.h"
 #include "pstruct.h"
-#include "root.h"
-#include "think.h"
+#include "search.h"
 
 namespace {
 
@@ -121,7 +120,7 @@ std::atomic<bool> AllThreadsShouldExit{false};
 void init_split_point_stack() {}
 void destroy_split_point_stack() {}
 
-void init_threads(int n) {
+bool init_threads(int n) {
   // A second start-up first ends the helpers of the first.
   stop_threads();
 
@@ -130,7 +129,7 @@ void init_threads(int n) {
   // threads (init_engine_options).
   if (init_pawn_hash_table(n) == 0) {
     std::fprintf(stderr, "Cannot allocate a pawn hash table\n");
-    quit(1);
+    return false;
   }
 
   // Steps 2, 3. No split point in use; helpers idle, the main thread busy.
@@ -159,6 +158,7 @@ void init_threads(int n) {
     std::atexit(stop_threads);
     ExitHandlerSet = true;
   }
+  return true;
 }
 
 void stop_threads() {
@@ -378,7 +378,7 @@ void smp_search(split_point_t* sp, int thread_id) {
       sp->moves.store(count, std::memory_order_relaxed);
     }
 
-    // 2.3
+    // 2.3: make the move and extend it.
     ss->move = move;
     undo_info_t u;
     make_move(pos, move, &u);
@@ -411,7 +411,7 @@ void smp_search(split_point_t* sp, int thread_id) {
       }
     }
 
-    // 2.6
+    // 2.6: unmake the move; a stopped thread leaves without a result.
     unmake_move(pos, move, &u);
     if (self.stop.load(std::memory_order_relaxed))
       break;

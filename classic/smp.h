@@ -17,10 +17,10 @@
 #include <mutex>
 
 #include "movegen.h"
+#include "options.h"
 #include "position.h"
-#include "search.h"
+#include "record.h"
 
-constexpr int MAX_THREADS      = 4;
 constexpr int MAX_SPLIT_POINTS = 8;   // per master thread
 
 struct split_point_t;
@@ -86,7 +86,7 @@ extern std::atomic<bool> AllThreadsShouldExit;
 // search starts.
 void init_split_point_stack   ();
 void destroy_split_point_stack();
-void init_threads             (int n);
+bool init_threads             (int n);   // false: not one pawn table (one line said so)
 void stop_threads             ();
 void signal_helper_threads    ();
 bool running_thread_exists    ();   // any helper still inside its loop

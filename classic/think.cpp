@@ -79,8 +79,6 @@ int combo(const char* name, std::initializer_list<std::pair<const char*, int>> c
 
 }  // namespace
 
-engine_options_t Options;
-
 void init_engine_options(int side) {
   // 1, 2: evaluation weights; in analyse mode both kings count alike.
   Options.analyse = check("UCI_AnalyseMode");
@@ -191,7 +189,7 @@ time_budget_t time_budget(int64_t time, int64_t inc, int movestogo, bool ponder_
 
 void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc, int64_t binc, int movestogo,
            bool ponder, int depth_limit, uint64_t node_limit, int64_t exact_time, const move_t* moves) {
-  // 1
+  // Step 1. A fresh search record, the settings, the "searchmoves".
   init_root_search_info();
   RSI.infinite_asked = inf;
   RSI.answer_held    = false;
@@ -202,7 +200,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   RSI.search_moves[n] = MOVE_NULL;
   const bool restricted = n > 0;
 
-  // 2. The book answers at once (a restricted search never asks it).
+  // Step 2. The book answers at once (a restricted search never asks it).
   if (!inf && !restricted && pos->gply < BOOK_MAX_GPLY && Options.own_book) {
     if (const move_t m = probe_book(&Book, pos)) {
       RSI.pondermove = MOVE_NULL;
@@ -219,7 +217,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
     }
   }
 
-  // 3, 4, 5, 6: the budget of the side to move. Without a clock a depth,
+  // Step 3. The budget of the side to move. Without a clock a depth,
   // node or time limit is a search without time rules.
   const int64_t time = pos->side == WHITE ? wtime : btime;
   const int64_t inc  = pos->side == WHITE ? winc : binc;
@@ -229,7 +227,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   RSI.max_time          = budget.max_time;
   RSI.absolute_max_time = budget.absolute_max_time;
 
-  // 7
+  // Step 4. The limits and the search's state in the search record.
   RSI.depth_limit         = depth_limit;
   RSI.infinite            = inf;
   RSI.node_limit          = node_limit;
@@ -238,7 +236,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   RSI.answer_held         = RSI.infinite_asked || ponder;
   RSI.nodes_between_polls = node_limit ? int(std::min<uint64_t>(node_limit, NODES_BETWEEN_POLLS)) : NODES_BETWEEN_POLLS;
 
-  // 8. A learned answer for an ordinary timed search.
+  // Step 5. A learned answer for an ordinary timed search.
   if (!inf && !ponder && !node_limit && !depth_limit && !exact_time && !restricted && Options.learning) {
     move_t m, pm;
     const int allowed = int(std::clamp<int64_t>(RSI.absolute_max_time, INT_MIN, INT_MAX));
@@ -249,7 +247,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
     }
   }
 
-  // 9, 10. The answer of "go infinite" and "go ponder" waits for its command.
+  // Step 6. The root search. The answer of "go infinite" and "go ponder" waits for its command.
   root_search(pos, RSI.search_moves);
   hold_answer();
   if (EngineShouldQuit)

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 
-#include "init.h"
 
 namespace {
 
@@ -47,27 +46,28 @@ uint64_t tt_bucket_count(int size_mb) {
   return n;
 }
 
-void init_tt(int size_mb) {
+bool init_tt(int size_mb) {
   const uint64_t n = tt_bucket_count(size_mb);
   if (n == TT_size || (n == FailedBuckets && Buckets))
-    return;
+    return true;
   tt_bucket_t* table = new (std::nothrow) tt_bucket_t[n]();
   if (!table) {
     FailedBuckets = n;
     if (!Buckets) {
       std::fprintf(stderr, "Cannot allocate a hash table of %llu MB\n", (unsigned long long)(n >> 14));
-      quit(1);
+      return false;
     }
     std::printf("info string Cannot allocate a hash table of %llu MB, keeping %llu MB\n",
                 (unsigned long long)(n >> 14), (unsigned long long)(TT_size >> 14));
     std::fflush(stdout);
-    return;
+    return true;
   }
   FailedBuckets = 0;
   delete[] Buckets;
   Buckets = table;
   TT      = Buckets[0].entries;
   TT_size = n;
+  return true;
 }
 
 void free_tt() {

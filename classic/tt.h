@@ -75,9 +75,10 @@ uint64_t tt_bucket_count(int size_mb);    // the largest power of two of 64-byte
 
 // (Re)allocates the table for size_mb megabytes (clamped to TT_MIN_MB..TT_MAX_MB),
 // cleared. Nothing happens when the bucket count stays the same. When memory
-// cannot be had, one line says so and the old table stays; with no table at
-// all (start-up) the program ends with exit code 1.
-void init_tt     (int size_mb);
+// cannot be had, one line says so and the old table stays; false only when
+// there is then no table at all (start-up, which ends the program with exit
+// code 1).
+bool init_tt     (int size_mb);
 void free_tt     ();
 void clear_tt    ();                      // every entry to zero
 void tt_new_search();                     // Generation + 1, HashWrites = 0

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "init.h"
 #include "io.h"
+#include "options.h"
 
 uci_option_t UCIOptions[MAX_UCI_OPTIONS];
 int          NumberOfUCIOptions = 0;
@@ -27,11 +27,11 @@ void copy_line(char* dst, const char* src, size_t size) {
 
 }  // namespace
 
-void define_uci_option(const char* name, const char* default_value, int type, int min, int max,
+bool define_uci_option(const char* name, const char* default_value, int type, int min, int max,
                        std::initializer_list<const char*> combo_vars) {
   if (NumberOfUCIOptions == MAX_UCI_OPTIONS) {
     print_line("Too many UCI options");
-    quit();
+    return false;
   }
   uci_option_t* o = &UCIOptions[NumberOfUCIOptions];
   copy_line(o->name, name, sizeof o->name);
@@ -48,53 +48,57 @@ void define_uci_option(const char* name, const char* default_value, int type, in
     o->combo_vars[n][0] = '\0';
   }
   NumberOfUCIOptions++;
+  return true;
 }
 
-void define_uci_options() {
-  define_uci_option("Hash", "32", UCI_SPIN, 4, 1024);
-  define_uci_option("Aggressiveness", "130", UCI_SPIN, 0, 300);
-  define_uci_option("Cowardice", "100", UCI_SPIN, 0, 300);
-  define_uci_option("Passed pawns (middle game)", "100", UCI_SPIN, 0, 300);
-  define_uci_option("Passed pawns (endgame)", "140", UCI_SPIN, 0, 300);
-  define_uci_option("Pawn structure (middle game)", "150", UCI_SPIN, 0, 300);
-  define_uci_option("Pawn structure (endgame)", "150", UCI_SPIN, 0, 300);
-  define_uci_option("Mobility (middle game)", "160", UCI_SPIN, 0, 300);
-  define_uci_option("Mobility (endgame)", "150", UCI_SPIN, 0, 300);
-  define_uci_option("Space", "100", UCI_SPIN, 0, 300);
-  define_uci_option("Development", "130", UCI_SPIN, 0, 300);
-  define_uci_option("Static evaluation cache", "true", UCI_CHECK, 0, 0);
-  define_uci_option("Static evaluation cache size", "4", UCI_SPIN, 1, 128);
-  define_uci_option("Static null move pruning", "true", UCI_CHECK, 0, 0);
-  define_uci_option("Static pruning depth", "3", UCI_SPIN, 1, 6);
-  define_uci_option("Null move reduction factor (middle game)", "3", UCI_SPIN, 1, 3);
-  define_uci_option("Null move reduction factor (endgame)", "2", UCI_SPIN, 1, 3);
-  define_uci_option("Late move reductions", "All nodes", UCI_COMBO, 0, 3, {"All nodes", "Non-PV nodes", "Off"});
-  define_uci_option("Reduce based on", "Knowledge and history", UCI_COMBO, 0, 3,
-                    {"Knowledge", "History", "Knowledge and history"});
-  define_uci_option("Futility pruning", "Non-PV nodes", UCI_COMBO, 0, 3, {"All nodes", "Non-PV nodes", "Off"});
-  define_uci_option("Futility margin 0", "100", UCI_SPIN, 0, 1000);
-  define_uci_option("Futility margin 1", "150", UCI_SPIN, 0, 1000);
-  define_uci_option("Futility margin 2", "300", UCI_SPIN, 0, 1000);
-  define_uci_option("Check extension", "60", UCI_SPIN, 0, 60);
-  define_uci_option("One reply to check extension", "45", UCI_SPIN, 0, 60);
-  define_uci_option("Two replies to check extension", "20", UCI_SPIN, 0, 60);
-  define_uci_option("Mate threat extension", "45", UCI_SPIN, 0, 60);
-  define_uci_option("Pawn push to 7th rank extension", "45", UCI_SPIN, 0, 60);
-  define_uci_option("Threat depth", "5", UCI_SPIN, 0, 20);
-  define_uci_option("Checks in quiescence search", "3", UCI_SPIN, 0, 20);
-  define_uci_option("Hash quiescence search", "true", UCI_CHECK, 0, 0);
-  define_uci_option("Position learning", "false", UCI_CHECK, 0, 0);
-  define_uci_option("Clear position learning", "false", UCI_BUTTON, 0, 0);
-  define_uci_option("Number of threads", "2", UCI_SPIN, 1, 4);
-  define_uci_option("Minimum tree split depth", "5", UCI_SPIN, 4, 7);
-  define_uci_option("Clear Hash", "false", UCI_BUTTON, 0, 0);
-  define_uci_option("Ponder", "false", UCI_CHECK, 0, 0);
-  define_uci_option("OwnBook", "true", UCI_CHECK, 0, 0);
-  define_uci_option("MultiPV", "1", UCI_SPIN, 1, 512);
-  define_uci_option("UCI_Chess960", "false", UCI_CHECK, 0, 0);
-  define_uci_option("UCI_ShowCurrLine", "false", UCI_CHECK, 0, 0);
-  define_uci_option("UCI_AnalyseMode", "false", UCI_CHECK, 0, 0);
-  define_uci_option("UCI_EngineAbout", EngineAbout, UCI_STRING, 0, 0);
+// The first option that does not fit ends the definitions.
+bool define_uci_options() {
+  bool ok = true;
+  ok = ok && define_uci_option("Hash", "32", UCI_SPIN, 4, 1024);
+  ok = ok && define_uci_option("Aggressiveness", "130", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Cowardice", "100", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Passed pawns (middle game)", "100", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Passed pawns (endgame)", "140", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Pawn structure (middle game)", "150", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Pawn structure (endgame)", "150", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Mobility (middle game)", "160", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Mobility (endgame)", "150", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Space", "100", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Development", "130", UCI_SPIN, 0, 300);
+  ok = ok && define_uci_option("Static evaluation cache", "true", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("Static evaluation cache size", "4", UCI_SPIN, 1, 128);
+  ok = ok && define_uci_option("Static null move pruning", "true", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("Static pruning depth", "3", UCI_SPIN, 1, 6);
+  ok = ok && define_uci_option("Null move reduction factor (middle game)", "3", UCI_SPIN, 1, 3);
+  ok = ok && define_uci_option("Null move reduction factor (endgame)", "2", UCI_SPIN, 1, 3);
+  ok = ok && define_uci_option("Late move reductions", "All nodes", UCI_COMBO, 0, 3, {"All nodes", "Non-PV nodes", "Off"});
+  ok = ok && define_uci_option("Reduce based on", "Knowledge and history", UCI_COMBO, 0, 3,
+                              {"Knowledge", "History", "Knowledge and history"});
+  ok = ok && define_uci_option("Futility pruning", "Non-PV nodes", UCI_COMBO, 0, 3, {"All nodes", "Non-PV nodes", "Off"});
+  ok = ok && define_uci_option("Futility margin 0", "100", UCI_SPIN, 0, 1000);
+  ok = ok && define_uci_option("Futility margin 1", "150", UCI_SPIN, 0, 1000);
+  ok = ok && define_uci_option("Futility margin 2", "300", UCI_SPIN, 0, 1000);
+  ok = ok && define_uci_option("Check extension", "60", UCI_SPIN, 0, 60);
+  ok = ok && define_uci_option("One reply to check extension", "45", UCI_SPIN, 0, 60);
+  ok = ok && define_uci_option("Two replies to check extension", "20", UCI_SPIN, 0, 60);
+  ok = ok && define_uci_option("Mate threat extension", "45", UCI_SPIN, 0, 60);
+  ok = ok && define_uci_option("Pawn push to 7th rank extension", "45", UCI_SPIN, 0, 60);
+  ok = ok && define_uci_option("Threat depth", "5", UCI_SPIN, 0, 20);
+  ok = ok && define_uci_option("Checks in quiescence search", "3", UCI_SPIN, 0, 20);
+  ok = ok && define_uci_option("Hash quiescence search", "true", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("Position learning", "false", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("Clear position learning", "false", UCI_BUTTON, 0, 0);
+  ok = ok && define_uci_option("Number of threads", "2", UCI_SPIN, 1, MAX_THREADS);
+  ok = ok && define_uci_option("Minimum tree split depth", "5", UCI_SPIN, 4, 7);
+  ok = ok && define_uci_option("Clear Hash", "false", UCI_BUTTON, 0, 0);
+  ok = ok && define_uci_option("Ponder", "false", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("OwnBook", "true", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("MultiPV", "1", UCI_SPIN, 1, 512);
+  ok = ok && define_uci_option("UCI_Chess960", "false", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("UCI_ShowCurrLine", "false", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("UCI_AnalyseMode", "false", UCI_CHECK, 0, 0);
+  ok = ok && define_uci_option("UCI_EngineAbout", EngineAbout, UCI_STRING, 0, 0);
+  return ok;
 }
 
 // Defaults, not current values, are printed.  Every line but a spin's ends

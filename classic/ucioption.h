@@ -29,10 +29,12 @@ extern uci_option_t UCIOptions[MAX_UCI_OPTIONS];
 extern int          NumberOfUCIOptions;
 
 // The table, filled once at start-up (after the king-safety tables, before
-// the bitbase); printed by "uci" in the order of definition.
-void define_uci_option (const char* name, const char* default_value, int type, int min, int max,
+// the bitbase); printed by "uci" in the order of definition.  An option
+// beyond the table's size is refused with one line ("Too many UCI options"),
+// and false; start-up then ends the program.
+bool define_uci_option (const char* name, const char* default_value, int type, int min, int max,
                         std::initializer_list<const char*> combo_vars = {});
-void define_uci_options();
+bool define_uci_options();
 void print_uci_options ();
 
 // Lookup by the exact name (byte for byte).  A name no option carries reads

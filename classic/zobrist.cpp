@@ -1,7 +1,5 @@
 #include "zobrist.h"
 
-#include <initializer_list>
-
 #include "mersenne.h"
 
 hashkey_t Zobrist[14][64];
@@ -21,24 +19,4 @@ void init_zobrist() {
   for (hashkey_t& k : ZobCastle)
     k = genrand_int64();
   ZobColour = genrand_int64();
-}
-
-hashkey_t compute_hash_key(const position_t* pos) {
-  hashkey_t key = 0;
-  for (int c = WHITE; c <= BLACK; c++)
-    for (int sq = king_square(pos, c); sq != LIST_END; sq = pos->piece_list[sq].n)
-      if (sq <= 0x77)
-        key ^= zobrist_key(pos->board(sq), sq);
-  key ^= ZobEP[sq64(pos->ep_square)] ^ ZobCastle[pos->castle_flags];
-  if (pos->side == BLACK)
-    key ^= ZobColour;
-  return key;
-}
-
-hashkey_t compute_phash_key(const position_t* pos) {
-  hashkey_t key = 0;
-  for (int code : { WP, BP })
-    for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
-      key ^= zobrist_key(code, sq);
-  return key;
 }

@@ -82,8 +82,7 @@ TEST(ClassicPawnTablesAtStartUp, NoTableAtAllEndsTheProgram) {
         std::exit(99);
       free_pawn_hash_table();
       PawnTableAllocator = no_table;
-      init_threads(PAWN_HASH_THREADS);
-      std::exit(0);
+      std::exit(init_threads(PAWN_HASH_THREADS) ? 0 : 1);
     },
     testing::ExitedWithCode(1), "Cannot allocate a pawn hash table");
 }

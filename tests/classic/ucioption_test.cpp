@@ -136,9 +136,9 @@ TEST_F(ClassicOptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
   NumberOfUCIOptions = before;
 }
 
-// The exit goes through quit, which may write the learning file: the child
-// runs in a directory of its own.
-TEST_F(ClassicOptionTest, ATableBeyondItsSizeEndsTheProgram) {
+// An option beyond the table's size is refused (start-up then ends the
+// program); the filling runs in a child in a directory of its own.
+TEST_F(ClassicOptionTest, ATableBeyondItsSizeRefusesTheOption) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   // The child runs the program afresh: a forked copy of a process whose
@@ -151,7 +151,7 @@ TEST_F(ClassicOptionTest, ATableBeyondItsSizeEndsTheProgram) {
         std::exit(99);
       while (NumberOfUCIOptions < MAX_UCI_OPTIONS)
         define_uci_option("Filler", "0", UCI_SPIN, 0, 1);
-      define_uci_option("One too many", "0", UCI_SPIN, 0, 1);
+      std::exit(define_uci_option("One too many", "0", UCI_SPIN, 0, 1) ? 1 : 0);
     },
     testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);

@@ -1,0 +1,3 @@
+#include "options.h"
+
+engine_options_t Options;
