@@ -34,10 +34,12 @@ protected:
   }
 
   // Sends "isready" and returns every line up to its "readyok" (not included).
-  std::vector<std::string> lines_before_ready() {
+  // A table made at "setoption" comes before "readyok": a 1024 MB one takes
+  // half a minute under the thread sanitizer.
+  std::vector<std::string> lines_before_ready(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
     std::vector<std::string> seen;
     EXPECT_TRUE(engine->send("isready"));
-    EXPECT_TRUE(engine->read_until("readyok", &seen));
+    EXPECT_TRUE(engine->read_until("readyok", &seen, timeoutMs));
     if (!seen.empty())
       seen.pop_back();
     return seen;
@@ -150,7 +152,7 @@ TEST_F(ClassicProgram, QuietCommandsAndGarbageGetNoAnswer) {
                            "ponderhit", "debug on", "register later", "", "   ", "xyzzy", "!@#$%^&*()", "g0",
                            "\xC3\xA9\xFF\xFE"})
     engine->send(line);
-  EXPECT_EQ(join(lines_before_ready()), "");
+  EXPECT_EQ(join(lines_before_ready(120000)), "");
   EXPECT_EQ(join(lines_before_ready()), "");
   quit_cleanly();
 }
