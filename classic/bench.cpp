@@ -52,26 +52,22 @@ bool parse_number(const char* text, long* value) {
   if (!text || !*text)
     return false;
   char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text, &end, 10);
+  errno     = 0;
+  long v    = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || std::strchr(" \t\n\r\f\v", text[0]))
     return false;
   *value = v;
   return true;
 }
 
-int clamp_long(long v, int lo, int hi) {
-  return v < lo ? lo : v > hi ? hi : int(v);
-}
+int clamp_long(long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : int(v); }
 
-char piece_letter(int type) {
-  return " PNBRQK"[type];
-}
+char piece_letter(int type) { return " PNBRQK"[type]; }
 
 char file_letter(int sq) { return char('a' + file_of(sq)); }
-char rank_digit (int sq) { return char('1' + rank_of(sq)); }
+char rank_digit(int sq) { return char('1' + rank_of(sq)); }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Arguments and the run
@@ -79,7 +75,7 @@ char rank_digit (int sq) { return char('1' + rank_of(sq)); }
 
 bool parse_bench_arguments(int argc, const char* const argv[], bench_args_t* args) {
   const char* problem = nullptr;
-  long v = 0;
+  long        v       = 0;
   if (argc > 2 && (!parse_number(argv[2], &v) || v <= 0))
     problem = "the time per position must be a whole number of seconds above 0";
   else if (argc > 2)
@@ -109,7 +105,7 @@ void bench(int seconds, int threads, int hash) {
   set_option_value("Static evaluation cache size", "16");
   set_option_value("UCI_AnalyseMode", "true");
 
-  move_t all_moves[1] = {0};
+  move_t all_moves[1] = { 0 };
   for (const char* fen : BenchPositions) {
     set_position(&RootPosition, fen);
     std::printf("fen = %s\n", fen);
@@ -139,7 +135,7 @@ void fpprint_pv(FILE* f, const position_t* pos, int time, int depth, uint64_t no
 std::string format_time(int ms) {
   if (ms < 0)
     ms = 0;
-  int h = ms / 3600000, m = ms % 3600000 / 60000, s = ms % 60000 / 1000;
+  int  h = ms / 3600000, m = ms % 3600000 / 60000, s = ms % 60000 / 1000;
   char buf[32];
   if (h > 0)
     std::snprintf(buf, sizeof buf, "%d:%02d:%02d", h, m, s);
@@ -178,11 +174,11 @@ int san_disambiguation(const position_t* pos, move_t move) {
   int type = move_piece(move);
   if (type == KING || pos->piece_count[pos->side][type] <= 1)
     return 0;
-  position_t p = *pos;
+  position_t   p = *pos;
   move_stack_t moves[MAX_MOVES];
-  int n = int(generate_legal_moves(&p, moves) - moves);
-  int from = move_from(move), to = move_to(move);
-  int same = 0, same_file = 0, same_rank = 0;
+  int          n    = int(generate_legal_moves(&p, moves) - moves);
+  int          from = move_from(move), to = move_to(move);
+  int          same = 0, same_file = 0, same_rank = 0;
   for (int i = 0; i < n; i++) {
     move_t m = moves[i].move;
     if (move_piece(m) != type || move_to(m) != to)
@@ -204,7 +200,7 @@ std::string san_string(const position_t* pos, move_t move) {
   if (move == MOVE_NULL)
     return "(null)";
   std::string s;
-  int from = move_from(move), to = move_to(move), type = move_piece(move);
+  int         from = move_from(move), to = move_to(move), type = move_piece(move);
   if (move_is_castle(move))
     s = file_of(to) == file_of(C1) ? "O-O-O" : "O-O";
   else {
@@ -227,7 +223,7 @@ std::string san_string(const position_t* pos, move_t move) {
       s += piece_letter(move_promotion(move));
     }
   }
-  position_t p = *pos;
+  position_t  p = *pos;
   undo_info_t u;
   make_move(&p, move, &u);
   if (p.check) {
@@ -238,17 +234,17 @@ std::string san_string(const position_t* pos, move_t move) {
 }
 
 std::string san_line(const position_t* pos, const move_t* moves, int start_column, bool break_lines) {
-  position_t p = *pos;
+  position_t  p = *pos;
   std::string line;
-  int width = SCREEN_WIDTH - start_column, length = 0;
+  int         width = SCREEN_WIDTH - start_column, length = 0;
   for (int i = 0; moves[i] != MOVE_END; i++) {
     move_t m = moves[i];
     if (m != MOVE_NULL) {
       m = legal_move_matching(&p, m, MOVE_ID);
       if (m == MOVE_NULL)
-        break;   // not a move of this position
+        break;  // not a move of this position
     } else if (p.check)
-      break;     // no passing in check
+      break;  // no passing in check
     std::string text = san_string(&p, m);
     length += int(text.size()) + 1;
     if (break_lines && length > width) {

@@ -8,7 +8,7 @@
 #include "move.h"
 #include "movegen.h"
 
-book_t Book = {nullptr, 0, 0, 0};
+book_t Book = { nullptr, 0, 0, 0 };
 
 namespace {
 
@@ -25,7 +25,7 @@ uint64_t read_uint64(FILE* f) {
   uint64_t v = 0;
   for (int i = 0; i < 8; i++) {
     int c = std::fgetc(f);
-    v = v << 8 | uint64_t(c == EOF ? 0xFF : c);
+    v     = v << 8 | uint64_t(c == EOF ? 0xFF : c);
   }
   return v;
 }
@@ -61,12 +61,12 @@ int read_book_entries(const book_t* book, uint64_t key, bookentry_t* entries) {
   if (first < 0)
     return 0;
   int64_t records = book->size / RECORD_SIZE;
-  int n = 0;
+  int     n       = 0;
   for (int64_t i = first; i < records && n < BOOK_BUFFER_SIZE; i++) {
     uint64_t w = record_word(book, i, 0);
     if ((w & KEY_MASK) != key)
       break;
-    uint64_t weights = read_uint64(book->file);
+    uint64_t weights  = read_uint64(book->file);
     entries[n].move   = move_t(w & 0xFFFF);
     entries[n].factor = uint32_t(weights >> 32);
     entries[n].score  = uint32_t(weights);
@@ -83,18 +83,18 @@ void sort_book_entries(bookentry_t* entries, int count) {
                    [](const bookentry_t& a, const bookentry_t& b) { return weight(a) > weight(b); });
 }
 
-} // namespace
+}  // namespace
 
 int init_book(book_t* book, const char* file_name) {
   book->file = open_regular_file(file_name);
   if (!book->file) {
     book->found = book->is_active = 0;
-    book->size = 0;
+    book->size                    = 0;
     return 0;
   }
   book->found = book->is_active = 1;
   std::fseek(book->file, 0, SEEK_END);
-  long size = std::ftell(book->file);
+  long size  = std::ftell(book->file);
   book->size = size < 0 ? 0 : size;
 
   // Book choices differ from run to run: the generator (whose first draws
@@ -108,13 +108,13 @@ int init_book(book_t* book, const char* file_name) {
 void close_book(book_t* book) {
   if (book->file)
     std::fclose(book->file);
-  book->file = nullptr;
+  book->file  = nullptr;
   book->found = book->is_active = 0;
 }
 
 move_t pick_book_move(book_t* book, hashkey_t key) {
   bookentry_t entries[BOOK_BUFFER_SIZE];
-  int n = read_book_entries(book, key, entries);
+  int         n = read_book_entries(book, key, entries);
   if (n == 0)
     return 0;
   sort_book_entries(entries, n);
@@ -127,9 +127,9 @@ move_t pick_book_move(book_t* book, hashkey_t key) {
     total += weight(entries[i]);
   if (total == 0)
     return 0;
-  uint64_t r = genrand_int32() % total;
-  uint64_t sum = 0;
-  move_t move = 0;
+  uint64_t r    = genrand_int32() % total;
+  uint64_t sum  = 0;
+  move_t   move = 0;
   for (int i = 0; i < n; i++) {
     sum += weight(entries[i]);
     if (sum > r) {

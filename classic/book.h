@@ -18,7 +18,7 @@
 #include "position.h"
 
 struct bookentry_t {
-  move_t   move;     // to-square, from-square and promotion type only
+  move_t   move;  // to-square, from-square and promotion type only
   uint32_t score;
   uint32_t factor;
 };
@@ -36,13 +36,12 @@ extern book_t Book;
 // same position are not read.
 constexpr int BOOK_BUFFER_SIZE = 64;
 
-int    init_book     (book_t* book, const char* file_name);  // 1 when the file opened
-void   close_book    (book_t* book);
+int  init_book(book_t* book, const char* file_name);  // 1 when the file opened
+void close_book(book_t* book);
 // The drawn book move of the position with that key, squares and promotion
 // type only, or 0.  After init_book has stirred the random generator.
 move_t pick_book_move(book_t* book, hashkey_t key);
 // pick_book_move for pos, as the engine's own move word (castling and
 // promotion included), or 0 when the book has no move or the drawn one is
 // not a legal move of pos.
-move_t probe_book    (book_t* book, position_t* pos);
-
+move_t probe_book(book_t* book, position_t* pos);

@@ -55,18 +55,18 @@ constexpr uint8_t KBNKtable[64] = {
 // clang-format on
 
 // Base scores of the evaluators.
-constexpr int MatingBonus     = 5120;   // a bare king against mating material
-constexpr int MajorPieceLimit = 2047;   // more material than this mates like a rook
+constexpr int MatingBonus     = 5120;  // a bare king against mating material
+constexpr int MajorPieceLimit = 2047;  // more material than this mates like a rook
 constexpr int KPKWinScore     = 5376;
 constexpr int KQKRScore       = 1268;
 constexpr int KRKPWinScore    = 1292;
 constexpr int KRPKRWinScore   = 1292;
 
 // Material sums that name configurations (kings excluded).
-constexpr int PawnValue   = 256;
-constexpr int MinorValue  = 832;
-constexpr int RookValue   = 1292;
-constexpr int QueenValue  = 2560;
+constexpr int PawnValue  = 256;
+constexpr int MinorValue = 832;
+constexpr int RookValue  = 1292;
+constexpr int QueenValue = 2560;
 
 // Without pawns, less extra material than this does not win.
 constexpr int ExtraMaterialLimit = 833;
@@ -74,19 +74,13 @@ constexpr int ExtraMaterialLimit = 833;
 int distance(int a, int b) { return Distance[a - b]; }
 int square_colour(int sq) { return (file_of(sq) + rank_of(sq)) & 1; }
 
-int non_pawn_material(const position_t* pos, int c) {
-  return pos->material[c] - PawnValue * pos->piece_count[c][PAWN];
-}
+int non_pawn_material(const position_t* pos, int c) { return pos->material[c] - PawnValue * pos->piece_count[c][PAWN]; }
 
 // The side with more material (White when equal) is the one that wins.
-int strong_side(const position_t* pos) {
-  return pos->material[WHITE] >= pos->material[BLACK] ? WHITE : BLACK;
-}
+int strong_side(const position_t* pos) { return pos->material[WHITE] >= pos->material[BLACK] ? WHITE : BLACK; }
 
 // A score of the winning side's, made a score for the side to move.
-int for_side_to_move(const position_t* pos, int winner, int score) {
-  return pos->side == winner ? score : -score;
-}
+int for_side_to_move(const position_t* pos, int winner, int score) { return pos->side == winner ? score : -score; }
 
 // ---------------------------------------------------------------------------
 // Drawish configurations of scale_endgame_eval
@@ -140,7 +134,7 @@ void krppkrp_scale(const position_t* pos, int strong, int* scale, bool* decided)
 // the second rank holds the queen off.
 bool kqkrp_fortress(const position_t* pos, int strong) {
   int weak = strong ^ 1;
-  int k = king_square(pos, weak);
+  int k    = king_square(pos, weak);
   if (PawnRank[weak][k] > 1 || PawnRank[strong][king_square(pos, strong)] <= 2)
     return false;
   int rook = make_piece(weak, ROOK), push = PawnPush[weak];
@@ -155,9 +149,9 @@ bool kqkrp_fortress(const position_t* pos, int strong) {
 // or a bishop of the other colour holds the promotion path.
 bool kbpkm_draw(const position_t* pos, int strong) {
   int weak = strong ^ 1;
-  int p = first_square(pos, make_piece(strong, PAWN));
-  int b = first_square(pos, make_piece(strong, BISHOP));
-  int k = king_square(pos, weak);
+  int p    = first_square(pos, make_piece(strong, PAWN));
+  int b    = first_square(pos, make_piece(strong, BISHOP));
+  int k    = king_square(pos, weak);
   if (file_of(k) == file_of(p) && PawnRank[strong][k] > PawnRank[strong][p]
       && (square_colour(k) != square_colour(b) || PawnRank[strong][k] <= 5))
     return true;
@@ -204,7 +198,7 @@ namespace {
 
 // The file beside the running program, or "" where that is unknown.
 std::string beside_program(const char* name) {
-  std::error_code ec;
+  std::error_code       ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty())
     return "";
@@ -228,8 +222,8 @@ bool init_kpk() {
 
   // Read into a buffer first: the bitbase is filled only from a whole file.
   static uint8_t buffer[KPK_BITBASE_BYTES];
-  size_t n = std::fread(buffer, 1, sizeof buffer, f);
-  bool longer = std::fgetc(f) != EOF;
+  size_t         n      = std::fread(buffer, 1, sizeof buffer, f);
+  bool           longer = std::fgetc(f) != EOF;
   std::fclose(f);
   if (n != sizeof buffer || longer) {
     std::printf("kpk.bin is damaged: it must hold exactly %d bytes\n", KPK_BITBASE_BYTES);
@@ -251,10 +245,10 @@ int probe_kpk(int wksq, int wpsq, int bksq, int side) {
 // ---------------------------------------------------------------------------
 
 int scale_endgame_eval(const position_t* pos, int* scale, const p_hashentry_t* ph) {
-  int W = pos->material[WHITE], B = pos->material[BLACK];
-  int strong = strong_side(pos), weak = strong ^ 1;
-  int S = pos->material[strong], w = pos->material[weak];
-  int np_strong = non_pawn_material(pos, strong);
+  int        W = pos->material[WHITE], B = pos->material[BLACK];
+  int        strong = strong_side(pos), weak = strong ^ 1;
+  int        S = pos->material[strong], w = pos->material[weak];
+  int        np_strong    = non_pawn_material(pos, strong);
   const int* strong_count = pos->piece_count[strong];
   const int* weak_count   = pos->piece_count[weak];
 
@@ -314,8 +308,8 @@ int scale_endgame_eval(const position_t* pos, int* scale, const p_hashentry_t* p
   }
 
   // Step 9. Queen against rook and pawns: the fortress.
-  if (S == QueenValue && strong_count[QUEEN] == 1 && weak_count[PAWN] > 0
-      && non_pawn_material(pos, weak) == RookValue && weak_count[ROOK] == 1 && kqkrp_fortress(pos, strong))
+  if (S == QueenValue && strong_count[QUEEN] == 1 && weak_count[PAWN] > 0 && non_pawn_material(pos, weak) == RookValue
+      && weak_count[ROOK] == 1 && kqkrp_fortress(pos, strong))
     scale[strong] = 0;
 
   // Step 10. Bishop and pawn against a minor piece.
@@ -328,7 +322,7 @@ int scale_endgame_eval(const position_t* pos, int* scale, const p_hashentry_t* p
       scale[strong] = 0;
     else if (S == RookValue + MinorValue && weak_count[ROOK]) {
       scale[strong] = strong_count[KNIGHT] ? 8 : 32;
-      scale[weak] = 0;
+      scale[weak]   = 0;
       return 0;
     } else
       scale[strong] = 64;
@@ -383,10 +377,10 @@ int kqkr_eval(const position_t* pos) {
 }
 
 int kpk_eval(const position_t* pos) {
-  int winner = strong_side(pos);
-  int pawn = first_square(pos, make_piece(winner, PAWN));
-  orientation_t o = pawn_side_as_white(winner, pawn);
-  int wk = o(king_square(pos, winner)), wp = o(pawn), bk = o(king_square(pos, winner ^ 1));
+  int           winner = strong_side(pos);
+  int           pawn   = first_square(pos, make_piece(winner, PAWN));
+  orientation_t o      = pawn_side_as_white(winner, pawn);
+  int           wk = o(king_square(pos, winner)), wp = o(pawn), bk = o(king_square(pos, winner ^ 1));
   // A pawn on the first or last rank is not a position of the bitbase.
   if (rank_of(wp) < 1 || rank_of(wp) > 6)
     return 0;
@@ -426,14 +420,14 @@ int krkp_eval(const position_t* pos) {
 // files a-d: K, P, R the winning king, pawn and rook, D and L the defending
 // king and rook.  The first rule that decides returns.
 int krpkr_eval(const position_t* pos) {
-  int winner = strong_side(pos), loser = winner ^ 1;
-  int pawn = first_square(pos, make_piece(winner, PAWN));
-  orientation_t o = pawn_side_as_white(winner, pawn);
-  int K = o(king_square(pos, winner)), P = o(pawn), R = o(first_square(pos, make_piece(winner, ROOK)));
-  int D = o(king_square(pos, loser)), L = o(first_square(pos, make_piece(loser, ROOK)));
-  int f = file_of(P), r = rank_of(P), q = make_square(f, 7);
-  int t = pos->side == winner ? 1 : 0;
-  auto result = [&](int v) { return for_side_to_move(pos, winner, v); };
+  int           winner = strong_side(pos), loser = winner ^ 1;
+  int           pawn = first_square(pos, make_piece(winner, PAWN));
+  orientation_t o    = pawn_side_as_white(winner, pawn);
+  int           K = o(king_square(pos, winner)), P = o(pawn), R = o(first_square(pos, make_piece(winner, ROOK)));
+  int           D = o(king_square(pos, loser)), L = o(first_square(pos, make_piece(loser, ROOK)));
+  int           f = file_of(P), r = rank_of(P), q = make_square(f, 7);
+  int           t      = pos->side == winner ? 1 : 0;
+  auto          result = [&](int v) { return for_side_to_move(pos, winner, v); };
 
   // Rule 1. The defending king at the promotion square, the winning king
   // not far up: the third-rank defence, or a pawn not yet far enough.

@@ -30,7 +30,7 @@ extern uint8_t KPK_bitbase[KPK_BITBASE_BYTES];
 // Reads "kpk.bin" from the working directory, or when it is not there from
 // the directory of the running program.  A missing file or one of another
 // size prints one line and returns false; the bitbase is then left empty.
-bool init_kpk ();
+bool init_kpk();
 int  probe_kpk(int wksq, int wpsq, int bksq, int side);  // non-zero: won for White
 
 // ---------------------------------------------------------------------------
@@ -41,7 +41,9 @@ int  probe_kpk(int wksq, int wpsq, int bksq, int side);  // non-zero: won for Wh
 // king for a Black one), used 128 entries in: a king near pawns, best just in
 // front of or beside them.
 inline constexpr auto KingActivityBonusTable = [] {
-  struct entry { int d, v; };
+  struct entry {
+    int d, v;
+  };
   // clang-format off
   constexpr entry entries[] = {
     { -49,  5 }, { -48,  8 }, { -47,  5 },
@@ -70,18 +72,18 @@ inline constexpr const int* KingActivityBonus = KingActivityBonusTable.data() + 
 // (128 = full) for drawish configurations.  For positions whose total
 // material (kings excluded) is below 4685.
 int  scale_endgame_eval(const position_t* pos, int* scale, const p_hashentry_t* ph);
-bool pawn_endgame      (const position_t* pos);  // nothing but kings and pawns
+bool pawn_endgame(const position_t* pos);  // nothing but kings and pawns
 
 // Evaluators, each a score for the side to move in 1/256 pawn.
 using endgame_eval_t = int (*)(const position_t* pos);
 
-int kxk_eval  (const position_t* pos);  // enough material against a bare king
-int kpk_eval  (const position_t* pos);
-int krkb_eval (const position_t* pos);
-int krkn_eval (const position_t* pos);
-int krkp_eval (const position_t* pos);
-int kbnk_eval (const position_t* pos);
+int kxk_eval(const position_t* pos);  // enough material against a bare king
+int kpk_eval(const position_t* pos);
+int krkb_eval(const position_t* pos);
+int krkn_eval(const position_t* pos);
+int krkp_eval(const position_t* pos);
+int kbnk_eval(const position_t* pos);
 int krpkr_eval(const position_t* pos);
-int kqkr_eval (const position_t* pos);
+int kqkr_eval(const position_t* pos);
 
 extern const endgame_eval_t EndgameEvalFunction[9];  // by scale_endgame_eval's index; 0 none

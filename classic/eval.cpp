@@ -175,18 +175,18 @@ struct side_terms_t {
 // A king's shelter from the pieces on the three squares in front of t and,
 // at half weight, the three beyond.
 int shelter(const position_t* pos, int c, int t) {
-  const auto& sv = ShieldValue[c];
-  int push = PawnPush[c];
-  auto v = [&](int sq) { return sv[pos->board(sq) - 1]; };
-  return v(t + push) + v(t + push - 1) + v(t + push + 1)
-       + v(t + 2 * push) / 2 + v(t + 2 * push - 1) / 2 + v(t + 2 * push + 1) / 2;
+  const auto& sv   = ShieldValue[c];
+  int         push = PawnPush[c];
+  auto        v    = [&](int sq) { return sv[pos->board(sq) - 1]; };
+  return v(t + push) + v(t + push - 1) + v(t + push + 1) + v(t + 2 * push) / 2 + v(t + 2 * push - 1) / 2
+       + v(t + 2 * push + 1) / 2;
 }
 
 // Squares a slider reaches along its lines, the blocking square counted by
 // MobilityIncrement; never below 0.
 int slider_mobility(const position_t* pos, int c, int code, int sq) {
-  const auto& inc = MobilityIncrement[c];
-  int count = 0;
+  const auto& inc   = MobilityIncrement[c];
+  int         count = 0;
   for (const int* d = Directions[code]; *d; d++) {
     int t = sq + *d;
     for (; pos->board(t) == EMPTY; t += *d)
@@ -201,16 +201,16 @@ enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };
 // A piece no enemy pawn can drive away: more when an own pawn defends it and
 // the enemy has no minor piece that could exchange it.
 int outpost(const position_t* pos, int c, int sq, outpost_piece_t kind) {
-  int x = c ^ 1, f = file_of(sq);
+  int            x = c ^ 1, f = file_of(sq);
   const uint8_t* enemy_pawns = pos->pawn_files(x);
   if ((enemy_pawns[f - 1] | enemy_pawns[f + 1]) & ranks_ahead(c, rank_of(sq)))
     return 0;
   const int8_t* table = kind == OUTPOST_KNIGHT ? KnightOutpost : kind == OUTPOST_BISHOP ? BishopOutpost : RookOutpost;
-  int ob = table[sq64(relative(sq, c))];
+  int           ob    = table[sq64(relative(sq, c))];
   if (ob == 0)
     return 0;
 
-  int own_pawn = make_piece(c, PAWN), behind = sq - PawnPush[c];
+  int  own_pawn = make_piece(c, PAWN), behind = sq - PawnPush[c];
   bool defended = (kind != OUTPOST_BISHOP || (f != 0 && f != 7))
                && (pos->board(behind - 1) == own_pawn || pos->board(behind + 1) == own_pawn);
   int b = defended ? ob + ob / 4 : ob;
@@ -240,10 +240,10 @@ int blocking_penalty(const position_t* pos, int c, int sq) {
 // A bishop shut in behind enemy pawns on a7/h7 or a6/h6 (mirrored for
 // Black), and in Chess960 one in its corner behind an own pawn.
 int trapped_bishop_penalty(const position_t* pos, int c, int sq) {
-  int rs = relative(sq, c);
-  auto at = [&](int white_sq) { return pos->board(relative(white_sq, c)); };
-  auto see_to = [&](int white_sq) { return see(pos, sq, relative(white_sq, c)); };
-  int enemy_pawn = make_piece(c ^ 1, PAWN), own_pawn = make_piece(c, PAWN);
+  int  rs         = relative(sq, c);
+  auto at         = [&](int white_sq) { return pos->board(relative(white_sq, c)); };
+  auto see_to     = [&](int white_sq) { return see(pos, sq, relative(white_sq, c)); };
+  int  enemy_pawn = make_piece(c ^ 1, PAWN), own_pawn = make_piece(c, PAWN);
 
   if (rs == A7 && at(B6) == enemy_pawn && (at(C7) == enemy_pawn || (see_to(B6) < 0 && see_to(B8) < 0)))
     return TrappedBishop;
@@ -289,7 +289,7 @@ bool may_castle(const position_t* pos, int c) {
 
 // Step 7 and 8: the pieces of c.
 void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* t) {
-  int x = c ^ 1;
+  int x   = c ^ 1;
   int dev = 0, passive = 0, seventh = 0, bishop_colours = 0;
 
   // Knights.
@@ -302,7 +302,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     for (const int* d = Directions[code]; *d; d++)
       count += MobilityIncrement[c][pos->board(sq + *d)];
     count = std::max(count, 0);
-    t->mobility   += NMobBonus[count];
+    t->mobility += NMobBonus[count];
     t->e_mobility += NMobBonus[count];
     if (count < 3 && PSqTables[code][sq] < 10)
       passive++;
@@ -316,7 +316,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     bishop_colours |= square_colour(sq) + 1;
     t->misc -= blocking_penalty(pos, c, sq);
     int count = slider_mobility(pos, c, code, sq);
-    t->mobility   += BMobBonus[count];
+    t->mobility += BMobBonus[count];
     t->e_mobility += BMobBonus[count];
     if (count < 3)
       passive++;
@@ -332,7 +332,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
   code = make_piece(c, ROOK);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     int count = slider_mobility(pos, c, code, sq);
-    t->mobility   += RMobBonus[count];
+    t->mobility += RMobBonus[count];
     t->e_mobility += RMobBonusEndgame[count];
     bool open = ph->open_files[c] & (1 << file_of(sq));
     if (count < 4 && !open)
@@ -358,7 +358,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     if (PawnRank[c][sq] != 0)
       t->misc -= QueenEarlyPerDev * dev;
     int count = slider_mobility(pos, c, code, sq);
-    t->mobility   += QMobBonus[count];
+    t->mobility += QMobBonus[count];
     t->e_mobility += QMobBonusEndgame[count];
   }
 
@@ -386,13 +386,13 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
 
 // Step 10: the passed pawns of c.
 void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* terms) {
-  int x = c ^ 1, push = PawnPush[c];
-  int own_pawn = make_piece(c, PAWN), own_rook = make_piece(c, ROOK), enemy_rook = make_piece(x, ROOK);
-  int ek = king_square(pos, x);
-  const int* enemy = pos->piece_count[x];
-  bool enemy_has_pieces = pos->material[x] != PieceValues[WP] * enemy[PAWN];
-  bool lone_enemy_knight = enemy[KNIGHT] == 1 && enemy[BISHOP] == 0 && enemy[ROOK] == 0 && enemy[QUEEN] == 0;
-  auto minor_or_king = [&](int code) {
+  int        x = c ^ 1, push = PawnPush[c];
+  int        own_pawn = make_piece(c, PAWN), own_rook = make_piece(c, ROOK), enemy_rook = make_piece(x, ROOK);
+  int        ek                = king_square(pos, x);
+  const int* enemy             = pos->piece_count[x];
+  bool       enemy_has_pieces  = pos->material[x] != PieceValues[WP] * enemy[PAWN];
+  bool       lone_enemy_knight = enemy[KNIGHT] == 1 && enemy[BISHOP] == 0 && enemy[ROOK] == 0 && enemy[QUEEN] == 0;
+  auto       minor_or_king     = [&](int code) {
     return colour_of(code) == x && (type_of(code) == KNIGHT || type_of(code) == BISHOP || type_of(code) == KING);
   };
 
@@ -459,15 +459,15 @@ void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph
 
 int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   const engine_options_t& o = Options;
-  int s = pos->side, x = pos->xside;
-  int np[2] = { pos->material[WHITE] - PieceValues[WP] * pos->piece_count[WHITE][PAWN],
-                pos->material[BLACK] - PieceValues[WP] * pos->piece_count[BLACK][PAWN] };
-  int npt = np[WHITE] + np[BLACK];
+  int                     s = pos->side, x = pos->xside;
+  int                     np[2] = { pos->material[WHITE] - PieceValues[WP] * pos->piece_count[WHITE][PAWN],
+                                    pos->material[BLACK] - PieceValues[WP] * pos->piece_count[BLACK][PAWN] };
+  int                     npt   = np[WHITE] + np[BLACK];
 
   // Step 2. Material and piece-square sums, the pawn structure.
-  int mat = pos->psq[s] - pos->psq[x] + pos->material[s] - pos->material[x];
-  const p_hashentry_t* ph = analyse_pawn_structure(pos, thread_id);
-  int scale[2] = { FullScale, FullScale };
+  int                  mat      = pos->psq[s] - pos->psq[x] + pos->material[s] - pos->material[x];
+  const p_hashentry_t* ph       = analyse_pawn_structure(pos, thread_id);
+  int                  scale[2] = { FullScale, FullScale };
 
   // Step 3. Endgames: an evaluator of their own, or scaled winning chances.
   if (pos->material[WHITE] + pos->material[BLACK] < EndgameRecognition) {
@@ -484,7 +484,7 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   if (scale[WHITE] == 0 && scale[BLACK] == 0)
     return 0;
 
-  side_terms_t t[2] = {};
+  side_terms_t t[2]    = {};
   t[WHITE].moves_to_go = t[BLACK].moves_to_go = 9;
   for (int c = WHITE; c <= BLACK; c++) {
     int k = king_square(pos, c);
@@ -514,10 +514,10 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
     for (int c = WHITE; c <= BLACK; c++) {
       int own_file = file_of(king_square(pos, c)), enemy_file = file_of(king_square(pos, c ^ 1));
       t[c].king_safety = evaluate_king_safety(pos, c, t[c].shield, ph->open_files[c ^ 1]);
-      t[c].storm = own_file >= 5 && enemy_file <= 3 ? ph->q_storm[c]
-                 : own_file <= 3 && enemy_file > 4  ? ph->k_storm[c]
-                 : 0;
-      t[c].space = std::max(0, (np[c] - SpaceMaterial) * ph->space[c] / 256);
+      t[c].storm       = own_file >= 5 && enemy_file <= 3 ? ph->q_storm[c]
+                       : own_file <= 3 && enemy_file > 4  ? ph->k_storm[c]
+                                                          : 0;
+      t[c].space       = std::max(0, (np[c] - SpaceMaterial) * ph->space[c] / 256);
     }
 
   // Step 10. Passed pawns.
@@ -537,33 +537,27 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
 
   // The middle game and the endgame score.
   const side_terms_t &S = t[s], &X = t[x];
-  int sh_s = (S.shield + std::max(S.ks_shield, S.qs_shield)) / 2;
-  int sh_x = (X.shield + std::max(X.ks_shield, X.qs_shield)) / 2;
-  int middle = mat
-             + (S.development - X.development) * o.development_weight / 128
-             + (S.space - X.space) * o.space_weight / 128
-             + (ph->score[s] - ph->score[x]) * o.ps_weight / 128
-             + (S.mobility - X.mobility) * o.mob_weight / 128
-             + (S.passed_pawns - X.passed_pawns) * o.pp_weight / 128
+  int                 sh_s   = (S.shield + std::max(S.ks_shield, S.qs_shield)) / 2;
+  int                 sh_x   = (X.shield + std::max(X.ks_shield, X.qs_shield)) / 2;
+  int                 middle = mat + (S.development - X.development) * o.development_weight / 128
+             + (S.space - X.space) * o.space_weight / 128 + (ph->score[s] - ph->score[x]) * o.ps_weight / 128
+             + (S.mobility - X.mobility) * o.mob_weight / 128 + (S.passed_pawns - X.passed_pawns) * o.pp_weight / 128
              + S.misc - X.misc + S.placement - X.placement
              + (o.ks_weight[s] * S.king_safety - o.ks_weight[x] * X.king_safety) / 128
-             + ShieldFactor[ph->centre] * (sh_s - sh_x)
-             + S.storm - X.storm + MiddleGameTempo;
+             + ShieldFactor[ph->centre] * (sh_s - sh_x) + S.storm - X.storm + MiddleGameTempo;
 
   int ks = king_square(pos, s), kx = king_square(pos, x);
-  int endgame = mat
-              + KingEndgamePsq[sq64(ks)] - KingEndgamePsq[sq64(kx)]
+  int endgame = mat + KingEndgamePsq[sq64(ks)] - KingEndgamePsq[sq64(kx)]
               - (PSqTables[make_piece(s, KING)][ks] - PSqTables[make_piece(x, KING)][kx])
               + (S.e_mobility - X.e_mobility) * o.e_mob_weight / 128
               + (ph->e_score[s] - ph->e_score[x]) * o.e_ps_weight / 128
-              + (S.passed_pawns - X.passed_pawns) * o.e_pp_weight / 128
-              + S.e_misc - X.e_misc + S.king_activity - X.king_activity
-              + S.placement - X.placement + EndgameTempo;
+              + (S.passed_pawns - X.passed_pawns) * o.e_pp_weight / 128 + S.e_misc - X.e_misc + S.king_activity
+              - X.king_activity + S.placement - X.placement + EndgameTempo;
 
   // Bishops of opposite colours draw many endgames.
   if (pos->piece_count[WHITE][BISHOP] == 1 && pos->piece_count[BLACK][BISHOP] == 1
-      && square_colour(first_square(pos, WB)) != square_colour(first_square(pos, BB))
-      && scale[WHITE] == FullScale && scale[BLACK] == FullScale)
+      && square_colour(first_square(pos, WB)) != square_colour(first_square(pos, BB)) && scale[WHITE] == FullScale
+      && scale[BLACK] == FullScale)
     scale[WHITE] = scale[BLACK] = npt == 2 * 832 ? 64 : 96;
   endgame = endgame * (endgame > 0 ? scale[s] : scale[x]) / FullScale;
 
@@ -583,11 +577,11 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
 // The evaluation cache
 // ---------------------------------------------------------------------------
 
-constexpr uint64_t CacheBusy     = 1;
-constexpr uint64_t CacheFilled   = 2;
-constexpr uint64_t CacheWrite    = 4;                  // one step of the write count
-constexpr uint64_t CacheState    = 0xFFFF;
-constexpr uint64_t CacheKeyBits  = 0x0000FFFFFFFF0000; // key bits 16-47
+constexpr uint64_t CacheBusy       = 1;
+constexpr uint64_t CacheFilled     = 2;
+constexpr uint64_t CacheWrite      = 4;  // one step of the write count
+constexpr uint64_t CacheState      = 0xFFFF;
+constexpr uint64_t CacheKeyBits    = 0x0000FFFFFFFF0000;  // key bits 16-47
 constexpr int      CacheScoreShift = 48;
 
 static_assert(EVAL_CACHE_MIN_ENTRIES >= 65536, "the cache index must cover the key's low 16 bits");
@@ -625,12 +619,11 @@ void cache_store(eval_hashentry_t* e, hashkey_t key, int score, const eval_vecto
       || !fits_16_bits(ev->passed_pawns[0]) || !fits_16_bits(ev->passed_pawns[1]))
     return;
   uint64_t old = e->key_and_score.load(std::memory_order_relaxed);
-  if ((old & CacheBusy)
-      || !e->key_and_score.compare_exchange_strong(old, old | CacheBusy, std::memory_order_relaxed))
+  if ((old & CacheBusy) || !e->key_and_score.compare_exchange_strong(old, old | CacheBusy, std::memory_order_relaxed))
     return;  // another thread is writing this entry: leave it to that one
   e->terms.store(pack_terms(ev), std::memory_order_release);
   uint64_t writes = (old + CacheWrite) & CacheState & ~(CacheBusy | CacheFilled);
-  uint64_t word = uint64_t(uint16_t(score)) << CacheScoreShift | (key & CacheKeyBits) | writes | CacheFilled;
+  uint64_t word   = uint64_t(uint16_t(score)) << CacheScoreShift | (key & CacheKeyBits) | writes | CacheFilled;
   e->key_and_score.store(word, std::memory_order_release);
 }
 
@@ -661,8 +654,8 @@ int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id) {
 int approx_eval_delta(const position_t* pos, move_t m) {
   int from = move_from(m), to = move_to(m);
   int piece    = move_piece(m) + pos->side * 8;
-  int captured = move_captured(m) + pos->xside * 8;   // code 0 or 8 (no piece) without a capture
-  int gain = PSqTables[captured][to] + PieceValues[captured] - PSqTables[piece][from];
+  int captured = move_captured(m) + pos->xside * 8;  // code 0 or 8 (no piece) without a capture
+  int gain     = PSqTables[captured][to] + PieceValues[captured] - PSqTables[piece][from];
   if (int promotion = move_promotion(m)) {
     int code = promotion + pos->side * 8;
     return gain + PSqTables[code][to] + PieceValues[code] - PieceValues[WP];
@@ -676,7 +669,7 @@ bool init_eval_cache() {
     return true;
   }
   uint64_t wanted = uint64_t(std::max(Options.eval_cache_size, 0)) * EVAL_CACHE_MIN_ENTRIES;
-  uint64_t n = EVAL_CACHE_MIN_ENTRIES;
+  uint64_t n      = EVAL_CACHE_MIN_ENTRIES;
   while (n * 2 <= wanted)
     n *= 2;
   // A size that could not be had last time is not tried or reported again

@@ -22,11 +22,11 @@ struct eval_vector_t {
 // except when an endgame evaluator decides the score or both sides are
 // scaled to nothing (ev then keeps what it held).  Reads the weights in
 // Options and the evaluation cache when it is on.
-int  evaluate         (const position_t* pos, eval_vector_t* ev, int thread_id);
+int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id);
 
 // What a move (pseudo-legal, pos before it) gains by material and
 // piece-square values: the futility estimate of the search.
-int  approx_eval_delta(const position_t* pos, move_t m);
+int approx_eval_delta(const position_t* pos, move_t m);
 
 // The evaluation cache, shared by all search threads without locks.  An
 // entry is two atomic words:
@@ -45,10 +45,10 @@ struct eval_hashentry_t {
   std::atomic<uint64_t> terms;
 };
 
-constexpr uint64_t EVAL_CACHE_MIN_ENTRIES = 65536;   // also the entries per megabyte
+constexpr uint64_t EVAL_CACHE_MIN_ENTRIES = 65536;  // also the entries per megabyte
 
 extern eval_hashentry_t* EvalCache;
-extern uint64_t          EvalCacheSize;   // entries, a power of two; 0 without a cache
+extern uint64_t          EvalCacheSize;  // entries, a power of two; 0 without a cache
 
 // Sizes the cache from Options (use_eval_cache, eval_cache_size in MB) and
 // clears it when the size changes.  When memory runs out it prints one line

@@ -23,9 +23,7 @@ bool pawn_endgame(const position_t* pos) {
       && pos->material[BLACK] == PieceValues[WP] * pos->piece_count[BLACK][PAWN];
 }
 
-int stats_index(int piece, int to) {
-  return (piece - 1) * 64 + sq64(to);
-}
+int stats_index(int piece, int to) { return (piece - 1) * 64 + sq64(to); }
 
 void bump(std::atomic<int>& counter) {
   counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -58,17 +56,13 @@ int failure_count(int piece, int to) {
   return MoveStats[stats_index(piece, to)].failure.load(std::memory_order_relaxed);
 }
 
-void count_success(int piece, int to) {
-  bump(MoveStats[stats_index(piece, to)].success);
-}
+void count_success(int piece, int to) { bump(MoveStats[stats_index(piece, to)].success); }
 
-void count_failure(int piece, int to) {
-  bump(MoveStats[stats_index(piece, to)].failure);
-}
+void count_failure(int piece, int to) { bump(MoveStats[stats_index(piece, to)].failure); }
 
 int extend(const position_t* pos, search_stack_t* ss, int mate_threat) {
   const move_t move = ss->move;
-  int ext = pos->check ? Options.check_ext : 0;
+  int          ext  = pos->check ? Options.check_ext : 0;
   if (ss->check) {
     if (ss->num_of_evasions == 1)
       ext += Options.one_reply_ext;
@@ -96,8 +90,8 @@ bool ok_to_reduce(const position_t* pos, const search_stack_t*, bool pvnode, mov
     return false;
   const int piece = pos->board(move_to(move));
   switch (Options.lmr_criterion) {
-  case 1:  return true;
-  case 3:  return success_count(piece, move_to(move)) <= 4 * failure_count(piece, move_to(move));
+  case 1: return true;
+  case 3: return success_count(piece, move_to(move)) <= 4 * failure_count(piece, move_to(move));
   default: return success_count(piece, move_to(move)) <= 2 * failure_count(piece, move_to(move));
   }
 }
@@ -133,10 +127,10 @@ bool moves_are_connected(position_t* pos, move_t m1, move_t m2) {
   if (AttackData[t1 - t2].may_attack & PieceMask[piece]) {
     if (!SlidingArray[piece])
       return true;
-    const uint8_t saved  = pos->board(f2);
-    pos->board(f2)       = EMPTY;
-    const bool defends   = piece_attacks(pos, piece, t1, t2);
-    pos->board(f2)       = saved;
+    const uint8_t saved = pos->board(f2);
+    pos->board(f2)      = EMPTY;
+    const bool defends  = piece_attacks(pos, piece, t1, t2);
+    pos->board(f2)      = saved;
     if (defends)
       return true;
   } else if (!SlidingArray[piece])
@@ -144,7 +138,7 @@ bool moves_are_connected(position_t* pos, move_t m1, move_t m2) {
 
   // 5: the threat uncovers the moved slider's line to the king of the side
   // to move.
-  const int ksq = king_square(pos, pos->side);
+  const int ksq  = king_square(pos, pos->side);
   const int step = AttackData[t1 - ksq].step;
   if (!(AttackData[t1 - ksq].may_attack & PieceMask[piece]) || AttackData[f2 - ksq].step != step
       || AttackData[t2 - ksq].step == step)

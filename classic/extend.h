@@ -19,17 +19,17 @@ struct move_stats_t {
 };
 extern move_stats_t MoveStats[896];
 
-void clear_move_stats ();
-int  success_count    (int piece, int to);
-int  failure_count    (int piece, int to);
-void count_success    (int piece, int to);
-void count_failure    (int piece, int to);
+void clear_move_stats();
+int  success_count(int piece, int to);
+int  failure_count(int piece, int to);
+void count_success(int piece, int to);
+void count_failure(int piece, int to);
 
 // The extension (1/60 ply) of ss->move, called after make_move; ss is the
 // node's stack entry (its check and num_of_evasions describe the node before
 // the move). Also stored in ss->extension.
-int  extend             (const position_t* pos, search_stack_t* ss, int mate_threat);
-bool ok_to_reduce       (const position_t* pos, const search_stack_t* ss, bool pvnode, move_t move); // after make_move
-bool ok_to_prune        (const position_t* pos, const search_stack_t* sstack, move_t move);          // before make_move
+int  extend(const position_t* pos, search_stack_t* ss, int mate_threat);
+bool ok_to_reduce(const position_t* pos, const search_stack_t* ss, bool pvnode, move_t move);  // after make_move
+bool ok_to_prune(const position_t* pos, const search_stack_t* sstack, move_t move);            // before make_move
 bool moves_are_connected(position_t* pos, move_t m1, move_t m2);
-bool pawn_is_passed     (const position_t* pos, int sq, int side);
+bool pawn_is_passed(const position_t* pos, int sq, int side);

@@ -37,10 +37,10 @@ namespace {
 constexpr size_t READ_CHUNK = 16384;
 
 std::vector<char> InputBuffer(READ_CHUNK);
-size_t InputStart   = 0;     // the bytes from InputStart to InputEnd are read and not yet handed out
-size_t InputEnd     = 0;
-bool   InputEnded   = false; // end of input or a read error has been seen
-bool   DroppingLine = false; // the rest of an overlong line is read and dropped
+size_t            InputStart   = 0;  // the bytes from InputStart to InputEnd are read and not yet handed out
+size_t            InputEnd     = 0;
+bool              InputEnded   = false;  // end of input or a read error has been seen
+bool              DroppingLine = false;  // the rest of an overlong line is read and dropped
 
 // The line read during a search, kept from one poll to the next with its room.
 std::string SearchInputLine;
@@ -65,7 +65,7 @@ bool fill_input_buffer() {
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // input handed over non-blocking
-      pollfd fd{0, POLLIN, 0};
+      pollfd fd{ 0, POLLIN, 0 };
       poll(&fd, 1, -1);
       continue;
     }
@@ -75,20 +75,16 @@ bool fill_input_buffer() {
 }
 
 // Drops everything buffered: the bytes of a line being dropped.
-void drop_input() {
-  InputStart = InputEnd = 0;
-}
+void drop_input() { InputStart = InputEnd = 0; }
 
-void report_overlong_line() {
-  print_line("info string Input line longer than %zu characters dropped", MAX_INPUT_LINE);
-}
+void report_overlong_line() { print_line("info string Input line longer than %zu characters dropped", MAX_INPUT_LINE); }
 
 // Hands out the bytes from InputStart up to end as a line (without a carriage
 // return at its end) and drops skip more bytes (the line feed) with them.
 // False, after one message, for a line over the bound.
 bool take_input(std::string& line, size_t end, size_t skip) {
-  const char* text = InputBuffer.data() + InputStart;
-  size_t length = end - InputStart;
+  const char* text   = InputBuffer.data() + InputStart;
+  size_t      length = end - InputStart;
   if (length > 0 && text[length - 1] == '\r')
     length--;
   const bool fits = length <= MAX_INPUT_LINE;
@@ -165,7 +161,7 @@ int64_t get_time() {
 int Bioskey() {
   if (InputStart < InputEnd || InputEnded)
     return 1;
-  pollfd fd{0, POLLIN, 0};
+  pollfd fd{ 0, POLLIN, 0 };
   return poll(&fd, 1, 0) > 0;  // readable, hung up or in error: a read won't block
 }
 
@@ -179,7 +175,7 @@ bool read_input_line(std::string& line) {
     const void* eol  = std::memchr(from, '\n', InputEnd - InputStart - scanned);
     if (eol) {
       const size_t end = size_t(static_cast<const char*>(eol) - InputBuffer.data());
-      scanned = 0;
+      scanned          = 0;
       if (DroppingLine) {  // the end of a line already reported
         DroppingLine = false;
         InputStart   = end + 1;
@@ -272,8 +268,8 @@ char* move2str(move_t m, char* buf) {
     std::snprintf(buf, MOVE_TEXT_SIZE, "(none)");
     return buf;
   }
-  const int from = move_from(m);
-  int to_file = file_of(move_to(m));
+  const int from    = move_from(m);
+  int       to_file = file_of(move_to(m));
   if (Options.frc && move_is_castle(m))
     to_file = to_file == 6 ? InitialKRSQ : to_file == 2 ? InitialQRSQ : to_file;
   const char promotion = " pnbrqk "[move_promotion(m)];
@@ -296,7 +292,7 @@ void line_start(line_buffer_t* line) {
 void line_append(line_buffer_t* line, const char* format, ...) {
   // One byte stays free for the line feed.
   const size_t room = sizeof line->text - 1 - line->length;
-  va_list args;
+  va_list      args;
   va_start(args, format);
   const int n = std::vsnprintf(line->text + line->length, room, format, args);
   va_end(args);
@@ -320,7 +316,7 @@ void print_line(const char* format, ...) {
   line_buffer_t line;
   line_start(&line);
   const size_t room = sizeof line.text - 1;
-  va_list args;
+  va_list      args;
   va_start(args, format);
   const int n = std::vsnprintf(line.text, room, format, args);
   va_end(args);
@@ -339,7 +335,7 @@ void print_pv(const move_t* pv, int depth, int score, int multipv) {
 
   const int64_t  t     = get_time() - RSI.start_time;
   const uint64_t nodes = RSI.nodes;
-  line_buffer_t line;
+  line_buffer_t  line;
   line_start(&line);
   if (score > -MATE_PRINT_BOUND && score < MATE_PRINT_BOUND)
     line_append(&line, "info multipv %d depth %d score cp %d ", multipv, depth, score * 100 / 256);

@@ -37,8 +37,8 @@ int64_t get_time();
 //            and the next line is read.  False at end of input (a last line
 //            without a line feed is still handed out first).
 constexpr size_t MAX_INPUT_LINE = size_t(1) << 20;
-int  Bioskey        ();
-bool read_input_line(std::string& line);
+int              Bioskey();
+bool             read_input_line(std::string& line);
 
 // True once "quit" (or the end of input) has arrived during a search: the
 // search's entry ends the program after the search instead of answering.
@@ -78,7 +78,7 @@ int win32_strncasecmp(const char* a, const char* b, size_t n);
 // end marker, else from and to square and a promotion letter; in Chess960
 // mode castling is written as the king taking its own rook.
 constexpr size_t MOVE_TEXT_SIZE = 8;
-char* move2str(move_t m, char* buf);   // buf holds MOVE_TEXT_SIZE
+char*            move2str(move_t m, char* buf);  // buf holds MOVE_TEXT_SIZE
 
 // ---------------------------------------------------------------------------
 // Output
@@ -96,15 +96,15 @@ struct line_buffer_t {
   size_t length;
 };
 
-void line_start (line_buffer_t* line);
+void line_start(line_buffer_t* line);
 void line_append(line_buffer_t* line, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void print_move (line_buffer_t* line, move_t m);  // the move text and one blank
-void emit_line  (line_buffer_t* line);            // adds the line feed
+void print_move(line_buffer_t* line, move_t m);  // the move text and one blank
+void emit_line(line_buffer_t* line);             // adds the line feed
 
 // The protocol's "info" lines.  print_pv: one principal-variation line
 // (nothing beyond depth 60; an aborted search repeats the last score printed).
 // print_multipv: the lines of the best root moves.  print_currline: a search
 // thread's current line, which then passes the request on to the next thread.
-void print_pv      (const move_t* pv, int depth, int score, int multipv);
-void print_multipv ();
+void print_pv(const move_t* pv, int depth, int score, int multipv);
+void print_multipv();
 void print_currline(const search_stack_t* ss, int ply, int thread_id);

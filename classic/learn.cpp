@@ -80,7 +80,7 @@ bool replace_file(const char* file_name, const std::vector<uint8_t>& data) {
   if (fd < 0)
     return false;
   bool ok = write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  ok      = close(fd) == 0 && ok;
   if (ok)
     ok = std::rename(temp.c_str(), file_name) == 0;
   if (!ok)
@@ -99,7 +99,7 @@ move_t legal_reply(position_t* pos, move_t move, move_t pondermove) {
   return reply ? reply : MOVE_END;
 }
 
-} // namespace
+}  // namespace
 
 void init_learning(const char* file_name) {
   std::memset(LearnTable, 0, sizeof(LearnTable));
@@ -107,7 +107,7 @@ void init_learning(const char* file_name) {
   if (!f)
     return;
   std::vector<uint8_t> bytes(LEARN_FILE_SIZE, 0xFF);
-  size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  size_t               got = std::fread(bytes.data(), 1, bytes.size(), f);
   (void)got;  // a short file leaves the 0xFF bytes
   std::fclose(f);
   for (int i = 0; i < LEARN_TABLE_SIZE; i++)
@@ -121,19 +121,17 @@ bool save_learning(const char* file_name) {
   return replace_file(file_name, bytes);
 }
 
-void clear_learning() {
-  std::memset(LearnTable, 0, sizeof(LearnTable));
-}
+void clear_learning() { std::memset(LearnTable, 0, sizeof(LearnTable)); }
 
 void store_learning_data(hashkey_t key, move_t move, move_t pondermove, int time, int depth, int score) {
   learn_entry_t& e = LearnTable[key & SLOT_MASK];
-  e.key        = key;
-  e.move       = move;
-  e.pondermove = pondermove;
-  e.timestamp  = int32_t(get_time());  // its low 32 bits
-  e.time       = time;
-  e.depth      = int16_t(depth);
-  e.score      = int16_t(score);
+  e.key            = key;
+  e.move           = move;
+  e.pondermove     = pondermove;
+  e.timestamp      = int32_t(get_time());  // its low 32 bits
+  e.time           = time;
+  e.depth          = int16_t(depth);
+  e.score          = int16_t(score);
 }
 
 int get_learning_data(position_t* pos, int depth, int ply, move_t* move, move_t* pondermove, int* score) {
@@ -150,9 +148,9 @@ int get_learning_data(position_t* pos, int depth, int ply, move_t* move, move_t*
   move_t m = legal_move_matching(pos, e.move, MOVE_ID);
   if (!m)
     return 0;
-  *move = m;
+  *move       = m;
   *pondermove = legal_reply(pos, m, e.pondermove);
-  *score = e.score;
+  *score      = e.score;
   return 1;
 }
 
@@ -163,11 +161,9 @@ int get_learning_data_at_root(position_t* pos, int time, move_t* move, move_t* p
   move_t m = legal_move_matching(pos, e.move, MOVE_ID);
   if (!m)
     return 0;
-  *move = m;
+  *move       = m;
   *pondermove = legal_reply(pos, m, e.pondermove);
   return 1;
 }
 
-bool eval_is_symmetric() {
-  return Options.ks_weight[0] == Options.ks_weight[1];
-}
+bool eval_is_symmetric() { return Options.ks_weight[0] == Options.ks_weight[1]; }

@@ -25,10 +25,10 @@ struct learn_entry_t {
   uint8_t   pad[4];      // unused, written back as read
 };
 
-constexpr int LEARN_TABLE_SIZE = 16384;
-constexpr int LEARN_RECORD_SIZE = 32;
-constexpr int LEARN_FILE_SIZE = LEARN_TABLE_SIZE * LEARN_RECORD_SIZE;
-constexpr const char* LEARN_FILE_NAME = "learn.bin";
+constexpr int         LEARN_TABLE_SIZE  = 16384;
+constexpr int         LEARN_RECORD_SIZE = 32;
+constexpr int         LEARN_FILE_SIZE   = LEARN_TABLE_SIZE * LEARN_RECORD_SIZE;
+constexpr const char* LEARN_FILE_NAME   = "learn.bin";
 
 extern learn_entry_t LearnTable[LEARN_TABLE_SIZE];
 
@@ -38,9 +38,9 @@ extern learn_entry_t LearnTable[LEARN_TABLE_SIZE];
 // init_learning has run, so that a start that ends early never overwrites
 // the stored file with an empty table).  The file is replaced whole or not
 // at all: a failed save leaves the previous file as it was.
-void init_learning (const char* file_name = LEARN_FILE_NAME);
-bool save_learning (const char* file_name = LEARN_FILE_NAME);  // false when not written
-void clear_learning();                                           // every record zeroed
+void init_learning(const char* file_name = LEARN_FILE_NAME);
+bool save_learning(const char* file_name = LEARN_FILE_NAME);  // false when not written
+void clear_learning();                                        // every record zeroed
 
 void store_learning_data(hashkey_t key, move_t move, move_t pondermove, int time, int depth, int score);
 
@@ -48,9 +48,9 @@ void store_learning_data(hashkey_t key, move_t move, move_t pondermove, int time
 // ply: 1 and its move, reply and score, else 0.  The record's move is
 // given only when it is a legal move of pos (as the engine's own move word),
 // its reply only when legal after it (else 1).
-int  get_learning_data        (position_t* pos, int depth, int ply, move_t* move, move_t* pondermove, int* score);
+int get_learning_data(position_t* pos, int depth, int ply, move_t* move, move_t* pondermove, int* score);
 // The record of pos, when it may answer a "go" allowed time ms.
-int  get_learning_data_at_root(position_t* pos, int time, move_t* move, move_t* pondermove);
+int get_learning_data_at_root(position_t* pos, int time, move_t* move, move_t* pondermove);
 
 // Both sides' king safety weighed alike: a score stored for the side to
 // move at the root then holds for the other side as well.

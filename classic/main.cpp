@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   // The benchmark's arguments are checked before anything starts, so that a
   // bad one ends the program with nothing to undo.
-  const bool benchmark = argc > 1 && win32_strncasecmp(argv[1], "bench", 5) == 0;
+  const bool   benchmark = argc > 1 && win32_strncasecmp(argv[1], "bench", 5) == 0;
   bench_args_t args;
   if (benchmark && !parse_bench_arguments(argc, argv, &args))
     return 1;

@@ -28,7 +28,7 @@ void init_by_array(const uint32_t init_key[], int key_length) {
     j++;
     if (i >= N) {
       mt[0] = mt[N - 1];
-      i = 1;
+      i     = 1;
     }
     if (j >= key_length)
       j = 0;
@@ -38,7 +38,7 @@ void init_by_array(const uint32_t init_key[], int key_length) {
     i++;
     if (i >= N) {
       mt[0] = mt[N - 1];
-      i = 1;
+      i     = 1;
     }
   }
   mt[0] = 0x80000000U;  // the most significant bit is non-zero: a non-zero initial state
@@ -46,23 +46,23 @@ void init_by_array(const uint32_t init_key[], int key_length) {
 
 uint32_t genrand_int32() {
   constexpr uint32_t mag01[2] = { 0, MATRIX_A };
-  uint32_t y;
+  uint32_t           y;
 
   if (mti >= N) {
     if (mti == N + 1)
       init_genrand(5489U);
     int kk;
     for (kk = 0; kk < N - M; kk++) {
-      y = (mt[kk] & UPPER_MASK) | (mt[kk + 1] & LOWER_MASK);
+      y      = (mt[kk] & UPPER_MASK) | (mt[kk + 1] & LOWER_MASK);
       mt[kk] = mt[kk + M] ^ (y >> 1) ^ mag01[y & 1];
     }
     for (; kk < N - 1; kk++) {
-      y = (mt[kk] & UPPER_MASK) | (mt[kk + 1] & LOWER_MASK);
+      y      = (mt[kk] & UPPER_MASK) | (mt[kk + 1] & LOWER_MASK);
       mt[kk] = mt[kk + (M - N)] ^ (y >> 1) ^ mag01[y & 1];
     }
-    y = (mt[N - 1] & UPPER_MASK) | (mt[0] & LOWER_MASK);
+    y         = (mt[N - 1] & UPPER_MASK) | (mt[0] & LOWER_MASK);
     mt[N - 1] = mt[M - 1] ^ (y >> 1) ^ mag01[y & 1];
-    mti = 0;
+    mti       = 0;
   }
 
   y = mt[mti++];

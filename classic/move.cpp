@@ -20,30 +20,28 @@ constexpr int BLACK_OOO = 8;
 // ---------------------------------------------------------------------------
 
 void list_move(position_t* pos, int from, int to) {
-  list_t* l = pos->piece_list;
-  l[to] = l[from];
+  list_t* l    = pos->piece_list;
+  l[to]        = l[from];
   l[l[to].n].p = uint8_t(to);
   l[l[to].p].n = uint8_t(to);
 }
 
 void list_remove(position_t* pos, int sq) {
-  list_t* l = pos->piece_list;
+  list_t* l    = pos->piece_list;
   l[l[sq].p].n = l[sq].n;
   l[l[sq].n].p = l[sq].p;
 }
 
 void list_insert(position_t* pos, int sq, int code) {
-  list_t* l = pos->piece_list;
-  int h = LIST_HEAD + code;
-  l[sq].n = l[h].n;
+  list_t* l    = pos->piece_list;
+  int     h    = LIST_HEAD + code;
+  l[sq].n      = l[h].n;
   l[l[sq].n].p = uint8_t(sq);
-  l[sq].p = uint8_t(h);
-  l[h].n = uint8_t(sq);
+  l[sq].p      = uint8_t(h);
+  l[h].n       = uint8_t(sq);
 }
 
-void pawn_file_set(position_t* pos, int c, int sq) {
-  pos->pawn_files(c)[file_of(sq)] |= uint8_t(1 << rank_of(sq));
-}
+void pawn_file_set(position_t* pos, int c, int sq) { pos->pawn_files(c)[file_of(sq)] |= uint8_t(1 << rank_of(sq)); }
 
 void pawn_file_clear(position_t* pos, int c, int sq) {
   pos->pawn_files(c)[file_of(sq)] &= uint8_t(~(1 << rank_of(sq)));
@@ -66,7 +64,7 @@ void record_key(position_t* pos) {
 
 // The castling rights that a move from or to sq takes away.
 int rights_lost(int from, int to) {
-  int lost = 0;
+  int       lost = 0;
   const int wk = InitialKSQ, wkr = InitialKRSQ, wqr = InitialQRSQ;
   const int bk = wk + 0x70, bkr = wkr + 0x70, bqr = wqr + 0x70;
   if (from == wk || from == wkr || to == wkr)
@@ -111,7 +109,7 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
   const int from = move_from(m), to = move_to(m);
   const int promotion = move_promotion(m), captured = move_captured(m);
   const int piece = pos->board(from);
-  const int pp = promotion ? make_piece(side, promotion) : piece;
+  const int pp    = promotion ? make_piece(side, promotion) : piece;
 
   // Step 1. Save what cannot be recomputed on the way back.
   record_key(pos);
@@ -143,7 +141,7 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
 
   // Step 6. The captured piece leaves.
   if (captured) {
-    const int cap = make_piece(xside, captured);
+    const int cap   = make_piece(xside, captured);
     const int capsq = move_is_ep(m) ? to - PawnPush[side] : to;
     list_remove(pos, capsq);
     pos->board(capsq) = EMPTY;
@@ -165,7 +163,7 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
     pos->piece_count[side][promotion]++;
   } else
     list_move(pos, from, to);
-  pos->board(to) = uint8_t(pp);
+  pos->board(to)   = uint8_t(pp);
   pos->board(from) = EMPTY;
 
   // Step 9. An en-passant square only when an enemy pawn can use it.
@@ -184,15 +182,15 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
   if (move_is_castle(m)) {
     const int base = side * 0x70;
     const int rook = make_piece(side, ROOK), king = make_piece(side, KING);
-    int r, rt;
+    int       r, rt;
     if (file_of(to) == 6) {
-      r = base + InitialKRSQ;
+      r  = base + InitialKRSQ;
       rt = base + 5;
     } else {
-      r = base + InitialQRSQ;
+      r  = base + InitialQRSQ;
       rt = base + 3;
     }
-    pos->board(r) = EMPTY;
+    pos->board(r)  = EMPTY;
     pos->board(rt) = uint8_t(rook);
     pos->board(to) = uint8_t(king);
     pos->psq[side] += PSqTables[rook][rt] - PSqTables[rook][r];
@@ -207,10 +205,10 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
 
   // Step 12. Over to the other side.
   pos->gply++;
-  pos->side = xside;
-  pos->xside = side;
+  pos->side      = xside;
+  pos->xside     = side;
   pos->last_move = m;
-  pos->check = find_checkers(pos, pos->check_sqs);
+  pos->check     = find_checkers(pos, pos->check_sqs);
   assert(position_is_ok(pos));
 }
 
@@ -222,7 +220,7 @@ void unmake_move(position_t* pos, move_t m, undo_info_t* u) {
   const int piece = make_piece(side, move_piece(m));
 
   // Step 1. The saved state.
-  pos->side = side;
+  pos->side  = side;
   pos->xside = xside;
   pos->gply--;
   pos->ep_square    = u->ep_square;
@@ -256,12 +254,12 @@ void unmake_move(position_t* pos, move_t m, undo_info_t* u) {
 
   // Step 4. Board.
   pos->board(from) = uint8_t(piece);
-  pos->board(to) = EMPTY;
+  pos->board(to)   = EMPTY;
 
   // Step 5. The captured piece comes back.
   if (captured) {
-    const int cap = make_piece(xside, captured);
-    const int capsq = move_is_ep(m) ? to - PawnPush[side] : to;
+    const int cap     = make_piece(xside, captured);
+    const int capsq   = move_is_ep(m) ? to - PawnPush[side] : to;
     pos->board(capsq) = uint8_t(cap);
     list_insert(pos, capsq, cap);
     pos->piece_count[xside][captured]++;
@@ -273,12 +271,12 @@ void unmake_move(position_t* pos, move_t m, undo_info_t* u) {
 
   // Step 6. Castling: clear both targets, then rook and king back home.
   if (move_is_castle(m)) {
-    const int base = side * 0x70;
-    const bool king_side = file_of(to) == 6;
-    pos->board(base + (king_side ? 6 : 2)) = EMPTY;
-    pos->board(base + (king_side ? 5 : 3)) = EMPTY;
+    const int  base                                            = side * 0x70;
+    const bool king_side                                       = file_of(to) == 6;
+    pos->board(base + (king_side ? 6 : 2))                     = EMPTY;
+    pos->board(base + (king_side ? 5 : 3))                     = EMPTY;
     pos->board(base + (king_side ? InitialKRSQ : InitialQRSQ)) = uint8_t(make_piece(side, ROOK));
-    pos->board(from) = uint8_t(piece);
+    pos->board(from)                                           = uint8_t(piece);
     init_piece_lists(pos);
     pos->psq[side] = compute_psq(pos, side);
   }
@@ -324,8 +322,8 @@ int find_checkers(const position_t* pos, int* chsqs) {
   if (last == MOVE_NULL)
     return 0;
   chsqs[0] = chsqs[1] = 0;
-  const int ksq = king_square(pos, pos->side);
-  int n = 0;
+  const int ksq       = king_square(pos, pos->side);
+  int       n         = 0;
 
   // A fresh position, and moves that change more than one line (castling,
   // en passant, promotion): scan all enemy pieces.
@@ -350,8 +348,7 @@ bool position_is_check(const position_t* pos) {
   if (last == MOVE_END || (last & (MOVE_CASTLE | MOVE_EP)))
     return is_attacked(pos, ksq, pos->xside);
   const int to = move_to(last);
-  return piece_attacks(pos, pos->board(to), to, ksq)
-      || discovered_attacker(pos, move_from(last), ksq, pos->xside) >= 0;
+  return piece_attacks(pos, pos->board(to), to, ksq) || discovered_attacker(pos, move_from(last), ksq, pos->xside) >= 0;
 }
 
 bool move_is_check(const position_t* pos, move_t m) {
@@ -381,8 +378,8 @@ bool move_is_legal(position_t* pos, move_t m) {
     return !is_attacked(pos, to, pos->xside);
 
   // Steps 3-4. Off any line to the king, or moving along it: no pin matters.
-  const int ksq = king_square(pos, pos->side);
-  const attack_data_t& ad = AttackData[from - ksq];
+  const int            ksq = king_square(pos, pos->side);
+  const attack_data_t& ad  = AttackData[from - ksq];
   if (!(ad.may_attack & QUEEN_BIT) || AttackData[to - ksq].step == ad.step)
     return true;
 

@@ -6,20 +6,20 @@
 
 // Moves: make_move takes a pseudo-legal move (legality is tested apart);
 // unmake_move is its exact inverse given the same move and undo record.
-void make_move        (position_t* pos, move_t m, undo_info_t* u);
-void unmake_move      (position_t* pos, move_t m, undo_info_t* u);
-void make_nullmove    (position_t* pos, undo_info_t* u);   // never when in check
-void unmake_nullmove  (position_t* pos, undo_info_t* u);
+void make_move(position_t* pos, move_t m, undo_info_t* u);
+void unmake_move(position_t* pos, move_t m, undo_info_t* u);
+void make_nullmove(position_t* pos, undo_info_t* u);  // never when in check
+void unmake_nullmove(position_t* pos, undo_info_t* u);
 
 // Legality and checks.
-bool move_is_legal    (position_t* pos, move_t m);         // m pseudo-legal for the side to move
-bool ep_is_legal      (position_t* pos, move_t m);         // by trial
-bool move_is_check    (const position_t* pos, move_t m);   // before the move is made
-int  find_checkers    (const position_t* pos, int* chsqs);
+bool move_is_legal(position_t* pos, move_t m);        // m pseudo-legal for the side to move
+bool ep_is_legal(position_t* pos, move_t m);          // by trial
+bool move_is_check(const position_t* pos, move_t m);  // before the move is made
+int  find_checkers(const position_t* pos, int* chsqs);
 bool position_is_check(const position_t* pos);
 
 // Draws by rule: the fifty-move rule, material that cannot mate, and
 // repetition of an earlier position of the line (the set-up position
 // included).  Kept with the check tests, as the fifty-move rule needs one,
 // and the key history it reads is what make_move records.
-bool draw             (const position_t* pos);
+bool draw(const position_t* pos);

@@ -14,8 +14,8 @@ constexpr int ROOK_LINES[4]   = { 16, 1, -1, -16 };
 constexpr int QUEEN_LINES[8]  = { 17, 15, -15, -17, 16, 1, -1, -16 };
 constexpr int KING_STEPS[8]   = { 17, 16, 15, 1, -1, -15, -16, -17 };
 
-inline move_stack_t* add(move_stack_t* ms, int from, int to, int type, int captured,
-                         int promotion = 0, move_t flags = 0) {
+inline move_stack_t* add(move_stack_t* ms, int from, int to, int type, int captured, int promotion = 0,
+                         move_t flags = 0) {
   ms->move = encode_move(from, to, type, captured, promotion, flags);
   return ms + 1;
 }
@@ -44,15 +44,15 @@ move_stack_t* add_ep_captures(const position_t* pos, move_stack_t* ms) {
 // the rook must stand on their initial squares before anything else is
 // looked at: rights read from a FEN may name squares without them.
 move_stack_t* add_castle(const position_t* pos, move_stack_t* ms, bool king_side) {
-  const int side = pos->side;
+  const int side  = pos->side;
   const int right = king_side ? (side == WHITE ? 1 : 4) : (side == WHITE ? 2 : 8);
   if (pos->castle_flags & right)
     return ms;
   const int base = side * 0x70;
-  const int k  = base + InitialKSQ;
-  const int r  = base + (king_side ? InitialKRSQ : InitialQRSQ);
-  const int kt = base + (king_side ? 6 : 2);
-  const int rt = base + (king_side ? 5 : 3);
+  const int k    = base + InitialKSQ;
+  const int r    = base + (king_side ? InitialKRSQ : InitialQRSQ);
+  const int kt   = base + (king_side ? 6 : 2);
+  const int rt   = base + (king_side ? 5 : 3);
   if (pos->board(k) != make_piece(side, KING) || pos->board(r) != make_piece(side, ROOK))
     return ms;
 
@@ -91,7 +91,7 @@ int line_step(const position_t* pos, int sq, int k, int c) {
   while (pos->board(t) == EMPTY)
     t -= ad.step;
   const int partner = make_piece(c, (ad.may_attack & ROOK_BIT) ? ROOK : BISHOP);
-  const int code = pos->board(t);
+  const int code    = pos->board(t);
   return (code == partner || code == make_piece(c, QUEEN)) ? ad.step : 0;
 }
 
@@ -111,7 +111,7 @@ move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
     if (sq > 0x77)
       continue;
     const int piece = pos->board(sq);
-    const int type = type_of(piece);
+    const int type  = type_of(piece);
 
     if (type == PAWN) {
       const int t = sq + push;
@@ -141,7 +141,7 @@ move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
       }
     } else {
       for (const int* d = Directions[piece]; *d; d++) {
-        const int t = sq + *d;
+        const int t    = sq + *d;
         const int code = pos->board(t);
         if (code == EMPTY)
           ms = add(ms, sq, t, type, 0);
@@ -225,8 +225,8 @@ move_stack_t* generate_checks(const position_t* pos, move_stack_t* ms) {
     if (sq > 0x77)
       continue;
     const int piece = pos->board(sq);
-    const int type = type_of(piece);
-    const int disc = line_step(pos, sq, eksq, side);
+    const int type  = type_of(piece);
+    const int disc  = line_step(pos, sq, eksq, side);
 
     if (type == PAWN) {
       if (PawnRank[side][sq] == 6)
@@ -261,8 +261,7 @@ move_stack_t* generate_checks(const position_t* pos, move_stack_t* ms) {
     } else {
       for (const int* d = Directions[piece]; *d; d++) {
         const int t = sq + *d;
-        if (pos->board(t) == EMPTY
-            && (!keeps_line(disc, *d) || (AttackData[t - eksq].may_attack & PieceMask[piece])))
+        if (pos->board(t) == EMPTY && (!keeps_line(disc, *d) || (AttackData[t - eksq].may_attack & PieceMask[piece])))
           ms = add(ms, sq, t, type, 0);
       }
     }
@@ -277,14 +276,14 @@ move_stack_t* generate_checks(const position_t* pos, move_stack_t* ms) {
 move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
   assert(pos->check == 1 || pos->check == 2);
   const int side = pos->side, xside = pos->xside;
-  const int ksq = king_square(pos, side);
+  const int ksq  = king_square(pos, side);
   const int king = pos->board(ksq);
 
   // Step 1. King moves, with the king lifted so that it hides no square
   // behind itself from a checking slider.
   pos->board(ksq) = EMPTY;
   for (int d : KING_STEPS) {
-    const int t = ksq + d;
+    const int t    = ksq + d;
     const int code = pos->board(t);
     if ((code == EMPTY || colour_of(code) == xside) && !is_attacked(pos, t, xside))
       ms = add(ms, ksq, t, KING, code == EMPTY ? 0 : type_of(code));
@@ -295,25 +294,23 @@ move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
   if (pos->check == 2)
     return ms;
 
-  const int chsq = pos->check_sqs[0];
-  const int checker = pos->board(chsq);
-  const int checker_type = type_of(checker);
-  const bool last_rank = PawnRank[side][chsq] == 7;
-  const int push = PawnPush[side];
+  const int  chsq         = pos->check_sqs[0];
+  const int  checker      = pos->board(chsq);
+  const int  checker_type = type_of(checker);
+  const bool last_rank    = PawnRank[side][chsq] == 7;
+  const int  push         = PawnPush[side];
 
   // Steps 3-4. Captures of the checker and, against a slider, moves onto the
   // line between it and the king, by pieces that keep their own pin line.
-  const int dir = SlidingArray[checker] ? AttackData[chsq - ksq].step : 0;
-  auto on_check_line = [&](int t) {
-    return dir != 0 && AttackData[t - ksq].step == dir && (t - chsq) * (t - ksq) < 0;
-  };
+  const int dir      = SlidingArray[checker] ? AttackData[chsq - ksq].step : 0;
+  auto on_check_line = [&](int t) { return dir != 0 && AttackData[t - ksq].step == dir && (t - chsq) * (t - ksq) < 0; };
 
   for (int sq = pos->piece_list[ksq].n; sq != LIST_END; sq = pos->piece_list[sq].n) {
     if (sq > 0x77)
       continue;
     const int piece = pos->board(sq);
-    const int type = type_of(piece);
-    const int pin = line_step(pos, sq, ksq, xside);
+    const int type  = type_of(piece);
+    const int pin   = line_step(pos, sq, ksq, xside);
 
     if (type == PAWN) {
       if (dir) {
@@ -362,7 +359,7 @@ move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
 
   // Step 5. En passant, kept only when it leaves the own king safe.
   if (pos->ep_square) {
-    move_stack_t candidates[2];
+    move_stack_t  candidates[2];
     move_stack_t* end = add_ep_captures(pos, candidates);
     for (move_stack_t* c = candidates; c < end; c++) {
       undo_info_t u;
@@ -388,7 +385,7 @@ move_stack_t* generate_legal_moves(position_t* pos, move_stack_t* ms) {
 }
 
 move_t legal_move_matching(position_t* pos, move_t m, move_t mask) {
-  move_stack_t moves[MAX_MOVES];
+  move_stack_t  moves[MAX_MOVES];
   move_stack_t* end = generate_legal_moves(pos, moves);
   for (move_stack_t* ms = moves; ms < end; ms++)
     if ((ms->move & mask) == (m & mask))

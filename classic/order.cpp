@@ -14,7 +14,7 @@ constexpr int SCORE_WINNING_CAPTURE = 100000000;  // + captured type or exchange
 constexpr int SCORE_CAPTURE         = 90000000;   // + exchange gain
 constexpr int SCORE_KILLER          = 90000000;
 constexpr int SCORE_KILLER2         = 89999999;
-constexpr int SCORE_OLD_KILLER      = 89999998;   // the killers of two plies up
+constexpr int SCORE_OLD_KILLER      = 89999998;  // the killers of two plies up
 constexpr int SCORE_OLD_KILLER2     = 89999997;
 
 // pick_move only takes a best move scoring above this.
@@ -36,15 +36,13 @@ void clear_history() {
       h.store(0, std::memory_order_relaxed);
 }
 
-int history_index(move_t m) {
-  return sq64(move_from(m)) * 64 + sq64(move_to(m));
-}
+int history_index(move_t m) { return sq64(move_from(m)) * 64 + sq64(move_to(m)); }
 
 void order_moves(const position_t* pos, search_stack_t* sstack, int ply, move_t pvmove) {
   search_stack_t* ss   = &sstack[ply];
   const int       prev = ply > 0 ? move_to(sstack[ply - 1].move) : -1;
   // 0 and 1 are no move; 1 would otherwise pass for a1-b1 in the low bits.
-  const move_t    pvid = pvmove > MOVE_END ? pvmove & MOVE_ID : -1;
+  const move_t pvid = pvmove > MOVE_END ? pvmove & MOVE_ID : -1;
 
   for (move_stack_t* ms = ss->ms_ptr; ms < sstack[ply + 1].ms_ptr; ms++) {
     const move_t m    = ms->move;
@@ -84,8 +82,8 @@ void order_moves(const position_t* pos, search_stack_t* sstack, int ply, move_t 
 void inc_history(search_stack_t* sstack, int ply, move_t move, int side, int depth, int value) {
   search_stack_t* ss = &sstack[ply];
   if (!move_captured(move) && !move_promotion(move)) {
-    std::atomic<uint32_t>& h = History[side][history_index(move)];
-    const uint32_t raised = h.load(std::memory_order_relaxed) + uint32_t(depth);
+    std::atomic<uint32_t>& h      = History[side][history_index(move)];
+    const uint32_t         raised = h.load(std::memory_order_relaxed) + uint32_t(depth);
     h.store(raised, std::memory_order_relaxed);
     if (raised >= HISTORY_MAX)
       halve_history();

@@ -15,21 +15,21 @@ struct search_stack_t;
 // below the lowest killer score by halving the whole table. Shared by the
 // threads without a lock (relaxed words: a lost update only changes an
 // ordering), cleared at the start of every search.
-constexpr uint32_t HISTORY_MAX = 89999997;
+constexpr uint32_t           HISTORY_MAX = 89999997;
 extern std::atomic<uint32_t> History[2][4096];
 
-void clear_history ();
-int  history_index (move_t m);
+void clear_history();
+int  history_index(move_t m);
 
 // Scores every move from sstack[ply].ms_ptr up to sstack[ply + 1].ms_ptr; may
 // set sstack[ply].last_moved_piece_hanging.
-void order_moves  (const position_t* pos, search_stack_t* sstack, int ply, move_t pvmove);
+void order_moves(const position_t* pos, search_stack_t* sstack, int ply, move_t pvmove);
 
 // After move failed high with value at depth: history and killers for a
 // quiet move, the mate killer for a move that mates at once.
-void inc_history  (search_stack_t* sstack, int ply, move_t move, int side, int depth, int value);
+void inc_history(search_stack_t* sstack, int ply, move_t move, int side, int depth, int value);
 
 // The next move of [*start, end), or 0 when the list is exhausted. With
 // look_for_best the highest score (first of equals, above -10000000) is
 // swapped to the front first. *start advances past the move taken.
-move_t pick_move  (move_stack_t** start, move_stack_t* end, bool look_for_best);
+move_t pick_move(move_stack_t** start, move_stack_t* end, bool look_for_best);

@@ -195,8 +195,8 @@ void init_distance() {
   for (int a = 0; a < 128; a++)
     for (int b = 0; b < 128; b++)
       if (square_is_ok(a) && square_is_ok(b)) {
-        int df = std::abs(file_of(a) - file_of(b));
-        int dr = std::abs(rank_of(a) - rank_of(b));
+        int df          = std::abs(file_of(a) - file_of(b));
+        int dr          = std::abs(rank_of(a) - rank_of(b));
         Distance[a - b] = uint8_t(df > dr ? df : dr);
       }
 }
@@ -233,11 +233,11 @@ void init_piece_lists(position_t* pos) {
     int code = pos->board(sq);
     if (code == OUTSIDE || code == EMPTY)
       continue;
-    int h = LIST_HEAD + code;
-    pos->piece_list[sq].n = pos->piece_list[h].n;
+    int h                                    = LIST_HEAD + code;
+    pos->piece_list[sq].n                    = pos->piece_list[h].n;
     pos->piece_list[pos->piece_list[sq].n].p = uint8_t(sq);
-    pos->piece_list[sq].p = uint8_t(h);
-    pos->piece_list[h].n = uint8_t(sq);
+    pos->piece_list[sq].p                    = uint8_t(h);
+    pos->piece_list[h].n                     = uint8_t(sq);
   }
 }
 
@@ -267,8 +267,8 @@ void compute_pawn_files(position_t* pos) {
 
 int scan_checkers(const position_t* pos, int* chsqs) {
   chsqs[0] = chsqs[1] = 0;
-  const int ksq = king_square(pos, pos->side);
-  int n = 0;
+  const int ksq       = king_square(pos, pos->side);
+  int       n         = 0;
   for (int sq = king_square(pos, pos->xside); sq != LIST_END && n < 2; sq = pos->piece_list[sq].n)
     if (sq <= 0x77 && piece_attacks(pos, pos->board(sq), sq, ksq))
       chsqs[n++] = sq;
@@ -309,9 +309,9 @@ namespace {
 // the men by type into count[].
 bool chain_is_ok(const position_t* pos, int c, int count[8]) {
   int expected_head = LIST_HEAD + c * 8 + KING;
-  int prev = expected_head;
-  int type = KING;
-  int steps = 0;
+  int prev          = expected_head;
+  int type          = KING;
+  int steps         = 0;
   for (int sq = pos->piece_list[prev].n; sq != LIST_END; prev = sq, sq = pos->piece_list[sq].n) {
     if (++steps > 40 || pos->piece_list[sq].p != prev)
       return false;
@@ -332,7 +332,7 @@ bool chain_is_ok(const position_t* pos, int c, int count[8]) {
 bool position_is_ok(const position_t* pos) {
   for (int i = 0; i < 256; i++) {
     bool outside = ((i - 64) & 0x88) != 0;
-    int code = pos->board_[i];
+    int  code    = pos->board_[i];
     if (outside != (code == OUTSIDE))
       return false;
     if (!outside && code != EMPTY && (type_of(code) < PAWN || type_of(code) > KING))

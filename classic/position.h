@@ -52,14 +52,14 @@ constexpr int OUTSIDE = 32;
 constexpr int LIST_HEAD = 128;
 constexpr int LIST_END  = 143;
 
-constexpr bool square_is_ok   (int sq)        { return (sq & ~0x77) == 0; }
-constexpr int  file_of        (int sq)        { return sq & 0xF; }
-constexpr int  rank_of        (int sq)        { return sq >> 4; }
-constexpr int  make_square    (int f, int r)  { return 16 * r + f; }
-constexpr int  sq64           (int sq)        { return (sq + (sq & 7)) >> 1; }
-constexpr int  colour_of      (int piece)     { return piece >> 3; }
-constexpr int  type_of        (int piece)     { return piece & 7; }
-constexpr int  make_piece     (int c, int t)  { return c * 8 + t; }
+constexpr bool square_is_ok(int sq) { return (sq & ~0x77) == 0; }
+constexpr int  file_of(int sq) { return sq & 0xF; }
+constexpr int  rank_of(int sq) { return sq >> 4; }
+constexpr int  make_square(int f, int r) { return 16 * r + f; }
+constexpr int  sq64(int sq) { return (sq + (sq & 7)) >> 1; }
+constexpr int  colour_of(int piece) { return piece >> 3; }
+constexpr int  type_of(int piece) { return piece & 7; }
+constexpr int  make_piece(int c, int t) { return c * 8 + t; }
 
 // ---------------------------------------------------------------------------
 // The move word
@@ -80,16 +80,16 @@ constexpr move_t MOVE_EP     = 0x800000;
 constexpr move_t MOVE_CASTLE = 0x1000000;
 constexpr move_t MOVE_ID     = 0x1FFFF;
 
-constexpr int move_to        (move_t m) { return m & 0x7F; }
-constexpr int move_from      (move_t m) { return (m >> 7) & 0x7F; }
-constexpr int move_promotion (move_t m) { return (m >> 14) & 7; }
-constexpr int move_piece     (move_t m) { return (m >> 17) & 7; }
-constexpr int move_captured  (move_t m) { return (m >> 20) & 7; }
-constexpr bool move_is_ep    (move_t m) { return (m & MOVE_EP) != 0; }
+constexpr int  move_to(move_t m) { return m & 0x7F; }
+constexpr int  move_from(move_t m) { return (m >> 7) & 0x7F; }
+constexpr int  move_promotion(move_t m) { return (m >> 14) & 7; }
+constexpr int  move_piece(move_t m) { return (m >> 17) & 7; }
+constexpr int  move_captured(move_t m) { return (m >> 20) & 7; }
+constexpr bool move_is_ep(move_t m) { return (m & MOVE_EP) != 0; }
 constexpr bool move_is_castle(move_t m) { return (m & MOVE_CASTLE) != 0; }
 
-constexpr move_t encode_move(int from, int to, int piece_type, int captured_type,
-                             int promotion_type = 0, move_t flags = 0) {
+constexpr move_t encode_move(int from, int to, int piece_type, int captured_type, int promotion_type = 0,
+                             move_t flags = 0) {
   return to | from << 7 | promotion_type << 14 | piece_type << 17 | captured_type << 20 | flags;
 }
 
@@ -117,23 +117,23 @@ constexpr int PREVIOUS_KEYS_KEPT = 256;
 // pawn_files(c)[f] is valid for f from -4 to 11 and files -1 and 8 read 0.
 struct position_t {
   uint8_t   board_[256];
-  list_t    piece_list[256];   // entry sq for an occupied square, 128 + code for a list head
-  move_t    last_move;         // 0 after a null move, 1 after set-up
-  int       ep_square;         // square a pawn may capture onto en passant, or 0
-  int       castle_flags;      // rights gone: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
+  list_t    piece_list[256];  // entry sq for an occupied square, 128 + code for a list head
+  move_t    last_move;        // 0 after a null move, 1 after set-up
+  int       ep_square;        // square a pawn may capture onto en passant, or 0
+  int       castle_flags;     // rights gone: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
   int       rule50;
-  int       gply;              // index into previous_keys (plies since set-up until re-based)
+  int       gply;  // index into previous_keys (plies since set-up until re-based)
   int       side;
-  int       xside;             // always side ^ 1
-  int       piece_count[2][8]; // types 1-5 kept; king, 0 and 7 stay 0
-  int       material[2];       // PieceValues of each side's pieces but the king
-  int       psq[2];            // PSqTables of each side's pieces, king included
-  int       check;             // number of pieces giving check (0-2)
-  int       check_sqs[2];      // their squares
+  int       xside;              // always side ^ 1
+  int       piece_count[2][8];  // types 1-5 kept; king, 0 and 7 stay 0
+  int       material[2];        // PieceValues of each side's pieces but the king
+  int       psq[2];             // PSqTables of each side's pieces, king included
+  int       check;              // number of pieces giving check (0-2)
+  int       check_sqs[2];       // their squares
   hashkey_t key;
   hashkey_t pkey;
   hashkey_t previous_keys[PREVIOUS_KEYS_SIZE];
-  uint8_t   pawn_files_[2][16]; // bit r of [c][f + 4]: a pawn of colour c on file f, rank r
+  uint8_t   pawn_files_[2][16];  // bit r of [c][f + 4]: a pawn of colour c on file f, rank r
 
   uint8_t& board(int sq) {
     assert(sq >= -64 && sq < 192);
@@ -171,7 +171,7 @@ struct undo_info_t {
 //   for (int sq = king_square(pos, c); sq != LIST_END; sq = pos->piece_list[sq].n)
 //     if (sq <= 0x77) ...
 inline int first_square(const position_t* pos, int code) { return pos->piece_list[LIST_HEAD + code].n; }
-inline int king_square (const position_t* pos, int c)    { return pos->piece_list[LIST_HEAD + c * 8 + KING].n; }
+inline int king_square(const position_t* pos, int c) { return pos->piece_list[LIST_HEAD + c * 8 + KING].n; }
 
 // ---------------------------------------------------------------------------
 // Geometry tables, filled once at start-up and only read afterwards
@@ -187,24 +187,24 @@ constexpr int ROOK_BIT   = 32;
 constexpr int QUEEN_BIT  = 64;
 
 struct attack_data_t {
-  uint8_t may_attack; // PieceMask bits of the codes that can attack along this difference
-  int8_t  step;       // the step from the attacker towards the target
+  uint8_t may_attack;  // PieceMask bits of the codes that can attack along this difference
+  int8_t  step;        // the step from the attacker towards the target
 };
 
-extern const int     Directions[16][16];  // step list per piece code, ended by 0
-extern const int     SlidingArray[16];    // 0 stepping, 1 bishop, 2 rook, 3 queen
-extern const int     PieceMask[33];       // attack bit by piece code
-extern const int     PawnPush[2];         // +16 White, -16 Black
-extern const int     PieceValues[17];     // by piece code; king 4096
+extern const int Directions[16][16];  // step list per piece code, ended by 0
+extern const int SlidingArray[16];    // 0 stepping, 1 bishop, 2 rook, 3 queen
+extern const int PieceMask[33];       // attack bit by piece code
+extern const int PawnPush[2];         // +16 White, -16 Black
+extern const int PieceValues[17];     // by piece code; king 4096
 
 // Indexed by attacker - target (AttackData) or a - b (Distance), -128..127.
-extern attack_data_t AttackData_[256];
-extern uint8_t       Distance_[256];
+extern attack_data_t        AttackData_[256];
+extern uint8_t              Distance_[256];
 inline attack_data_t* const AttackData = AttackData_ + 128;
 inline uint8_t* const       Distance   = Distance_ + 128;
 
-extern uint8_t       PawnRank[2][128];    // rank of a square as seen by each side
-extern uint8_t       BitCount[256];
+extern uint8_t PawnRank[2][128];  // rank of a square as seen by each side
+extern uint8_t BitCount[256];
 
 // Chess960 starting files (4, 7 and 0 in standard chess), set by set_position:
 // the king's file, the king-side rook's and the queen-side rook's.  White's
@@ -213,11 +213,11 @@ extern int InitialKSQ;
 extern int InitialKRSQ;
 extern int InitialQRSQ;
 
-void init_bit_count   ();
-void init_pawn_rank   ();
-void mirror_psq_tables();                 // after the white rows of PSqTables exist
-void init_attack_data ();
-void init_distance    ();
+void init_bit_count();
+void init_pawn_rank();
+void mirror_psq_tables();  // after the white rows of PSqTables exist
+void init_attack_data();
+void init_distance();
 
 // The board's share of start-up, in start-up order: bit counts, pawn ranks,
 // the random generator and the Zobrist keys, the mirrored piece-square rows,
@@ -228,16 +228,16 @@ void init_board_tables();
 // Setting a position up from a filled board
 // ---------------------------------------------------------------------------
 
-void init_position     (position_t* pos);  // every square EMPTY, the border OUTSIDE
-void init_piece_lists  (position_t* pos);
-void init_piece_counts (position_t* pos);
-int  count_pieces      (const position_t* pos, int colour, int type);
+void init_position(position_t* pos);  // every square EMPTY, the border OUTSIDE
+void init_piece_lists(position_t* pos);
+void init_piece_counts(position_t* pos);
+int  count_pieces(const position_t* pos, int colour, int type);
 void compute_pawn_files(position_t* pos);
 
 // The checkers of the side to move found by looking at every enemy piece (a
 // position just set up, or a move that changes more than one line): their
 // number (0-2), their squares in chsqs[0..1] (0 when unused).
-int  scan_checkers     (const position_t* pos, int* chsqs);
+int scan_checkers(const position_t* pos, int* chsqs);
 
 // ---------------------------------------------------------------------------
 // Incremental sums and keys: make_move keeps them, these recompute them
@@ -247,12 +247,12 @@ int  scan_checkers     (const position_t* pos, int* chsqs);
 // view; the black rows are mirrored from the white ones by mirror_psq_tables.
 extern int8_t PSqTables[15][128];
 
-int compute_psq     (const position_t* pos, int side);  // king included
+int compute_psq(const position_t* pos, int side);       // king included
 int compute_material(const position_t* pos, int side);  // king excluded
 
 inline hashkey_t zobrist_key(int code, int sq) { return Zobrist[code - 1][sq64(sq)]; }
-hashkey_t compute_hash_key (const position_t* pos);
-hashkey_t compute_phash_key(const position_t* pos);
+hashkey_t        compute_hash_key(const position_t* pos);
+hashkey_t        compute_phash_key(const position_t* pos);
 
 // True when piece x on square a attacks square b on the current board.
 inline bool piece_attacks(const position_t* pos, int x, int a, int b) {

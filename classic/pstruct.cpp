@@ -110,19 +110,19 @@ bool storm_target_supported(const position_t* pos, int c, int sq, int look_file)
 
 int king_side_storm(const position_t* pos, int c, int sq, int v) {
   switch (file_of(sq)) {
-    case 5: return storm_target_supported(pos, c, sq, 6) ? v + v / 4 : v + v / 2;
-    case 6: return storm_target_supported(pos, c, sq, 7) ? v + v / 2 + v / 4 : v / 2 + 2 * v;
-    case 7: return storm_target_supported(pos, c, sq, 6) ? v + v / 2 : 2 * v;
-    default: return v;
+  case 5: return storm_target_supported(pos, c, sq, 6) ? v + v / 4 : v + v / 2;
+  case 6: return storm_target_supported(pos, c, sq, 7) ? v + v / 2 + v / 4 : v / 2 + 2 * v;
+  case 7: return storm_target_supported(pos, c, sq, 6) ? v + v / 2 : 2 * v;
+  default: return v;
   }
 }
 
 int queen_side_storm(const position_t* pos, int c, int sq, int v) {
   switch (file_of(sq)) {
-    case 0: return storm_target_supported(pos, c, sq, 1) ? v + v / 2 : 2 * v;
-    case 1: return storm_target_supported(pos, c, sq, 0) ? v + v / 2 + v / 4 : v / 2 + 2 * v;
-    case 2: return storm_target_supported(pos, c, sq, 1) ? v + v / 4 : v + v / 2;
-    default: return v;
+  case 0: return storm_target_supported(pos, c, sq, 1) ? v + v / 2 : 2 * v;
+  case 1: return storm_target_supported(pos, c, sq, 0) ? v + v / 2 + v / 4 : v / 2 + 2 * v;
+  case 2: return storm_target_supported(pos, c, sq, 1) ? v + v / 4 : v + v / 2;
+  default: return v;
   }
 }
 
@@ -132,8 +132,8 @@ int queen_side_storm(const position_t* pos, int c, int sq, int v) {
 // any square on its way is attacked by an enemy pawn.
 bool is_backward(const position_t* pos, int c, int sq) {
   const uint8_t* own = pos->pawn_files(c);
-  int f = file_of(sq), r = rank_of(sq), push = PawnPush[c];
-  int own_pawn = make_piece(c, PAWN), enemy_pawn = make_piece(c ^ 1, PAWN);
+  int            f = file_of(sq), r = rank_of(sq), push = PawnPush[c];
+  int            own_pawn = make_piece(c, PAWN), enemy_pawn = make_piece(c ^ 1, PAWN);
 
   if ((own[f - 1] | own[f + 1]) & (ranks_behind(c, r) | 1 << r))
     return false;
@@ -153,7 +153,7 @@ bool is_backward(const position_t* pos, int c, int sq) {
 int centre_type(const position_t* pos) {
   const uint8_t* white = pos->pawn_files(WHITE);
   const uint8_t* black = pos->pawn_files(BLACK);
-  int n = (white[3] != 0) + (white[4] != 0) + (black[3] != 0) + (black[4] != 0);
+  int            n     = (white[3] != 0) + (white[4] != 0) + (black[3] != 0) + (black[4] != 0);
   if (n < 2)
     return 1;
 
@@ -176,13 +176,13 @@ int centre_type(const position_t* pos) {
 void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
   const uint8_t* own   = pos->pawn_files(c);
   const uint8_t* enemy = pos->pawn_files(c ^ 1);
-  int push = PawnPush[c], own_pawn = make_piece(c, PAWN);
-  int k_storm = 0, q_storm = 0, space = 0, score = 0, e_score = 0;
-  int defects = 0, passed = 0;
+  int            push = PawnPush[c], own_pawn = make_piece(c, PAWN);
+  int            k_storm = 0, q_storm = 0, space = 0, score = 0, e_score = 0;
+  int            defects = 0, passed = 0;
 
   for (int sq = first_square(pos, own_pawn); sq <= 0x77; sq = pos->piece_list[sq].n) {
-    int f = file_of(sq), r = rank_of(sq), rel = sq64(sq ^ (c * 0x70));
-    int relative_rank = PawnRank[c][sq];
+    int     f = file_of(sq), r = rank_of(sq), rel = sq64(sq ^ (c * 0x70));
+    int     relative_rank = PawnRank[c][sq];
     uint8_t ahead = uint8_t(ranks_ahead(c, r)), behind = uint8_t(ranks_behind(c, r));
 
     e->open_files[c] &= uint8_t(~(1 << f));
@@ -205,13 +205,12 @@ void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
       e->passed_pawn_squares[c][passed++] = uint8_t(sq);
 
     bool isolated  = (own[f - 1] | own[f + 1]) == 0;
-    bool candidate = !is_passed && !isolated
-                  && ((own[f] | enemy[f]) & ahead) == 0
+    bool candidate = !is_passed && !isolated && ((own[f] | enemy[f]) & ahead) == 0
                   && BitCount[enemy[f - 1] & ahead] + BitCount[enemy[f + 1] & ahead] <= 1
                   && ((own[f - 1] | own[f + 1]) & (behind | 1 << r)) != 0;
-    bool doubled   = (own[f] & behind) != 0;
-    bool chain     = beside(pos, sq, own_pawn) || beside(pos, sq - push, own_pawn);
-    bool backward  = !isolated && !is_passed && !chain && is_backward(pos, c, sq);
+    bool doubled  = (own[f] & behind) != 0;
+    bool chain    = beside(pos, sq, own_pawn) || beside(pos, sq - push, own_pawn);
+    bool backward = !isolated && !is_passed && !chain && is_backward(pos, c, sq);
 
     if (doubled) {
       score -= DpPenalty[f], e_score -= DpPenalty[f];
@@ -228,21 +227,27 @@ void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
     if (chain)
       score += ChainBonus, e_score += ChainBonus;
     if (candidate) {
-      score   += CandidateBonus[relative_rank] / 2;
+      score += CandidateBonus[relative_rank] / 2;
       e_score += CandidateBonus[relative_rank];
     }
   }
   if (passed < 8)
     e->passed_pawn_squares[c][passed] = 0;
 
-  if (own[7] == 0) k_storm += KStormOpenH;
-  if (own[6] == 0) k_storm += KStormOpenG;
-  if (own[5] == 0) k_storm += KStormOpenF;
-  if (own[0] == 0) q_storm += QStormOpenA;
-  if (own[1] == 0) q_storm += QStormOpenB;
-  if (own[2] == 0) q_storm += QStormOpenC;
+  if (own[7] == 0)
+    k_storm += KStormOpenH;
+  if (own[6] == 0)
+    k_storm += KStormOpenG;
+  if (own[5] == 0)
+    k_storm += KStormOpenF;
+  if (own[0] == 0)
+    q_storm += QStormOpenA;
+  if (own[1] == 0)
+    q_storm += QStormOpenB;
+  if (own[2] == 0)
+    q_storm += QStormOpenC;
 
-  score   -= MdpPenalty[std::min(defects, 8)];
+  score -= MdpPenalty[std::min(defects, 8)];
   e_score -= MdpPenalty[std::min(defects, 8)];
 
   e->score[c]   = int16_t(score);
@@ -260,8 +265,8 @@ int            PawnHashTables = 0;
 p_hashentry_t* (*PawnTableAllocator)() = [] { return new (std::nothrow) p_hashentry_t[PAWN_HASH_SIZE]; };
 
 int init_pawn_hash_table(int num_of_threads) {
-  const int n = std::clamp(num_of_threads, 1, PAWN_HASH_THREADS);
-  int made = 0;
+  const int n    = std::clamp(num_of_threads, 1, PAWN_HASH_THREADS);
+  int       made = 0;
   for (; made < n; made++) {
     if (!PawnHashTable[made] && !(PawnHashTable[made] = PawnTableAllocator()))
       break;

@@ -27,7 +27,7 @@ struct p_hashentry_t {
 
 // Rank masks of a pawn file byte (bit r = rank r): the ranks ahead of rank r
 // from colour c's side, and the ranks behind it.
-constexpr int ranks_ahead (int c, int r) { return c == WHITE ? 0xFF & (0xFF << (r + 1)) : (1 << r) - 1; }
+constexpr int ranks_ahead(int c, int r) { return c == WHITE ? 0xFF & (0xFF << (r + 1)) : (1 << r) - 1; }
 constexpr int ranks_behind(int c, int r) { return ranks_ahead(c ^ 1, r); }
 
 // The pawn hash tables, one per search thread: PAWN_HASH_SIZE entries each,
@@ -49,8 +49,8 @@ extern p_hashentry_t* (*PawnTableAllocator)();
 // table and frees the others; returns the number of threads that have a
 // table (PawnHashTables), which is less than asked only when memory ran out.
 // No more threads may search than have a table: the callers act on the count.
-int  init_pawn_hash_table  (int num_of_threads);
-void free_pawn_hash_table  ();
+int  init_pawn_hash_table(int num_of_threads);
+void free_pawn_hash_table();
 
 // The entry of the position's pawns in the table of thread_id, analysed on a
 // miss.  Never fails once the thread has a table.

@@ -23,17 +23,17 @@ namespace {
 // Root moves whose quiescence score trails the best by this much make the
 // best an easy move; an easy move that took this share of the nodes
 // (per cent) after this share of the planned time (1/n) ends the search.
-constexpr int EASY_MOVE_MARGIN      = 256;
-constexpr int EASY_MOVE_ITERATION   = 5;
-constexpr int EASY_NODES_PERCENT    = 85;
-constexpr int EASY_TIME_DIVISOR     = 16;
-constexpr int EASY_NODES_PERCENT2   = 99;
-constexpr int EASY_TIME_DIVISOR2    = 32;
+constexpr int EASY_MOVE_MARGIN    = 256;
+constexpr int EASY_MOVE_ITERATION = 5;
+constexpr int EASY_NODES_PERCENT  = 85;
+constexpr int EASY_TIME_DIVISOR   = 16;
+constexpr int EASY_NODES_PERCENT2 = 99;
+constexpr int EASY_TIME_DIVISOR2  = 32;
 
 // The best value dropping this much against the previous iteration is a
 // problem (more time); recovering to within the second margin ends it.
-constexpr int PROBLEM_DROP          = 40;
-constexpr int PROBLEM_RECOVERED     = 20;
+constexpr int PROBLEM_DROP      = 40;
+constexpr int PROBLEM_RECOVERED = 20;
 
 // Iterations that end with a score this large count as mates.
 constexpr int MATE_FOUND_SCORE      = 29800;
@@ -43,34 +43,28 @@ constexpr int SINGLE_MOVE_ITERATION = 5;
 
 // Time: after this share of the plan (x/128) no new iteration is started;
 // an unstable best move adds a share of the plan.
-constexpr int ITERATION_TIME_SHARE  = 80;
-constexpr int EXTRA_TIME_FIRST      = 6;   // iteration >= this: extra time by best-move changes
+constexpr int ITERATION_TIME_SHARE   = 80;
+constexpr int EXTRA_TIME_FIRST       = 6;  // iteration >= this: extra time by best-move changes
 constexpr int EXTRA_PREVIOUS_DIVISOR = 6;
-constexpr int EXTRA_CURRENT_DIVISOR = 3;
+constexpr int EXTRA_CURRENT_DIVISOR  = 3;
 
 // "info currmove" lines start after this long.
-constexpr int64_t CURRMOVE_DELAY    = 1000;
+constexpr int64_t CURRMOVE_DELAY       = 1000;
 constexpr int     INPUT_FROM_ITERATION = 5;
 
 // The main thread's move stack and its copy of the root position.
-move_stack_t   MainMoves[MOVE_STACK_SIZE];
-position_t     RootCopy;
+move_stack_t MainMoves[MOVE_STACK_SIZE];
+position_t   RootCopy;
 
 // How often the best move changed in each iteration.
 int BestMoveChangeCount[MAX_ITERATION + 1];
 
-int64_t elapsed() {
-  return get_time() - RSI.start_time;
-}
+int64_t elapsed() { return get_time() - RSI.start_time; }
 
-int status() {
-  return RSI.thinking_status.load(std::memory_order_relaxed);
-}
+int status() { return RSI.thinking_status.load(std::memory_order_relaxed); }
 
 // The time rules apply: not infinite and not pondering.
-bool on_the_clock() {
-  return !RSI.infinite && status() != PONDERING;
-}
+bool on_the_clock() { return !RSI.infinite && status() != PONDERING; }
 
 // An easy move that has had its share of the nodes and of the time.
 bool easy_move_done(int64_t t) {
@@ -115,18 +109,18 @@ void print_info_line(const position_t* pos, int iteration, int value) {
 
 }  // namespace
 
-search_stack_t     MainStack[STACK_PLIES];
+search_stack_t MainStack[STACK_PLIES];
 
 void init_root_search_info() {
   RSI.iteration = 1;
   RSI.pv[0] = RSI.pv[1] = MOVE_END;
-  RSI.start_time = get_time();
+  RSI.start_time        = get_time();
   RSI.easymove = RSI.bestmove = RSI.pondermove = MOVE_NULL;
   RSI.problem = RSI.mate_found = RSI.fail_high = 0;
-  RSI.extra_time = 0;
-  RSI.nodes = 0;
-  RSI.nodes_since_poll = 0;
-  RSI.stopped_by_limit = false;
+  RSI.extra_time                               = 0;
+  RSI.nodes                                    = 0;
+  RSI.nodes_since_poll                         = 0;
+  RSI.stopped_by_limit                         = false;
   RSI.root_moves.num = RSI.root_moves.current = 0;
 }
 
@@ -221,14 +215,14 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
   // and lines carry over from the last search: they are only hints for the
   // move order, init_node renews the killers two plies below every node, and
   // the root renews what it reads.
-  RootCopy                = *pos;
-  position_t*     p       = &RootCopy;
-  search_stack_t* sstack  = MainStack;
-  sstack[0].ms_ptr = MainMoves;
+  RootCopy               = *pos;
+  position_t*     p      = &RootCopy;
+  search_stack_t* sstack = MainStack;
+  sstack[0].ms_ptr       = MainMoves;
   clear_history();
   for (thread_t& t : Threads)
     t.stop.store(false, std::memory_order_relaxed);
-  sstack[0].check = p->check;
+  sstack[0].check           = p->check;
   move_stack_t* const first = MainMoves;
   move_stack_t* const last  = generate_legal_moves(p, first);
   if (p->check)
@@ -289,8 +283,8 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
     // the best so far.
     int alpha = -VALUE_INFINITE, best = -VALUE_INFINITE;
     while (list->current < list->num) {
-      root_move_t* rm   = &list->moves[list->current];
-      const move_t move = rm->move;
+      root_move_t* rm     = &list->moves[list->current];
+      const move_t move   = rm->move;
       const int    number = ++list->current;
 
       if (iteration <= LAST_ITERATION && !RunningBenchmark && elapsed() > CURRMOVE_DELAY) {
@@ -299,23 +293,23 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
       }
 
       const uint64_t nodes_before = RSI.nodes.load(std::memory_order_relaxed);
-      sstack[0].move      = move;
-      sstack[1].evaluated = false;
+      sstack[0].move              = move;
+      sstack[1].evaluated         = false;
       undo_info_t u;
       make_move(p, move, &u);
       const int ext = extend(p, sstack, 0);
-      int v;
+      int       v;
       if (number <= Options.multipv) {
         RSI.fail_high = 0;
         alpha         = -VALUE_INFINITE;
-        v = -search(p, sstack, 1, -VALUE_INFINITE, VALUE_INFINITE, depth + ext - ONE_PLY, number == 1, 1, 0);
+        v           = -search(p, sstack, 1, -VALUE_INFINITE, VALUE_INFINITE, depth + ext - ONE_PLY, number == 1, 1, 0);
         RSI.problem = v <= previous_best - PROBLEM_DROP;
       } else {
         RSI.fail_high = 0;
-        v = -search(p, sstack, 1, -alpha - 1, -alpha, depth + ext - ONE_PLY, 0, 1, 0);
+        v             = -search(p, sstack, 1, -alpha - 1, -alpha, depth + ext - ONE_PLY, 0, 1, 0);
         if (v > alpha && v < VALUE_INFINITE && status() != THINKING_ABORTED) {
           RSI.fail_high = 1;
-          v = -search(p, sstack, 1, -VALUE_INFINITE, -alpha, depth + ext - ONE_PLY, 0, 1, 0);
+          v             = -search(p, sstack, 1, -VALUE_INFINITE, -alpha, depth + ext - ONE_PLY, 0, 1, 0);
         }
       }
       unmake_move(p, move, &u);
@@ -330,7 +324,7 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
 
       // 5.4.7: the move's line, its own move first.
       rm->pv[0] = move;
-      int i = 1;
+      int i     = 1;
       for (; i < MAX_PV - 1 && sstack[1].pv[i] != MOVE_END; i++)
         rm->pv[i] = sstack[1].pv[i];
       rm->pv[i] = MOVE_END;
@@ -414,14 +408,12 @@ void ponderhit() {
   const int64_t t       = elapsed();
   const int64_t planned = RSI.max_time + RSI.extra_time;
   const bool    stop    = (RSI.iteration.load(std::memory_order_relaxed) >= 2 && RSI.root_moves.num == 1)
-                   || RSI.mate_found >= MATES_TO_STOP || t > RSI.absolute_max_time
-                   || (t > planned && (RSI.root_moves.current == 1 || !RSI.problem)) || easy_move_done(t);
+                 || RSI.mate_found >= MATES_TO_STOP || t > RSI.absolute_max_time
+                 || (t > planned && (RSI.root_moves.current == 1 || !RSI.problem)) || easy_move_done(t);
   RSI.thinking_status.store(stop ? THINKING_ABORTED : THINKING_PONDERHIT, std::memory_order_relaxed);
 }
 
-void wait_for_input() {
-  wait_for_stop_or_ponderhit();
-}
+void wait_for_input() { wait_for_stop_or_ponderhit(); }
 
 void hold_answer() {
   for (;;) {

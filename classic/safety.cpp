@@ -84,10 +84,10 @@ constexpr auto SafetyTable = [] {
 
 int type_bit(int type) {
   switch (type) {
-    case KNIGHT: return KnightBit;
-    case BISHOP: return BishopBit;
-    case ROOK:   return RookBit;
-    default:     return QueenBit;
+  case KNIGHT: return KnightBit;
+  case BISHOP: return BishopBit;
+  case ROOK: return RookBit;
+  default: return QueenBit;
   }
 }
 
@@ -137,7 +137,7 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
   if (pos->piece_count[x][QUEEN] == 0)
     return 0;
 
-  int k = king_square(pos, side);
+  int k      = king_square(pos, side);
   int number = 0, types = 0, attacked = 0, undefended = 0;
 
   // Step 1. Enemy pieces whose lines reach the king zone; every square next
@@ -164,8 +164,8 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
       }
       // A heavy piece on a half-open file next to the king counts even when
       // its lines are blocked.
-      bool on_open_file = (type == QUEEN || type == ROOK) && (open_files & 1 << file_of(s))
-                       && std::abs(file_of(s) - file_of(k)) <= 1;
+      bool on_open_file =
+          (type == QUEEN || type == ROOK) && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1;
       if (hit || on_open_file) {
         number++;
         types |= type_bit(type);
@@ -176,7 +176,7 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
   // Step 2. Enemy pawns storming the squares in front of the king, only when
   // pieces already hit its neighbours.
   if (attacked > 0) {
-    int up = side == WHITE ? 1 : -1;
+    int up         = side == WHITE ? 1 : -1;
     int enemy_pawn = make_piece(x, PAWN);
     // A square beside the king or in front of it that no defending piece
     // covers counts, the holes of the 0x88 board beyond the a- and h-files
@@ -205,10 +205,10 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
 
   // Step 3. The danger index, bounded to the table, and the penalty in
   // proportion to the attacker's pieces.
-  number = std::min(number, 7);
+  number    = std::min(number, 7);
   int index = InitKingDanger[sq64(k ^ (side * 0x70))] + 2 * AttackPatternBonus[types][number]
             + 3 * (undefended + attacked) - shield / 2;
-  index = std::clamp(index, 0, SafetyTableSize - 1);
+  index               = std::clamp(index, 0, SafetyTableSize - 1);
   int attacker_pieces = pos->material[x] - 256 * pos->piece_count[x][PAWN];
   return -(attacker_pieces * SafetyTable[index]) / 4096;
 }

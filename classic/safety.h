@@ -21,7 +21,7 @@ extern uint8_t     AttackDeltaMask[2][256];
 extern uint8_t     AttackDirections[15][256];
 extern step_info_t StepInfo[14][256];
 
-void init_safety();   // after init_attack_data and init_distance
+void init_safety();  // after init_attack_data and init_distance
 
 // The penalty (0 or negative, 1/256 pawn) for the king of side: shield is its
 // shelter value, open_files the files without pawns of the enemy (bit per

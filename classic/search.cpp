@@ -22,63 +22,63 @@ constexpr int RULE50_DRAW = 100;
 
 // Static null-move pruning: the margin over beta, and the largest drop of the
 // own king safety against the parent that still allows it.
-constexpr int STATIC_MARGIN          = 40;
-constexpr int STATIC_MIN_PLY         = 5;
-constexpr int STATIC_SAFETY_DROP     = -50;
+constexpr int STATIC_MARGIN      = 40;
+constexpr int STATIC_MIN_PLY     = 5;
+constexpr int STATIC_SAFETY_DROP = -50;
 
 // The knowledge tests of a reduced move: what the reduced move changed in
 // the evaluation terms to be searched again at full depth.
-constexpr int KNOWLEDGE_SAFETY       = 128;
-constexpr int KNOWLEDGE_PASSED       = 64;
-constexpr int KNOWLEDGE_EVAL_MARGIN  = 256;
+constexpr int KNOWLEDGE_SAFETY      = 128;
+constexpr int KNOWLEDGE_PASSED      = 64;
+constexpr int KNOWLEDGE_EVAL_MARGIN = 256;
 
 // Null move.
-constexpr int NULL_MIDGAME_MATERIAL  = 5168;   // non-pawn material of both sides above which mg_r applies
-constexpr int NULL_LONE_PIECE        = 1292;   // no pawns and at most a rook: no null move
-constexpr int NULL_VERIFY_DEPTH      = 420;
-constexpr int NULL_VERIFY_MATERIAL   = 3392;
-constexpr int NULL_VERIFY_REDUCTION  = 360;
+constexpr int NULL_MIDGAME_MATERIAL = 5168;  // non-pawn material of both sides above which mg_r applies
+constexpr int NULL_LONE_PIECE       = 1292;  // no pawns and at most a rook: no null move
+constexpr int NULL_VERIFY_DEPTH     = 420;
+constexpr int NULL_VERIFY_MATERIAL  = 3392;
+constexpr int NULL_VERIFY_REDUCTION = 360;
 
 // Internal iterative deepening.
-constexpr int IID_PV_DEPTH           = 180;
-constexpr int IID_NONPV_DEPTH        = 360;
-constexpr int IID_NONPV_MARGIN       = 512;
-constexpr int IID_REDUCTION          = 120;
-constexpr int IID_MATE_BOUND         = 29900;
+constexpr int IID_PV_DEPTH     = 180;
+constexpr int IID_NONPV_DEPTH  = 360;
+constexpr int IID_NONPV_MARGIN = 512;
+constexpr int IID_REDUCTION    = 120;
+constexpr int IID_MATE_BOUND   = 29900;
 
 // Futility pruning.
 constexpr int FUTILITY_DEPTH         = 180;
 constexpr int FUTILITY_DEPTH_A       = 120;
 constexpr int FUTILITY_EVAL_FLOOR    = -5120;
-constexpr int FUTILITY_LOW_MATERIAL  = 6784;   // both sides together: margins doubled
-constexpr int FUTILITY_BARE_MATERIAL = 256;    // quiescence: a side with at most a pawn
+constexpr int FUTILITY_LOW_MATERIAL  = 6784;  // both sides together: margins doubled
+constexpr int FUTILITY_BARE_MATERIAL = 256;   // quiescence: a side with at most a pawn
 constexpr int FUTILITY_BARE_MARGIN   = 2560;
-constexpr int FUTILITY_PAWN_RANK     = 5;      // pawn moves to the sixth rank and beyond are never pruned
+constexpr int FUTILITY_PAWN_RANK     = 5;  // pawn moves to the sixth rank and beyond are never pruned
 
 // Late move reductions.
-constexpr int LMR_MIN_MOVES          = 4;
-constexpr int LMR_MIN_DEPTH          = 120;
-constexpr int LMR_REDUCED_DEPTH      = 120;    // a reduced move is searched at depth - this
+constexpr int LMR_MIN_MOVES     = 4;
+constexpr int LMR_MIN_DEPTH     = 120;
+constexpr int LMR_REDUCED_DEPTH = 120;  // a reduced move is searched at depth - this
 
 // Move selection: the first moves of a node are picked best first.
-constexpr int PICK_BEST_MOVES        = 16;
-constexpr int QPICK_BEST_MOVES       = 4;
+constexpr int PICK_BEST_MOVES  = 16;
+constexpr int QPICK_BEST_MOVES = 4;
 
 // Quiescence search.
-constexpr int QNODES_CHECKS_LIMIT    = 400;
-constexpr int QCHECKS_ALPHA_LIMIT    = 1664;
-constexpr int QSCORE_PV_MOVE         = 100000000;
-constexpr int QSCORE_CAPTURE         = 10000000;
-constexpr int QSCORE_LOWER_CAPTURE   = 9000000;
+constexpr int QNODES_CHECKS_LIMIT  = 400;
+constexpr int QCHECKS_ALPHA_LIMIT  = 1664;
+constexpr int QSCORE_PV_MOVE       = 100000000;
+constexpr int QSCORE_CAPTURE       = 10000000;
+constexpr int QSCORE_LOWER_CAPTURE = 9000000;
 
 // Polling and progress. Helpers add their nodes to the total this many at a time.
-constexpr uint64_t HELPER_NODE_BATCH = 1024;
-constexpr int64_t PROGRESS_INTERVAL  = 1000;
-constexpr int     FAIL_HIGH_TIME_FACTOR = 6;
+constexpr uint64_t HELPER_NODE_BATCH     = 1024;
+constexpr int64_t  PROGRESS_INTERVAL     = 1000;
+constexpr int      FAIL_HIGH_TIME_FACTOR = 6;
 
-int64_t LastProgressTime = 0;   // main thread only
+int64_t LastProgressTime = 0;  // main thread only
 
-int mate_in(int ply)  { return VALUE_MATE - 1 - ply; }   // the value of mating at the next ply
+int mate_in(int ply) { return VALUE_MATE - 1 - ply; }  // the value of mating at the next ply
 int mated_in(int ply) { return ply - VALUE_MATE; }
 
 bool search_is_stopped(int thread_id) {
@@ -119,18 +119,18 @@ inline void start_node(position_t* pos, search_stack_t* sstack, int ply, int thr
     poll_input_and_time();
   }
 
-  search_stack_t* ss = &sstack[ply];
+  search_stack_t* ss           = &sstack[ply];
   ss->last_moved_piece_hanging = false;
   ss->move                     = MOVE_END;
   ss->pv[ply]                  = MOVE_END;
   if (!ss->evaluated)
     ss->eval_vector = {};
-  ss->reduction                 = false;
-  sstack[ply + 1].pv[ply + 1]   = MOVE_END;
-  sstack[ply + 2].killer        = MOVE_END;
-  sstack[ply + 2].killer2       = MOVE_END;
-  sstack[ply + 2].mate_killer   = MOVE_END;
-  ss->check                     = pos->check;
+  ss->reduction               = false;
+  sstack[ply + 1].pv[ply + 1] = MOVE_END;
+  sstack[ply + 2].killer      = MOVE_END;
+  sstack[ply + 2].killer2     = MOVE_END;
+  sstack[ply + 2].mate_killer = MOVE_END;
+  ss->check                   = pos->check;
 }
 
 // The returns every search and quiescence node makes before its work: an
@@ -174,9 +174,7 @@ inline void evaluate_node(const position_t* pos, search_stack_t* ss, int thread_
   }
 }
 
-inline bool is_quiet(move_t m) {
-  return !move_captured(m) && !move_promotion(m);
-}
+inline bool is_quiet(move_t m) { return !move_captured(m) && !move_promotion(m); }
 
 // The ordering of the quiescence search: the previous best line's move,
 // winning queen promotions, recaptures, then captures by victim and attacker.
@@ -215,8 +213,8 @@ void poll_input_and_time() {
 
 void update_pv(search_stack_t* sstack, int ply) {
   search_stack_t* ss = &sstack[ply];
-  ss->pv[ply] = ss->move;
-  int i = ply + 1;
+  ss->pv[ply]        = ss->move;
+  int i              = ply + 1;
   for (; i < STACK_PLIES - 1 && sstack[ply + 1].pv[i] != MOVE_END; i++)
     ss->pv[i] = sstack[ply + 1].pv[i];
   ss->pv[i] = MOVE_END;
@@ -278,7 +276,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
   // is entered again at the same ply).
   start_node(pos, sstack, ply, thread_id);
   evaluate_node(pos, ss, thread_id);
-  const int side = pos->side, xside = pos->xside;
+  const int  side = pos->side, xside = pos->xside;
   const bool knowledge = Options.lmr_criterion & 1;
 
   // Step 11. Knowledge test of a reduced move: a reduced move that changed
@@ -326,7 +324,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
   if (nullmove && !pos->check && !mate_threat && ss->eval >= beta && pos->material[WHITE] > 0
       && pos->material[BLACK] > 0 && non_pawn > 0
       && !(pos->piece_count[side][PAWN] == 0 && pos->material[side] <= NULL_LONE_PIECE)) {
-    const int R = non_pawn > NULL_MIDGAME_MATERIAL ? Options.mg_r : Options.eg_r;
+    const int   R = non_pawn > NULL_MIDGAME_MATERIAL ? Options.mg_r : Options.eg_r;
     undo_info_t u;
     make_nullmove(pos, &u);
     sstack[ply + 1].ms_ptr    = ss->ms_ptr;
@@ -411,7 +409,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
       continue;
 
     // 19.4: counted, pruned or not.
-    sstack[ply + 1].threat_move    = MOVE_END;
+    sstack[ply + 1].threat_move   = MOVE_END;
     searched_moves[legal_moves++] = move;
 
     // 19.5: futility and history pruning of quiet, hopeless moves.
@@ -428,8 +426,8 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     undo_info_t u;
     make_move(pos, move, &u);
     sstack[ply + 1].evaluated = false;
-    const int ext       = extend(pos, ss, mate_threat);
-    const int new_depth = depth + ext - ONE_PLY;
+    const int ext             = extend(pos, ss, mate_threat);
+    const int new_depth       = depth + ext - ONE_PLY;
 
     // 19.7, 19.8: the first move with the full window; later ones with a null
     // window (reduced first when they may be), re-searched when they beat alpha.
@@ -513,9 +511,9 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   ++QNodes[thread_id];
   const bool search_checks = ply <= check_depth && QNodes[thread_id] < QNODES_CHECKS_LIMIT
                           && depth > -ONE_PLY * Options.qs_checks && alpha < QCHECKS_ALPHA_LIMIT;
-  const bool use_table     = search_checks && Options.hash_qsearch;
-  const int  call_alpha    = alpha, call_beta = beta;
-  move_t     hashmove      = 0;
+  const bool use_table  = search_checks && Options.hash_qsearch;
+  const int  call_alpha = alpha, call_beta = beta;
+  move_t     hashmove = 0;
   if (use_table) {
     if (const hashentry_t* e = tt_probe(pos->key)) {
       const uint64_t v = e->value();
@@ -569,8 +567,8 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   int margin = Options.futility_margin[0];
   if (pos->material[WHITE] + pos->material[BLACK] <= FUTILITY_LOW_MATERIAL)
     margin = pos->material[WHITE] <= FUTILITY_BARE_MATERIAL || pos->material[BLACK] <= FUTILITY_BARE_MATERIAL
-           ? FUTILITY_BARE_MARGIN
-           : 2 * margin;
+               ? FUTILITY_BARE_MARGIN
+               : 2 * margin;
 
   // Step 6. Captures, or evasions. The first move searched follows the
   // previous best line.

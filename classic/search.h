@@ -12,8 +12,8 @@
 // counts at every node, and counts side by side would have the threads take
 // one line from each other all the time.
 struct alignas(64) thread_count_t {
-  int value = 0;
-  operator int() const { return value; }
+  int             value = 0;
+                  operator int() const { return value; }
   thread_count_t& operator=(int v) {
     value = v;
     return *this;
@@ -24,15 +24,15 @@ struct alignas(64) thread_count_t {
   }
 };
 
-extern thread_count_t QNodes[MAX_THREADS];   // per thread: quiescence nodes since it last came from search
+extern thread_count_t QNodes[MAX_THREADS];  // per thread: quiescence nodes since it last came from search
 
-int  search          (position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth,
-                      int follow_pv, int nullmove, int thread_id);
-int  qsearch         (position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth,
-                      int follow_pv, int check_depth, int thread_id);
-void init_node       (position_t* pos, search_stack_t* sstack, int ply, int thread_id);
-void update_pv       (search_stack_t* sstack, int ply);
-void check_for_timeout();   // main thread only, every nodes_between_polls nodes
+int  search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth, int follow_pv,
+            int nullmove, int thread_id);
+int  qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth, int follow_pv,
+             int check_depth, int thread_id);
+void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id);
+void update_pv(search_stack_t* sstack, int ply);
+void check_for_timeout();  // main thread only, every nodes_between_polls nodes
 // The main thread's poll of input and clock: every nodes_between_polls
 // nodes, and now and then while it waits at a split point for its helpers.
 void poll_input_and_time();

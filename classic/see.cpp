@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int MAX_ATTACKERS = 16;   // one colour's men, at most 16 by set_position
-constexpr int NO_VALUE      = 4097; // above the king's 4096
+constexpr int MAX_ATTACKERS = 16;    // one colour's men, at most 16 by set_position
+constexpr int NO_VALUE      = 4097;  // above the king's 4096
 
 struct attackers_t {
   int sq[MAX_ATTACKERS];
@@ -96,24 +96,24 @@ int see(const position_t* pos, int from, int to) {
   // Step 3. The swap list: gain[n] is what the side making capture n has
   // won so far if the exchange stopped right after it.
   int gain[2 * MAX_ATTACKERS + 1];
-  int c = colour_of(pos->board(from)) ^ 1;
-  gain[0] = PieceValues[pos->board(to)];
+  int c        = colour_of(pos->board(from)) ^ 1;
+  gain[0]      = PieceValues[pos->board(to)];
   int at_stake = PieceValues[pos->board(from)];
-  int n = 1;
+  int n        = 1;
 
   // Step 4. Both sides recapture with their least valuable attacker; every
   // capture may uncover a slider behind the capturing piece.
   while (attackers[c].n > 0) {
-    attackers_t& a = attackers[c];
-    int best = 0, best_value = NO_VALUE;
+    attackers_t& a    = attackers[c];
+    int          best = 0, best_value = NO_VALUE;
     for (int i = 0; i < a.n; i++) {
       int v = PieceValues[pos->board(a.sq[i])];
       if (v < best_value) {
         best_value = v;
-        best = i;
+        best       = i;
       }
     }
-    int sq = a.sq[best];
+    int sq     = a.sq[best];
     a.sq[best] = a.sq[--a.n];
 
     behind = xray_behind(pos, sq, to);
@@ -174,7 +174,7 @@ bool global_see(const position_t* pos, int side, int min_value) {
   for (int sq = first_square(pos, queen); sq <= 0x77; sq = pos->piece_list[sq].n)
     for (const int* d = Directions[queen]; *d; d++) {
       int target = first_piece(pos, sq, *d);
-      int code = pos->board(target);
+      int code   = pos->board(target);
       if (colour_of(code) == xside && PieceValues[code] >= min_value && see(pos, sq, target) >= min_value)
         return true;
     }

@@ -20,7 +20,7 @@ namespace {
 
 // The move selection of a split point follows search's: the first moves of
 // the node best first, the rest in list order.
-constexpr int PICK_BEST_MOVES   = 16;
+constexpr int PICK_BEST_MOVES = 16;
 
 // Late move reductions at a split point, as in search.
 constexpr int LMR_MIN_MOVES     = 4;
@@ -28,7 +28,7 @@ constexpr int LMR_REDUCED_DEPTH = 120;
 
 // A waiting thread pauses the processor this many times between two looks
 // at its flags, and gives up its time slice after this many rounds of that.
-constexpr int SPIN_PAUSES       = 16;
+constexpr int SPIN_PAUSES        = 16;
 constexpr int SPINS_BEFORE_YIELD = 256;
 
 // The main thread, waiting at a split point, polls input and the clock this
@@ -36,7 +36,7 @@ constexpr int SPINS_BEFORE_YIELD = 256;
 // searched nodes_between_polls nodes since the last poll.
 constexpr int64_t WAIT_POLL_INTERVAL = 2;
 
-std::thread Helpers[MAX_THREADS];   // index 0 unused: the main thread
+std::thread Helpers[MAX_THREADS];  // index 0 unused: the main thread
 bool        ExitHandlerSet = false;
 
 void cpu_pause() {
@@ -61,9 +61,7 @@ void spin_wait(int* spins) {
 
 // "Number of threads" as the search may use it: out-of-range values never
 // reach the thread records.
-int thread_count() {
-  return std::clamp(Options.threads.load(std::memory_order_relaxed), 1, MAX_THREADS);
-}
+int thread_count() { return std::clamp(Options.threads.load(std::memory_order_relaxed), 1, MAX_THREADS); }
 
 // A helper sleeps while it may not take part in the search: no search runs or
 // its index is beyond the thread count.
@@ -83,7 +81,7 @@ bool failed_high_above(const split_point_t* sp) {
 // Calls off every helper still working at sp.
 void stop_slaves(split_point_t* sp) {
   std::lock_guard<std::mutex> guard(sp->lock);
-  const int threads = thread_count();
+  const int                   threads = thread_count();
   for (int i = 0; i < threads; i++)
     if (sp->slaves[i].load(std::memory_order_relaxed))
       Threads[i].stop.store(true, std::memory_order_relaxed);
@@ -102,19 +100,17 @@ void copy_position(position_t* to, const position_t* from) {
   std::memcpy(to->pawn_files_, from->pawn_files_, sizeof from->pawn_files_);
 }
 
-void init_thread(int thread_id) {
-  idle_loop(thread_id, nullptr);
-}
+void init_thread(int thread_id) { idle_loop(thread_id, nullptr); }
 
 }  // namespace
 
-thread_t          Threads[MAX_THREADS];
-split_point_t     SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
-std::atomic<int>  ActiveSplitPoints[MAX_THREADS];
-std::mutex        SMPLock;
-std::mutex        WaitLock;
+thread_t                Threads[MAX_THREADS];
+split_point_t           SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
+std::atomic<int>        ActiveSplitPoints[MAX_THREADS];
+std::mutex              SMPLock;
+std::mutex              WaitLock;
 std::condition_variable WaitCond;
-std::atomic<bool> AllThreadsShouldExit{false};
+std::atomic<bool>       AllThreadsShouldExit{ false };
 
 // The locks are constructed with their split points.
 void init_split_point_stack() {}
@@ -269,22 +265,21 @@ void idle_loop(int thread_id, split_point_t* wait_sp) {
 
 bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* beta, bool pvnode, int* bestvalue,
            int depth, int* moves, move_stack_t* current, move_stack_t* end, int master) {
-  const int threads = thread_count();
+  const int                    threads = thread_count();
   std::unique_lock<std::mutex> guard(SMPLock);
 
   // Step 1. Nobody to share with, no room for another split point, or the
   // master's search has been called off meanwhile: the master goes on alone.
   const int active = ActiveSplitPoints[master].load(std::memory_order_relaxed);
-  if (active >= MAX_SPLIT_POINTS || Threads[master].stop.load(std::memory_order_relaxed)
-      || !idle_thread_exists(master))
+  if (active >= MAX_SPLIT_POINTS || Threads[master].stop.load(std::memory_order_relaxed) || !idle_thread_exists(master))
     return false;
 
   // Step 2. The next split point of the master's stack.
   split_point_t* sp = &SplitPointStack[master][active];
   ActiveSplitPoints[master].store(active + 1, std::memory_order_relaxed);
-  sp->parent        = Threads[master].split_point;
-  sp->depth         = depth;
-  sp->ply           = ply;
+  sp->parent = Threads[master].split_point;
+  sp->depth  = depth;
+  sp->ply    = ply;
   sp->alpha.store(*alpha, std::memory_order_relaxed);
   sp->beta.store(*beta, std::memory_order_relaxed);
   sp->bestvalue.store(*bestvalue, std::memory_order_relaxed);
@@ -383,8 +378,8 @@ void smp_search(split_point_t* sp, int thread_id) {
     undo_info_t u;
     make_move(pos, move, &u);
     sstack[ply + 1].evaluated = false;
-    const int ext       = extend(pos, ss, 0);
-    const int new_depth = depth + ext - ONE_PLY;
+    const int ext             = extend(pos, ss, 0);
+    const int new_depth       = depth + ext - ONE_PLY;
 
     // 2.4, 2.5: a null window at the node's current alpha (reduced first when
     // the move may be), the full window when it lands inside. Each result is
@@ -396,7 +391,7 @@ void smp_search(split_point_t* sp, int thread_id) {
     int       v    = a + 1;
     if (a < beta && ext == 0 && count >= LMR_MIN_MOVES && ok_to_reduce(pos, ss, sp->pvnode, move)) {
       ss->reduction = true;
-      v = -search(pos, sstack, ply + 1, -a - 1, -a, depth - LMR_REDUCED_DEPTH, 0, 1, thread_id);
+      v             = -search(pos, sstack, ply + 1, -a - 1, -a, depth - LMR_REDUCED_DEPTH, 0, 1, thread_id);
       ss->reduction = false;
     }
     if (v > a) {
@@ -444,9 +439,9 @@ void smp_search(split_point_t* sp, int thread_id) {
 }
 
 void sp_update_pv(search_stack_t* parent_sstack, search_stack_t* sstack, int ply) {
-  const move_t move = sstack[ply].move;
+  const move_t move   = sstack[ply].move;
   sstack[ply].pv[ply] = parent_sstack[ply].pv[ply] = move;
-  int i = ply + 1;
+  int i                                            = ply + 1;
   for (; i < STACK_PLIES - 1 && sstack[ply + 1].pv[i] != MOVE_END; i++)
     sstack[ply].pv[i] = parent_sstack[ply].pv[i] = sstack[ply + 1].pv[i];
   sstack[ply].pv[i] = parent_sstack[ply].pv[i] = MOVE_END;

@@ -21,7 +21,7 @@
 #include "position.h"
 #include "record.h"
 
-constexpr int MAX_SPLIT_POINTS = 8;   // per master thread
+constexpr int MAX_SPLIT_POINTS = 8;  // per master thread
 
 struct split_point_t;
 
@@ -35,11 +35,11 @@ struct split_point_t;
 struct alignas(64) thread_t {
   std::atomic<uint64_t> nodes;
   alignas(64) split_point_t* split_point;  // the split point the thread works for, or was last given
-  std::atomic<bool>     stop;              // abandon the current split-point work
-  std::atomic<bool>     running;           // inside its idle loop
-  std::atomic<bool>     idle;              // may be given work
-  std::atomic<bool>     work_is_waiting;   // work assigned and not yet taken
-  std::atomic<bool>     print_currline;    // print the current line at the next node
+  std::atomic<bool> stop;                  // abandon the current split-point work
+  std::atomic<bool> running;               // inside its idle loop
+  std::atomic<bool> idle;                  // may be given work
+  std::atomic<bool> work_is_waiting;       // work assigned and not yet taken
+  std::atomic<bool> print_currline;        // print the current line at the next node
 };
 
 // One split point: the node's window, its unsearched moves and one copy of
@@ -51,65 +51,65 @@ struct alignas(64) thread_t {
 // flags a fail high sends. Fields without a lock are written by the master
 // before it hands the split point over and only read afterwards.
 struct split_point_t {
-  position_t            pos[MAX_THREADS];                   // one copy per thread
-  search_stack_t        sstack[MAX_THREADS][STACK_PLIES];   // entries 0 to ply copied from the master
-  search_stack_t*       parent_sstack;                      // the master's stack: line and killers of the node
-  move_stack_t          mstack[MAX_THREADS][MOVE_STACK_SIZE];
-  split_point_t*        parent;             // the split point the master works for; nullptr at the root's level
-  int                   ply;
-  int                   depth;
-  std::atomic<int>      alpha;
-  std::atomic<int>      beta;
-  std::atomic<int>      bestvalue;
-  bool                  pvnode;
-  int                   master;
-  std::atomic<int>      slaves[MAX_THREADS]; // 1 for each helper working here
-  std::mutex            lock;
-  move_stack_t*         current;            // the unsearched rest of the master's list
-  move_stack_t*         end;
-  std::atomic<int>      moves;              // moves searched here so far
-  std::atomic<int>      cpus;               // threads still working here, the master included
+  position_t       pos[MAX_THREADS];                  // one copy per thread
+  search_stack_t   sstack[MAX_THREADS][STACK_PLIES];  // entries 0 to ply copied from the master
+  search_stack_t*  parent_sstack;                     // the master's stack: line and killers of the node
+  move_stack_t     mstack[MAX_THREADS][MOVE_STACK_SIZE];
+  split_point_t*   parent;  // the split point the master works for; nullptr at the root's level
+  int              ply;
+  int              depth;
+  std::atomic<int> alpha;
+  std::atomic<int> beta;
+  std::atomic<int> bestvalue;
+  bool             pvnode;
+  int              master;
+  std::atomic<int> slaves[MAX_THREADS];  // 1 for each helper working here
+  std::mutex       lock;
+  move_stack_t*    current;  // the unsearched rest of the master's list
+  move_stack_t*    end;
+  std::atomic<int> moves;  // moves searched here so far
+  std::atomic<int> cpus;   // threads still working here, the master included
 };
 
-extern thread_t          Threads[MAX_THREADS];
-extern split_point_t     SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
-extern std::atomic<int>  ActiveSplitPoints[MAX_THREADS];
-extern std::mutex        SMPLock;           // opening and closing split points, assigning threads
-extern std::mutex        WaitLock;          // the helpers' sleep between searches
+extern thread_t                Threads[MAX_THREADS];
+extern split_point_t           SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
+extern std::atomic<int>        ActiveSplitPoints[MAX_THREADS];
+extern std::mutex              SMPLock;   // opening and closing split points, assigning threads
+extern std::mutex              WaitLock;  // the helpers' sleep between searches
 extern std::condition_variable WaitCond;
-extern std::atomic<bool> AllThreadsShouldExit;
+extern std::atomic<bool>       AllThreadsShouldExit;
 
 // Start-up and shutdown. init_threads (after init_split_point_stack) makes the
 // pawn tables of n thread slots and starts helpers 1 to 3; stop_threads ends
 // and joins them (also on any exit of the process once they run) and may be
 // called again. signal_helper_threads wakes the sleeping helpers when a
 // search starts.
-void init_split_point_stack   ();
+void init_split_point_stack();
 void destroy_split_point_stack();
-bool init_threads             (int n);   // false: not one pawn table (one line said so)
-void stop_threads             ();
-void signal_helper_threads    ();
-bool running_thread_exists    ();   // any helper still inside its loop
+bool init_threads(int n);  // false: not one pawn table (one line said so)
+void stop_threads();
+void signal_helper_threads();
+bool running_thread_exists();  // any helper still inside its loop
 
 // Whether slave may be given work at a split point of master: it must be
 // idle, and a thread that waits at split points of its own helps only its
 // own helpers (with two threads, anyone).
-bool thread_is_available      (int slave, int master);
-bool idle_thread_exists       (int master);
+bool thread_is_available(int slave, int master);
+bool idle_thread_exists(int master);
 
 // Hands the rest of a node's moves [current, end) to the available threads
 // and searches them together; false when no split was made (the caller goes
 // on alone), true when alpha, beta and bestvalue hold the merged result.
-bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* beta, bool pvnode,
-           int* bestvalue, int depth, int* moves, move_stack_t* current, move_stack_t* end, int master);
+bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* beta, bool pvnode, int* bestvalue,
+           int depth, int* moves, move_stack_t* current, move_stack_t* end, int master);
 
 // The waiting loop: of a helper between tasks (wait_sp nullptr, returns only
 // at exit), and of a master at its split point wait_sp (returns once every
 // thread has left it). Either takes the work it is given meanwhile.
-void idle_loop  (int thread_id, split_point_t* wait_sp);
+void idle_loop(int thread_id, split_point_t* wait_sp);
 
 // One thread's share of a split point's moves.
-void smp_search (split_point_t* sp, int thread_id);
+void smp_search(split_point_t* sp, int thread_id);
 
 // A new best line at a split point, written into the thread's stack and the
 // master's.

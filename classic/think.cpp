@@ -27,29 +27,29 @@ constexpr int BOOK_MAX_GPLY = 60;
 constexpr int NODES_BETWEEN_POLLS = 20000;
 
 // The time budget, in ms and fractions of the time left.
-constexpr int     MOVES_TO_GO_CAP      = 20;
-constexpr int64_t LAST_MOVE_RESERVE    = 500;    // one move to go: keep this much
-constexpr int     INCREMENT_SHARE      = 30;     // with an increment: inc + time / 30
-constexpr int64_t INCREMENT_RESERVE    = 100;
-constexpr int     SUDDEN_DEATH_SHARE   = 40;     // neither: time / 40, at most time / 8
-constexpr int     SUDDEN_DEATH_MAX     = 8;
+constexpr int     MOVES_TO_GO_CAP    = 20;
+constexpr int64_t LAST_MOVE_RESERVE  = 500;  // one move to go: keep this much
+constexpr int     INCREMENT_SHARE    = 30;   // with an increment: inc + time / 30
+constexpr int64_t INCREMENT_RESERVE  = 100;
+constexpr int     SUDDEN_DEATH_SHARE = 40;  // neither: time / 40, at most time / 8
+constexpr int     SUDDEN_DEATH_MAX   = 8;
 // Whatever the rules above give, the search never plans past the time left
 // less a reserve: a fixed part for the time it takes to notice the limit and
 // answer, and a share of the time left.
-constexpr int64_t CLOCK_RESERVE        = 50;
-constexpr int     CLOCK_RESERVE_SHARE  = 16;
+constexpr int64_t CLOCK_RESERVE       = 50;
+constexpr int     CLOCK_RESERVE_SHARE = 16;
 // A clock or increment beyond this many ms (about 35 years) either way is
 // taken as this much: a huge clock is still a long search and a negative
 // one the shortest, and the multiples of the budget that the stopping rules
 // take (extra time, x 6, x 80) stay far inside 64 bits whatever number
 // "go" carried.
-constexpr int64_t CLOCK_LIMIT          = int64_t(1) << 40;
+constexpr int64_t CLOCK_LIMIT = int64_t(1) << 40;
 
 // Weights are option x 128 / 100, margins option x 256 / 100.
 constexpr int WEIGHT_SCALE = 128;
 constexpr int MARGIN_SCALE = 256;
 
-int OldNumOfThreads = 0;   // the thread count the pawn hash tables were made for
+int OldNumOfThreads = 0;  // the thread count the pawn hash tables were made for
 
 // A spin option's value, clamped into the range the option announces.
 int spin(const char* name) {
@@ -58,13 +58,9 @@ int spin(const char* name) {
   return option && option->type == UCI_SPIN ? std::clamp(value, option->min, option->max) : value;
 }
 
-int weight(const char* name) {
-  return spin(name) * WEIGHT_SCALE / 100;
-}
+int weight(const char* name) { return spin(name) * WEIGHT_SCALE / 100; }
 
-bool check(const char* name) {
-  return get_option_value_bool(name);
-}
+bool check(const char* name) { return get_option_value_bool(name); }
 
 // A combo's value: the index of the first choice its text begins with, or
 // fallback.
@@ -81,7 +77,7 @@ int combo(const char* name, std::initializer_list<std::pair<const char*, int>> c
 
 void init_engine_options(int side) {
   // 1, 2: evaluation weights; in analyse mode both kings count alike.
-  Options.analyse = check("UCI_AnalyseMode");
+  Options.analyse     = check("UCI_AnalyseMode");
   const int cowardice = weight("Cowardice"), aggressiveness = weight("Aggressiveness");
   if (Options.analyse)
     Options.ks_weight[0] = Options.ks_weight[1] = (cowardice + aggressiveness) / 2;
@@ -103,9 +99,9 @@ void init_engine_options(int side) {
   Options.eval_cache_size    = spin("Static evaluation cache size");
   Options.static_pruning     = check("Static null move pruning");
   Options.pruning_depth      = spin("Static pruning depth") * ONE_PLY;
-  Options.lmr                = combo("Late move reductions", {{"All nodes", 0}, {"Non-PV nodes", 1}}, 2);
-  Options.lmr_criterion      = combo("Reduce based on", {{"Knowledge and history", 3}, {"Knowledge", 1}}, 2);
-  Options.futility_pruning   = combo("Futility pruning", {{"All nodes", 0}, {"Non-PV nodes", 1}}, 2);
+  Options.lmr                = combo("Late move reductions", { { "All nodes", 0 }, { "Non-PV nodes", 1 } }, 2);
+  Options.lmr_criterion      = combo("Reduce based on", { { "Knowledge and history", 3 }, { "Knowledge", 1 } }, 2);
+  Options.futility_pruning   = combo("Futility pruning", { { "All nodes", 0 }, { "Non-PV nodes", 1 } }, 2);
   Options.futility_margin[0] = spin("Futility margin 0") * MARGIN_SCALE / 100;
   Options.futility_margin[1] = spin("Futility margin 1") * MARGIN_SCALE / 100;
   Options.futility_margin[2] = spin("Futility margin 2") * MARGIN_SCALE / 100;
@@ -197,7 +193,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   int n = 0;
   for (; moves && moves[n] && n < MAX_ROOT_MOVES - 1; n++)
     RSI.search_moves[n] = moves[n];
-  RSI.search_moves[n] = MOVE_NULL;
+  RSI.search_moves[n]   = MOVE_NULL;
   const bool restricted = n > 0;
 
   // Step 2. The book answers at once (a restricted search never asks it).
@@ -224,8 +220,8 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
   if (time == 0 && inc == 0 && (depth_limit || node_limit || exact_time))
     inf = true;
   const time_budget_t budget = time_budget(time, inc, movestogo, Options.ponder);
-  RSI.max_time          = budget.max_time;
-  RSI.absolute_max_time = budget.absolute_max_time;
+  RSI.max_time               = budget.max_time;
+  RSI.absolute_max_time      = budget.absolute_max_time;
 
   // Step 4. The limits and the search's state in the search record.
   RSI.depth_limit         = depth_limit;
@@ -238,7 +234,7 @@ void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc
 
   // Step 5. A learned answer for an ordinary timed search.
   if (!inf && !ponder && !node_limit && !depth_limit && !exact_time && !restricted && Options.learning) {
-    move_t m, pm;
+    move_t    m, pm;
     const int allowed = int(std::clamp<int64_t>(RSI.absolute_max_time, INT_MIN, INT_MAX));
     if (get_learning_data_at_root(pos, allowed, &m, &pm)) {
       RSI.bestmove   = m;

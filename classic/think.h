@@ -22,9 +22,8 @@ void init_option_tables();
 // 0 when not given, the limits 0 when not given; moves is the "searchmoves"
 // list ended by 0 (empty: every move). The answer is left in RSI.bestmove and
 // RSI.pondermove. A "quit" read during the search ends the program.
-void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc, int64_t binc,
-           int movestogo, bool ponder, int depth_limit, uint64_t node_limit, int64_t exact_time,
-           const move_t* moves);
+void think(position_t* pos, bool inf, int64_t wtime, int64_t btime, int64_t winc, int64_t binc, int movestogo,
+           bool ponder, int depth_limit, uint64_t node_limit, int64_t exact_time, const move_t* moves);
 
 // The time budget of a search: what think derives from the clock of the side
 // to move. The budget never exceeds the time left minus a reserve. Clocks and

@@ -27,20 +27,20 @@ tt_bucket_t* Buckets = nullptr;
 uint64_t FailedBuckets = 0;
 
 struct alignas(64) write_count_line_t {
-  std::atomic<uint32_t> count{0};
+  std::atomic<uint32_t> count{ 0 };
 };
 write_count_line_t WriteCountLine;
 
 }  // namespace
 
-hashentry_t*          TT         = nullptr;
-uint64_t              TT_size    = 0;
-uint8_t               Generation = 0;
+hashentry_t*           TT         = nullptr;
+uint64_t               TT_size    = 0;
+uint8_t                Generation = 0;
 std::atomic<uint32_t>& HashWrites = WriteCountLine.count;
 
 uint64_t tt_bucket_count(int size_mb) {
   const uint64_t bytes = uint64_t(std::clamp(size_mb, TT_MIN_MB, TT_MAX_MB)) << 20;
-  uint64_t n = MIN_BUCKETS;
+  uint64_t       n     = MIN_BUCKETS;
   while (n * 2 * sizeof(tt_bucket_t) <= bytes)
     n *= 2;
   return n;
@@ -57,8 +57,8 @@ bool init_tt(int size_mb) {
       std::fprintf(stderr, "Cannot allocate a hash table of %llu MB\n", (unsigned long long)(n >> 14));
       return false;
     }
-    std::printf("info string Cannot allocate a hash table of %llu MB, keeping %llu MB\n",
-                (unsigned long long)(n >> 14), (unsigned long long)(TT_size >> 14));
+    std::printf("info string Cannot allocate a hash table of %llu MB, keeping %llu MB\n", (unsigned long long)(n >> 14),
+                (unsigned long long)(TT_size >> 14));
     std::fflush(stdout);
     return true;
   }
@@ -111,10 +111,10 @@ void store_tt(const position_t* pos, int value, int depth, move_t mv, int type, 
   int      victim = 0;
   uint64_t v      = bucket[0].value();
   for (int i = 1; i < 4; i++) {
-    const uint64_t e          = bucket[i].value();
-    const bool     cand_old   = tt_generation(v) != Generation;
-    const bool     entry_old  = tt_generation(e) != Generation;
-    const bool     shallower  = tt_depth(e) < tt_depth(v);
+    const uint64_t e         = bucket[i].value();
+    const bool     cand_old  = tt_generation(v) != Generation;
+    const bool     entry_old = tt_generation(e) != Generation;
+    const bool     shallower = tt_depth(e) < tt_depth(v);
     if ((!cand_old && (entry_old || shallower)) || (cand_old && entry_old && shallower)) {
       victim = i;
       v      = e;

@@ -8,8 +8,8 @@
 #include "position.h"
 
 // Bound types of an entry; exact is both bounds at once.
-constexpr int TT_LOWER = 1;   // the node failed high: the value is at least the score
-constexpr int TT_UPPER = 2;   // the node failed low: the value is at most the score
+constexpr int TT_LOWER = 1;  // the node failed high: the value is at least the score
+constexpr int TT_UPPER = 2;  // the node failed low: the value is at most the score
 constexpr int TT_EXACT = 3;
 
 // The "Hash" sizes the table accepts, in megabytes; init_tt clamps into them.
@@ -31,10 +31,10 @@ constexpr int TT_MAX_MB = 1024;
 // A wrong pairing only costs accuracy: a stored move is never played, it only
 // raises the ordering score of the generated move with the same low 17 bits.
 struct hashentry_t {
-  std::atomic<uint64_t> key_word{0};
-  std::atomic<uint64_t> value_word{0};
+  std::atomic<uint64_t> key_word{ 0 };
+  std::atomic<uint64_t> value_word{ 0 };
 
-  hashkey_t key  () const { return key_word.load(std::memory_order_relaxed); }
+  hashkey_t key() const { return key_word.load(std::memory_order_relaxed); }
   uint64_t  value() const { return value_word.load(std::memory_order_relaxed); }
 
   void write(hashkey_t k, uint32_t data, int score, int depth) {
@@ -45,13 +45,13 @@ struct hashentry_t {
 };
 
 // Fields of a value word.
-constexpr uint32_t tt_data      (uint64_t v) { return uint32_t(v); }
-constexpr move_t   tt_move      (uint64_t v) { return move_t(v & MOVE_ID); }
-constexpr int      tt_type      (uint64_t v) { return int(v >> 19) & 3; }
-constexpr int      tt_mate_threat(uint64_t v){ return int(v >> 21) & 1; }
+constexpr uint32_t tt_data(uint64_t v) { return uint32_t(v); }
+constexpr move_t   tt_move(uint64_t v) { return move_t(v & MOVE_ID); }
+constexpr int      tt_type(uint64_t v) { return int(v >> 19) & 3; }
+constexpr int      tt_mate_threat(uint64_t v) { return int(v >> 21) & 1; }
 constexpr int      tt_generation(uint64_t v) { return int(v >> 22) & 0x3FF; }
-constexpr int      tt_score     (uint64_t v) { return int16_t(uint16_t(v >> 32)); }
-constexpr int      tt_depth     (uint64_t v) { return int16_t(uint16_t(v >> 48)); }
+constexpr int      tt_score(uint64_t v) { return int16_t(uint16_t(v >> 32)); }
+constexpr int      tt_depth(uint64_t v) { return int16_t(uint16_t(v >> 48)); }
 
 constexpr uint32_t tt_pack_data(move_t m, int type, int mate_threat, int generation) {
   return uint32_t(m & MOVE_ID) | uint32_t(type) << 19 | uint32_t(mate_threat) << 21 | uint32_t(generation) << 22;
@@ -64,25 +64,25 @@ constexpr uint32_t tt_pack_data(move_t m, int type, int mate_threat, int generat
 // (keeping its move when the store brings none); otherwise the victim is the
 // shallowest entry of an earlier search when there is one, else the
 // shallowest entry of this search, the lowest index among equal depths.
-extern hashentry_t*          TT;          // TT_size x 4 entries
-extern uint64_t              TT_size;     // buckets, a power of two; 0 before init_tt
-extern uint8_t               Generation;  // of the current search, wraps at 256
+extern hashentry_t* TT;          // TT_size x 4 entries
+extern uint64_t     TT_size;     // buckets, a power of two; 0 before init_tt
+extern uint8_t      Generation;  // of the current search, wraps at 256
 // entries newly written since the search began; on a cache line of its own,
 // as every thread adds to it while the table's globals are read at every probe
 extern std::atomic<uint32_t>& HashWrites;
 
-uint64_t tt_bucket_count(int size_mb);    // the largest power of two of 64-byte buckets in size_mb (at least 512)
+uint64_t tt_bucket_count(int size_mb);  // the largest power of two of 64-byte buckets in size_mb (at least 512)
 
 // (Re)allocates the table for size_mb megabytes (clamped to TT_MIN_MB..TT_MAX_MB),
 // cleared. Nothing happens when the bucket count stays the same. When memory
 // cannot be had, one line says so and the old table stays; false only when
 // there is then no table at all (start-up, which ends the program with exit
 // code 1).
-bool init_tt     (int size_mb);
-void free_tt     ();
-void clear_tt    ();                      // every entry to zero
-void tt_new_search();                     // Generation + 1, HashWrites = 0
-int  hashfull    ();                      // estimated fill in per mille, 0 at the start of each search
+bool init_tt(int size_mb);
+void free_tt();
+void clear_tt();       // every entry to zero
+void tt_new_search();  // Generation + 1, HashWrites = 0
+int  hashfull();       // estimated fill in per mille, 0 at the start of each search
 
 // The entry of the bucket holding key, or nullptr.
 inline hashentry_t* tt_probe(hashkey_t key) {

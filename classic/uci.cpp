@@ -24,8 +24,8 @@ namespace {
 // FEN reading
 // ---------------------------------------------------------------------------
 
-constexpr int MAX_MEN   = 16;
-constexpr int MAX_PAWNS = 8;
+constexpr int MAX_MEN    = 16;
+constexpr int MAX_PAWNS  = 8;
 constexpr int MAX_RULE50 = 10000;  // any count above 100 is already a draw
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -50,15 +50,15 @@ int piece_from_letter(char c) {
   case 'r': return BR;
   case 'q': return BQ;
   case 'k': return BK;
-  default:  return 0;
+  default: return 0;
   }
 }
 
 // The board field, from a8 on; false for a character that does not fit, a
 // rank of more than eight squares, a ninth rank, or a text that ends early.
 bool read_board(position_t* pos, const char** text) {
-  const char* s = *text;
-  int rank = 7, file = 0;
+  const char* s    = *text;
+  int         rank = 7, file = 0;
   for (; !is_blank(*s); s++) {
     const char c = *s;
     if (c == '\0')
@@ -113,7 +113,7 @@ bool ep_square_is_usable(const position_t* pos, int ep) {
   const int side = pos->side;
   if (ep < 0 || PawnRank[side][ep] != 5 || pos->board(ep) != EMPTY || pos->board(ep + PawnPush[side]) != EMPTY)
     return false;
-  const int stepped = ep + PawnPush[side ^ 1];
+  const int stepped  = ep + PawnPush[side ^ 1];
   const int own_pawn = make_piece(side, PAWN);
   return pos->board(stepped) == make_piece(side ^ 1, PAWN)
       && (pos->board(stepped + 1) == own_pawn || pos->board(stepped - 1) == own_pawn);
@@ -129,7 +129,7 @@ void print_error() {
 // The FEN is read into a scratch position and copied over pos only when the
 // whole text is sound; the Chess960 starting files change only then too.
 bool set_position(position_t* pos, const char* fen) {
-  position_t p{};
+  position_t  p{};
   const char* s = fen;
 
   // Board and side to move.
@@ -138,13 +138,13 @@ bool set_position(position_t* pos, const char* fen) {
     print_error();
     return false;
   }
-  s = skip_blanks(s);
+  s               = skip_blanks(s);
   const char side = char(std::tolower(static_cast<unsigned char>(*s)));
   if (side != 'w' && side != 'b') {
     print_error();
     return false;
   }
-  p.side = side == 'w' ? WHITE : BLACK;
+  p.side  = side == 'w' ? WHITE : BLACK;
   p.xside = p.side ^ 1;
   // The side is its field's first letter: "white" and "black" read as "w"
   // and "b", and the rest of the word is not taken for castling letters.
@@ -163,23 +163,23 @@ bool set_position(position_t* pos, const char* fen) {
   // name the rook's file; the starting files are taken as files 0-7 whatever
   // square the king stands on, and castling itself checks that king and rook
   // are at home.
-  int ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
+  int       ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
   const int wk_file = file_of(king_square(&p, WHITE));
   const int bk_file = file_of(king_square(&p, BLACK));
-  p.castle_flags = 15;
+  p.castle_flags    = 15;
   for (; *s && !is_blank(*s); s++) {
     const char c = *s;
     if (c == 'K' || c == 'k') {
       p.castle_flags ^= c == 'K' ? 1 : 4;
-      ksq = 4;
+      ksq  = 4;
       krsq = 7;
     } else if (c == 'Q' || c == 'q') {
       p.castle_flags ^= c == 'Q' ? 2 : 8;
-      ksq = 4;
+      ksq  = 4;
       qrsq = 0;
     } else if (c >= 'A' && c <= 'H') {
       const int f = c - 'A';
-      ksq = wk_file;
+      ksq         = wk_file;
       if (f > wk_file) {
         p.castle_flags ^= 1;
         krsq = f;
@@ -189,7 +189,7 @@ bool set_position(position_t* pos, const char* fen) {
       }
     } else if (c >= 'a' && c <= 'h') {
       const int f = c - 'a';
-      ksq = wk_file;
+      ksq         = wk_file;
       if (f > bk_file) {
         p.castle_flags ^= 4;
         krsq = f;
@@ -205,7 +205,7 @@ bool set_position(position_t* pos, const char* fen) {
   if (*s) {
     if (*s != '-') {
       const int ep = parse_square(s);
-      p.ep_square = ep_square_is_usable(&p, ep) ? ep : 0;
+      p.ep_square  = ep_square_is_usable(&p, ep) ? ep : 0;
     }
     while (*s && !is_blank(*s))
       s++;
@@ -220,17 +220,17 @@ bool set_position(position_t* pos, const char* fen) {
   }
 
   // Sums, checkers and keys of the new position.
-  InitialKSQ = ksq;
+  InitialKSQ  = ksq;
   InitialKRSQ = krsq;
   InitialQRSQ = qrsq;
   p.last_move = MOVE_END;
   for (int c = WHITE; c <= BLACK; c++) {
     p.material[c] = compute_material(&p, c);
-    p.psq[c] = compute_psq(&p, c);
+    p.psq[c]      = compute_psq(&p, c);
   }
   p.check = find_checkers(&p, p.check_sqs);
   init_piece_counts(&p);
-  p.key = compute_hash_key(&p);
+  p.key  = compute_hash_key(&p);
   p.pkey = compute_phash_key(&p);
   p.gply = 0;
   assert(position_is_ok(&p));
@@ -252,16 +252,20 @@ move_t parse_move(const position_t* pos, const char* s) {
     return 0;
   int promotion = 0;
   switch (s[4]) {
-  case 'q': case 'Q': promotion = QUEEN;  break;
-  case 'r': case 'R': promotion = ROOK;   break;
-  case 'b': case 'B': promotion = BISHOP; break;
-  case 'n': case 'N': promotion = KNIGHT; break;
+  case 'q':
+  case 'Q': promotion = QUEEN; break;
+  case 'r':
+  case 'R': promotion = ROOK; break;
+  case 'b':
+  case 'B': promotion = BISHOP; break;
+  case 'n':
+  case 'N': promotion = KNIGHT; break;
   default: break;
   }
 
-  move_stack_t moves[MAX_MOVES];
-  move_stack_t* end = generate_moves(pos, moves);
-  const int base = pos->side * 0x70;
+  move_stack_t  moves[MAX_MOVES];
+  move_stack_t* end  = generate_moves(pos, moves);
+  const int     base = pos->side * 0x70;
   for (move_stack_t* ms = moves; ms < end; ms++) {
     const move_t m = ms->move;
     if (move_from(m) != from)
@@ -278,8 +282,8 @@ move_t parse_move(const position_t* pos, const char* s) {
 // The command loop
 // ---------------------------------------------------------------------------
 
-position_t RootPosition;
-const char StartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 0";
+position_t  RootPosition;
+const char  StartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 0";
 std::string Command;
 
 namespace {
@@ -291,18 +295,14 @@ const char* const EngineAuthor  = "the Tarnwick developers";
 constexpr size_t MOVE_TOKEN_SIZE   = 16;  // a "position" move: 15 characters are read
 constexpr size_t SEARCH_TOKEN_SIZE = 10;  // a "searchmoves" move: 9 characters
 
-bool starts_with(const char* text, const char* word) {
-  return win32_strncasecmp(text, word, std::strlen(word)) == 0;
-}
+bool starts_with(const char* text, const char* word) { return win32_strncasecmp(text, word, std::strlen(word)) == 0; }
 
 // The text behind a command word of n characters and one separator; the
 // separator is skipped only when there is one.
-const char* args_after(const char* line, size_t n) {
-  return line + n + (line[n] != '\0' ? 1 : 0);
-}
+const char* args_after(const char* line, size_t n) { return line + n + (line[n] != '\0' ? 1 : 0); }
 
 bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
-bool is_rank_digit (char c) { return c >= '1' && c <= '8'; }
+bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
 
 // The digits at s as a number; UINT64_MAX when it is larger.
 uint64_t read_digits(const char* s) {
@@ -319,9 +319,9 @@ uint64_t read_digits(const char* s) {
 // The number at the start of s (blanks skipped, then an optional minus sign),
 // held within lo..hi; 0 when no digit follows.
 int64_t read_signed(const char* s, int64_t lo, int64_t hi) {
-  s = skip_blanks(s);
-  const bool negative = *s == '-';
-  const uint64_t n = read_digits(negative ? s + 1 : s);
+  s                       = skip_blanks(s);
+  const bool     negative = *s == '-';
+  const uint64_t n        = read_digits(negative ? s + 1 : s);
   if (negative)
     return n >= uint64_t(-(lo + 1)) + 1 ? lo : -int64_t(n);
   return n >= uint64_t(hi) ? hi : int64_t(n);
@@ -340,9 +340,7 @@ int64_t keyword_signed(const char* args, const char* keyword, int64_t lo, int64_
   return value ? read_signed(value, lo, hi) : 0;
 }
 
-int keyword_int(const char* args, const char* keyword) {
-  return int(keyword_signed(args, keyword, INT_MIN, INT_MAX));
-}
+int keyword_int(const char* args, const char* keyword) { return int(keyword_signed(args, keyword, INT_MIN, INT_MAX)); }
 
 int64_t keyword_int64(const char* args, const char* keyword) {
   return keyword_signed(args, keyword, INT64_MIN, INT64_MAX);
@@ -412,7 +410,7 @@ void handle_position_command(const char* args) {
     return;
   s = skip_blanks(s + 5);
   while (*s) {
-    char token[MOVE_TOKEN_SIZE];
+    char   token[MOVE_TOKEN_SIZE];
     size_t n = 0;
     for (; *s && !is_blank(*s); s++)
       if (n + 1 < sizeof token)
@@ -432,9 +430,9 @@ void handle_position_command(const char* args) {
 
 void parse_move_list(const char* s, move_t* list) {
   int n = 0;
-  s = skip_blanks(s);
+  s     = skip_blanks(s);
   while (*s && n < MAX_SEARCH_MOVES) {
-    char token[SEARCH_TOKEN_SIZE];
+    char   token[SEARCH_TOKEN_SIZE];
     size_t length = 0;
     for (; *s && !is_blank(*s) && length + 1 < sizeof token; s++)
       token[length++] = *s;
@@ -443,25 +441,25 @@ void parse_move_list(const char* s, move_t* list) {
         || !is_rank_digit(token[3]))
       break;
     list[n++] = parse_move(&RootPosition, token);
-    s = skip_blanks(s);
+    s         = skip_blanks(s);
   }
   list[n] = 0;
 }
 
 void parse_go_command(const char* args, go_command_t* go) {
-  *go           = go_command_t{};
-  go->infinite  = std::strstr(args, "infinite") != nullptr;
-  go->ponder    = std::strstr(args, "ponder") != nullptr;
-  go->wtime     = keyword_int64(args, "wtime");
-  go->btime     = keyword_int64(args, "btime");
-  go->winc      = keyword_int64(args, "winc");
-  go->binc      = keyword_int64(args, "binc");
-  go->movestogo = keyword_int(args, "movestogo");
-  go->depth     = keyword_int(args, "depth");
+  *go               = go_command_t{};
+  go->infinite      = std::strstr(args, "infinite") != nullptr;
+  go->ponder        = std::strstr(args, "ponder") != nullptr;
+  go->wtime         = keyword_int64(args, "wtime");
+  go->btime         = keyword_int64(args, "btime");
+  go->winc          = keyword_int64(args, "winc");
+  go->binc          = keyword_int64(args, "binc");
+  go->movestogo     = keyword_int(args, "movestogo");
+  go->depth         = keyword_int(args, "depth");
   const char* nodes = keyword_value(args, "nodes");
-  go->nodes     = nodes ? read_digits(skip_blanks(nodes)) : 0;
-  go->mate      = keyword_int(args, "mate");
-  go->movetime  = keyword_int64(args, "movetime");
+  go->nodes         = nodes ? read_digits(skip_blanks(nodes)) : 0;
+  go->mate          = keyword_int(args, "mate");
+  go->movetime      = keyword_int64(args, "movetime");
   const char* moves = std::strstr(args, "searchmoves");
   if (moves)
     parse_move_list(args_after(moves, 11), go->search_moves);
@@ -470,8 +468,8 @@ void parse_go_command(const char* args, go_command_t* go) {
 void handle_go_command(const char* args) {
   go_command_t go;
   parse_go_command(args, &go);
-  think(&RootPosition, go.infinite, go.wtime, go.btime, go.winc, go.binc, go.movestogo, go.ponder, go.depth,
-        go.nodes, go.movetime, go.search_moves);
+  think(&RootPosition, go.infinite, go.wtime, go.btime, go.winc, go.binc, go.movestogo, go.ponder, go.depth, go.nodes,
+        go.movetime, go.search_moves);
 
   line_buffer_t line;
   line_start(&line);
@@ -497,7 +495,7 @@ void handle_setoption_command(const char* args) {
     push_button(name);
     return;
   }
-  const size_t at = size_t(value - name);
+  const size_t at           = size_t(value - name);
   name[at > 0 ? at - 1 : 0] = '\0';
   set_option_value(name, args_after(args + at, 5));
   // A table an option sizes is made now, before the next "isready" is

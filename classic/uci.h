@@ -20,24 +20,24 @@ extern std::string Command;
 // word (any letter case; a line that begins with a command word counts as
 // that command).  The end of input acts as "quit".
 [[noreturn]] void uci_main_loop();
-void wait_for_command        ();
-void dispatch_command        (const char* line);
-void handle_uci_command      ();
-void handle_position_command (const char* args);
-void handle_go_command       (const char* args);
-void handle_setoption_command(const char* args);
+void              wait_for_command();
+void              dispatch_command(const char* line);
+void              handle_uci_command();
+void              handle_position_command(const char* args);
+void              handle_go_command(const char* args);
+void              handle_setoption_command(const char* args);
 
 // Sets pos from a FEN text.  A FEN that fails its checks prints "Error!",
 // leaves pos as it was and returns false.
 bool   set_position(position_t* pos, const char* fen);
 int    parse_square(const char* s);                       // 0x88 square, or -1
-move_t parse_move  (const position_t* pos, const char* s); // the move s names in pos, or 0
+move_t parse_move(const position_t* pos, const char* s);  // the move s names in pos, or 0
 
 // The "searchmoves" of "go": moves of RootPosition into list, ended by 0.  A
 // well-formed token that names no move stores 0, which ends the list for its
 // reader; a malformed token ends the list.
 constexpr int MAX_SEARCH_MOVES = 511;
-void parse_move_list(const char* s, move_t* list);  // list holds MAX_SEARCH_MOVES + 1
+void          parse_move_list(const char* s, move_t* list);  // list holds MAX_SEARCH_MOVES + 1
 
 // The arguments of "go": each keyword is looked for anywhere in the text and
 // the number after it and one separator is read (0 without one; a number
@@ -49,7 +49,7 @@ struct go_command_t {
   int      movestogo;
   int      depth;
   uint64_t nodes;
-  int      mate;   // read, not used
+  int      mate;  // read, not used
   int64_t  movetime;
   move_t   search_moves[MAX_SEARCH_MOVES + 1];
 };

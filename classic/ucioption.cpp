@@ -12,7 +12,7 @@ int          NumberOfUCIOptions = 0;
 
 namespace {
 
-const char* const TypeNames[] = {"spin", "combo", "check", "string", "button"};
+const char* const TypeNames[] = { "spin", "combo", "check", "string", "button" };
 
 const char* const EngineAbout = "Tarnwick 1.2.1, a UCI chess engine by the Tarnwick developers";
 
@@ -54,27 +54,30 @@ bool define_uci_option(const char* name, const char* default_value, int type, in
 // The first option that does not fit ends the definitions.
 bool define_uci_options() {
   bool ok = true;
-  ok = ok && define_uci_option("Hash", "32", UCI_SPIN, 4, 1024);
-  ok = ok && define_uci_option("Aggressiveness", "130", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Cowardice", "100", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Passed pawns (middle game)", "100", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Passed pawns (endgame)", "140", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Pawn structure (middle game)", "150", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Pawn structure (endgame)", "150", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Mobility (middle game)", "160", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Mobility (endgame)", "150", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Space", "100", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Development", "130", UCI_SPIN, 0, 300);
-  ok = ok && define_uci_option("Static evaluation cache", "true", UCI_CHECK, 0, 0);
-  ok = ok && define_uci_option("Static evaluation cache size", "4", UCI_SPIN, 1, 128);
-  ok = ok && define_uci_option("Static null move pruning", "true", UCI_CHECK, 0, 0);
-  ok = ok && define_uci_option("Static pruning depth", "3", UCI_SPIN, 1, 6);
-  ok = ok && define_uci_option("Null move reduction factor (middle game)", "3", UCI_SPIN, 1, 3);
-  ok = ok && define_uci_option("Null move reduction factor (endgame)", "2", UCI_SPIN, 1, 3);
-  ok = ok && define_uci_option("Late move reductions", "All nodes", UCI_COMBO, 0, 3, {"All nodes", "Non-PV nodes", "Off"});
-  ok = ok && define_uci_option("Reduce based on", "Knowledge and history", UCI_COMBO, 0, 3,
-                              {"Knowledge", "History", "Knowledge and history"});
-  ok = ok && define_uci_option("Futility pruning", "Non-PV nodes", UCI_COMBO, 0, 3, {"All nodes", "Non-PV nodes", "Off"});
+  ok      = ok && define_uci_option("Hash", "32", UCI_SPIN, 4, 1024);
+  ok      = ok && define_uci_option("Aggressiveness", "130", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Cowardice", "100", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Passed pawns (middle game)", "100", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Passed pawns (endgame)", "140", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Pawn structure (middle game)", "150", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Pawn structure (endgame)", "150", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Mobility (middle game)", "160", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Mobility (endgame)", "150", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Space", "100", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Development", "130", UCI_SPIN, 0, 300);
+  ok      = ok && define_uci_option("Static evaluation cache", "true", UCI_CHECK, 0, 0);
+  ok      = ok && define_uci_option("Static evaluation cache size", "4", UCI_SPIN, 1, 128);
+  ok      = ok && define_uci_option("Static null move pruning", "true", UCI_CHECK, 0, 0);
+  ok      = ok && define_uci_option("Static pruning depth", "3", UCI_SPIN, 1, 6);
+  ok      = ok && define_uci_option("Null move reduction factor (middle game)", "3", UCI_SPIN, 1, 3);
+  ok      = ok && define_uci_option("Null move reduction factor (endgame)", "2", UCI_SPIN, 1, 3);
+  ok      = ok
+    && define_uci_option("Late move reductions", "All nodes", UCI_COMBO, 0, 3, { "All nodes", "Non-PV nodes", "Off" });
+  ok = ok
+    && define_uci_option("Reduce based on", "Knowledge and history", UCI_COMBO, 0, 3,
+                         { "Knowledge", "History", "Knowledge and history" });
+  ok = ok
+    && define_uci_option("Futility pruning", "Non-PV nodes", UCI_COMBO, 0, 3, { "All nodes", "Non-PV nodes", "Off" });
   ok = ok && define_uci_option("Futility margin 0", "100", UCI_SPIN, 0, 1000);
   ok = ok && define_uci_option("Futility margin 1", "150", UCI_SPIN, 0, 1000);
   ok = ok && define_uci_option("Futility margin 2", "300", UCI_SPIN, 0, 1000);
@@ -106,7 +109,7 @@ bool define_uci_options() {
 void print_uci_options() {
   for (int i = 0; i < NumberOfUCIOptions; i++) {
     const uci_option_t* o = &UCIOptions[i];
-    line_buffer_t line;
+    line_buffer_t       line;
     line_start(&line);
     line_append(&line, "option name %s type %s ", o->name, TypeNames[o->type]);
     if (o->type != UCI_BUTTON)

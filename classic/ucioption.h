@@ -9,19 +9,19 @@
 
 enum uci_option_type_t { UCI_SPIN, UCI_COMBO, UCI_CHECK, UCI_STRING, UCI_BUTTON };
 
-constexpr int    MAX_UCI_OPTIONS    = 128;
-constexpr size_t OPTION_NAME_SIZE   = 64;   // texts hold one byte less
-constexpr size_t OPTION_VALUE_SIZE  = 128;
-constexpr int    MAX_COMBO_VARS     = 15;
-constexpr size_t COMBO_VAR_SIZE     = 32;
+constexpr int    MAX_UCI_OPTIONS   = 128;
+constexpr size_t OPTION_NAME_SIZE  = 64;  // texts hold one byte less
+constexpr size_t OPTION_VALUE_SIZE = 128;
+constexpr int    MAX_COMBO_VARS    = 15;
+constexpr size_t COMBO_VAR_SIZE    = 32;
 
 struct uci_option_t {
   char name[OPTION_NAME_SIZE];
   char default_value[OPTION_VALUE_SIZE];
   char value[OPTION_VALUE_SIZE];
-  int  type;   // uci_option_type_t
-  int  min;    // spin: lower bound
-  int  max;    // spin: upper bound; combo: number of choices
+  int  type;                                            // uci_option_type_t
+  int  min;                                             // spin: lower bound
+  int  max;                                             // spin: upper bound; combo: number of choices
   char combo_vars[MAX_COMBO_VARS + 1][COMBO_VAR_SIZE];  // ended by an empty text
 };
 
@@ -32,10 +32,10 @@ extern int          NumberOfUCIOptions;
 // the bitbase); printed by "uci" in the order of definition.  An option
 // beyond the table's size is refused with one line ("Too many UCI options"),
 // and false; start-up then ends the program.
-bool define_uci_option (const char* name, const char* default_value, int type, int min, int max,
-                        std::initializer_list<const char*> combo_vars = {});
+bool define_uci_option(const char* name, const char* default_value, int type, int min, int max,
+                       std::initializer_list<const char*> combo_vars = {});
 bool define_uci_options();
-void print_uci_options ();
+void print_uci_options();
 
 // Lookup by the exact name (byte for byte).  A name no option carries reads
 // as 0, false or the empty text; setting or pushing it changes nothing.
@@ -47,10 +47,10 @@ void print_uci_options ();
 //   push_button:           the name up to its first line feed; the value
 //                          becomes "true".
 //   button_was_pushed:     true once per push: the value goes back to "false".
-uci_option_t* option_by_name         (const char* name);
+uci_option_t* option_by_name(const char* name);
 void          get_option_value_string(const char* name, char* buffer, size_t size);
-int           get_option_value_int   (const char* name);
-bool          get_option_value_bool  (const char* name);
-void          set_option_value       (const char* name, const char* value);
-void          push_button            (const char* name);
-bool          button_was_pushed      (const char* name);
+int           get_option_value_int(const char* name);
+bool          get_option_value_bool(const char* name);
+void          set_option_value(const char* name, const char* value);
+void          push_button(const char* name);
+bool          button_was_pushed(const char* name);

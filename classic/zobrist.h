@@ -13,4 +13,4 @@ extern hashkey_t ZobEP[64];        // by sq64(ep_square); entry 0 (no square) is
 extern hashkey_t ZobCastle[16];    // by the whole castle_flags value
 extern hashkey_t ZobColour;        // in the key when Black is to move
 
-void init_zobrist();               // right after init_mersenne, before any other draw
+void init_zobrist();  // right after init_mersenne, before any other draw

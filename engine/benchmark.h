@@ -11,5 +11,4 @@ void benchmark(const std::string& ttSize, const std::string& numThreads);
 
 // The same run with another move time per position and only the first
 // `positions` positions; tests use it to keep a run short.
-void benchmark(const std::string& ttSize, const std::string& numThreads,
-               int moveTime, int positions);
+void benchmark(const std::string& ttSize, const std::string& numThreads, int moveTime, int positions);

@@ -13,4 +13,4 @@
 constexpr int KPKIndexCount   = 24 * 8192;
 constexpr int KPKBitbaseBytes = KPKIndexCount / 8;
 
-void generate_kpk_bitbase(std::uint8_t* bitbase);   // writes KPKBitbaseBytes bytes
+void generate_kpk_bitbase(std::uint8_t* bitbase);  // writes KPKBitbaseBytes bytes

@@ -130,13 +130,15 @@ constexpr int Steps[16][9] = {
 // 0x88 steps of the signed directions E, W, N, S, NE, SW, NW, SE.
 constexpr int Steps0x88[8] = { 1, -1, 16, -16, 17, -17, 15, -15 };
 
-struct SliderDirection { int df, dr; };
+struct SliderDirection {
+  int df, dr;
+};
 constexpr SliderDirection RookDirections[4]   = { { 0, 1 }, { 0, -1 }, { 1, 0 }, { -1, 0 } };
 constexpr SliderDirection BishopDirections[4] = { { 1, 1 }, { -1, 1 }, { 1, -1 }, { -1, -1 } };
 
 void init_masks() {
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
-    SetMaskBB[s] = 1ULL << s;
+    SetMaskBB[s]   = 1ULL << s;
     ClearMaskBB[s] = ~SetMaskBB[s];
   }
   for (Color c = WHITE; c <= BLACK; ++c)
@@ -217,12 +219,12 @@ Bitboard sliding_mask(Square s, const SliderDirection dirs[4]) {
 // Fills one slider's tables: square blocks follow each other from a1, and
 // slot k of a block holds the attacks for the k-th subset of the mask hashed
 // through the square's multipliers.
-void init_sliding_attacks(Bitboard attacks[], int attackIndex[], Bitboard mask[],
-                          const int shift[], const uint32_t mult[][2], const SliderDirection dirs[4]) {
+void init_sliding_attacks(Bitboard attacks[], int attackIndex[], Bitboard mask[], const int shift[],
+                          const uint32_t mult[][2], const SliderDirection dirs[4]) {
   int offset = 0;
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
     attackIndex[s] = offset;
-    mask[s] = sliding_mask(s, dirs);
+    mask[s]        = sliding_mask(s, dirs);
     assert(count_1s(mask[s]) == 32 - shift[s]);
 
     int n = 1 << (32 - shift[s]);
@@ -233,8 +235,7 @@ void init_sliding_attacks(Bitboard attacks[], int attackIndex[], Bitboard mask[]
         if (k & (1 << j))
           occupied |= SetMaskBB[sq];
       }
-      attacks[offset + sliding_index(occupied, mask[s], mult[s], shift[s])] =
-          sliding_attacks(s, occupied, dirs);
+      attacks[offset + sliding_index(occupied, mask[s], mult[s], shift[s])] = sliding_attacks(s, occupied, dirs);
     }
     offset += n;
   }

@@ -97,14 +97,14 @@ inline constexpr Bitboard SquaresByColorBB[2] = { 0xAA55AA55AA55AA55ULL, 0x55AA5
 extern Bitboard SetMaskBB[64];
 extern Bitboard ClearMaskBB[64];
 
-extern Bitboard PassedPawnMask[2][64];    // own and adjacent files, ahead of the pawn
-extern Bitboard OutpostMask[2][64];       // adjacent files only, ahead of the square
+extern Bitboard PassedPawnMask[2][64];  // own and adjacent files, ahead of the pawn
+extern Bitboard OutpostMask[2][64];     // adjacent files only, ahead of the square
 
-extern Bitboard RayBB[64][8];             // [s][SignedDirection]: s exclusive to the edge
-extern Bitboard StepAttackBB[16][64];     // [Piece][s]: one-step targets (pawns: captures)
-extern Bitboard BetweenBB[64][64];        // strictly between two squares on a line
+extern Bitboard RayBB[64][8];          // [s][SignedDirection]: s exclusive to the edge
+extern Bitboard StepAttackBB[16][64];  // [Piece][s]: one-step targets (pawns: captures)
+extern Bitboard BetweenBB[64][64];     // strictly between two squares on a line
 
-extern Bitboard RMask[64], BMask[64];     // relevant occupancy: rays without their edge square
+extern Bitboard RMask[64], BMask[64];  // relevant occupancy: rays without their edge square
 extern int      RAttackIndex[64], BAttackIndex[64];
 extern Bitboard RAttacks[102400];
 extern Bitboard BAttacks[5248];
@@ -116,32 +116,40 @@ extern Bitboard QueenPseudoAttacks[64];
 // Per-square hash multipliers { low half, high half } and shifts
 // (32 - squares in the mask), a1 first.
 extern const uint32_t RMult[64][2], BMult[64][2];
-extern const int      RShift[64],   BShift[64];
+extern const int      RShift[64], BShift[64];
 
-void init_bitboards();                    // after init_direction_table()
+void init_bitboards();  // after init_direction_table()
 
 // ---- Small helpers -----------------------------------------------------------
 
-inline Bitboard set_mask_bb  (Square s)              { assert(square_is_ok(s)); return SetMaskBB[s]; }
-inline Bitboard clear_mask_bb(Square s)              { assert(square_is_ok(s)); return ClearMaskBB[s]; }
-inline bool     bit_is_set   (Bitboard b, Square s)  { return (b & set_mask_bb(s)) != 0; }
-inline void     set_bit      (Bitboard* b, Square s) { *b |= set_mask_bb(s); }
-inline void     clear_bit    (Bitboard* b, Square s) { *b &= clear_mask_bb(s); }
+inline Bitboard set_mask_bb(Square s) {
+  assert(square_is_ok(s));
+  return SetMaskBB[s];
+}
+inline Bitboard clear_mask_bb(Square s) {
+  assert(square_is_ok(s));
+  return ClearMaskBB[s];
+}
+inline bool bit_is_set(Bitboard b, Square s) { return (b & set_mask_bb(s)) != 0; }
+inline void set_bit(Bitboard* b, Square s) { *b |= set_mask_bb(s); }
+inline void clear_bit(Bitboard* b, Square s) { *b &= clear_mask_bb(s); }
 
-constexpr Bitboard rank_bb            (Rank r)            { return RankBB[r]; }
-constexpr Bitboard file_bb            (File f)            { return FileBB[f]; }
-constexpr Bitboard relative_rank_bb   (Color c, Rank r)   { return RelativeRankBB[c][r]; }
-constexpr Bitboard in_front_bb        (Color c, Square s) { return InFrontBB[c][square_rank(s)]; }
-constexpr Bitboard squares_in_front_of(Color c, Square s) { return InFrontBB[c][square_rank(s)] & FileBB[square_file(s)]; }
+constexpr Bitboard rank_bb(Rank r) { return RankBB[r]; }
+constexpr Bitboard file_bb(File f) { return FileBB[f]; }
+constexpr Bitboard relative_rank_bb(Color c, Rank r) { return RelativeRankBB[c][r]; }
+constexpr Bitboard in_front_bb(Color c, Square s) { return InFrontBB[c][square_rank(s)]; }
+constexpr Bitboard squares_in_front_of(Color c, Square s) {
+  return InFrontBB[c][square_rank(s)] & FileBB[square_file(s)];
+}
 
-inline Bitboard passed_pawn_mask(Color c, Square s)          { return PassedPawnMask[c][s]; }
-inline Bitboard ray_bb          (Square s, SignedDirection d) { return RayBB[s][d]; }
-inline Bitboard squares_between (Square s1, Square s2)        { return BetweenBB[s1][s2]; }
+inline Bitboard passed_pawn_mask(Color c, Square s) { return PassedPawnMask[c][s]; }
+inline Bitboard ray_bb(Square s, SignedDirection d) { return RayBB[s][d]; }
+inline Bitboard squares_between(Square s1, Square s2) { return BetweenBB[s1][s2]; }
 
 // Slider attacks from s for the occupancy `occupied`.  Each ray includes the
 // first occupied square, whatever its colour.
 inline unsigned sliding_index(Bitboard occupied, Bitboard mask, const uint32_t mult[2], int shift) {
-  Bitboard b = occupied & mask;
+  Bitboard b  = occupied & mask;
   uint32_t lo = uint32_t(b), hi = uint32_t(b >> 32);
   return (lo * mult[0] ^ hi * mult[1]) >> shift;
 }
@@ -162,5 +170,5 @@ inline Square pop_1st_bit(Bitboard* b) {
   return s;
 }
 
-inline int count_1s       (Bitboard b) { return std::popcount(b); }
-inline int count_1s_max_15(Bitboard b) { return std::popcount(b); }   // for sets known to hold <= 15 squares
+inline int count_1s(Bitboard b) { return std::popcount(b); }
+inline int count_1s_max_15(Bitboard b) { return std::popcount(b); }  // for sets known to hold <= 15 squares

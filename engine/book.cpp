@@ -237,9 +237,9 @@ constexpr uint64_t Random64[781] = {
 };
 // clang-format on
 
-constexpr int RandomCastle = 768;
+constexpr int RandomCastle    = 768;
 constexpr int RandomEnPassant = 772;
-constexpr int RandomTurn = 780;
+constexpr int RandomTurn      = 780;
 
 // Piece code to PolyGlot piece index (before the XOR 1 that turns it into
 // the table's piece kind); codes that name no piece map to 0 and never
@@ -252,16 +252,18 @@ constexpr int PieceTo12[17] = {
 };
 // clang-format on
 
-Key book_piece_key(Piece p, Square s) {
-  return Random64[64 * (PieceTo12[p] ^ 1) + s];
-}
+Key book_piece_key(Piece p, Square s) { return Random64[64 * (PieceTo12[p] ^ 1) + s]; }
 
 Key book_castle_key(const Position& pos) {
   Key k = 0;
-  if (pos.can_castle_kingside(WHITE)) k ^= Random64[RandomCastle + 0];
-  if (pos.can_castle_queenside(WHITE)) k ^= Random64[RandomCastle + 1];
-  if (pos.can_castle_kingside(BLACK)) k ^= Random64[RandomCastle + 2];
-  if (pos.can_castle_queenside(BLACK)) k ^= Random64[RandomCastle + 3];
+  if (pos.can_castle_kingside(WHITE))
+    k ^= Random64[RandomCastle + 0];
+  if (pos.can_castle_queenside(WHITE))
+    k ^= Random64[RandomCastle + 1];
+  if (pos.can_castle_kingside(BLACK))
+    k ^= Random64[RandomCastle + 2];
+  if (pos.can_castle_queenside(BLACK))
+    k ^= Random64[RandomCastle + 3];
   return k;
 }
 
@@ -272,9 +274,7 @@ Key book_ep_key(const Position& pos) {
   return ep == SQ_NONE ? 0 : Random64[RandomEnPassant + square_file(ep)];
 }
 
-Key book_color_key(const Position& pos) {
-  return pos.side_to_move() == WHITE ? Random64[RandomTurn] : 0;
-}
+Key book_color_key(const Position& pos) { return pos.side_to_move() == WHITE ? Random64[RandomTurn] : 0; }
 
 uint64_t read_big_endian(const unsigned char* bytes, int n) {
   uint64_t value = 0;
@@ -288,10 +288,11 @@ uint64_t read_big_endian(const unsigned char* bytes, int n) {
 // drawn while the sum is 0, and the 64-bit sum cannot wrap to 0.
 uint16_t choose_weighted(const std::vector<BookEntry>& records) {
   uint16_t candidate = 0;
-  uint64_t sum = 0;
+  uint64_t sum       = 0;
   for (const BookEntry& e : records) {
     sum += e.weight;
-    if (sum > 0 && genrand_int32() % sum < e.weight) candidate = e.move;
+    if (sum > 0 && genrand_int32() % sum < e.weight)
+      candidate = e.move;
   }
   return candidate;
 }
@@ -300,13 +301,14 @@ uint16_t choose_weighted(const std::vector<BookEntry>& records) {
 // promotion code never matches and castling matches as king takes rook.
 Move match_legal_move(const Position& pos, uint16_t bookMove) {
   MoveStack moves[256];
-  int n = generate_legal_moves(pos, moves);
+  int       n = generate_legal_moves(pos, moves);
   for (int i = 0; i < n; i++)
-    if ((int(moves[i].move) & 0xFFF) == bookMove) return moves[i].move;
+    if ((int(moves[i].move) & 0xFFF) == bookMove)
+      return moves[i].move;
   return MOVE_NONE;
 }
 
-} // namespace
+}  // namespace
 
 Book::Book() : fileName(), bookFile(-1), bookSize(0) {}
 
@@ -316,8 +318,9 @@ Book::Book() : fileName(), bookFile(-1), bookSize(0) {}
 void Book::open(const std::string& name) {
   close();
   fileName = name;
-  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  int fd   = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return;
 
   struct stat st;
   if (fstat(fd, &st) != 0) {
@@ -333,49 +336,52 @@ void Book::open(const std::string& name) {
 }
 
 void Book::close() {
-  if (bookFile < 0) return;
-  int fd = bookFile;
+  if (bookFile < 0)
+    return;
+  int fd   = bookFile;
   bookFile = -1;
   bookSize = 0;
-  if (::close(fd) != 0 && errno != EINTR) fatal("Failed to close book file");
+  if (::close(fd) != 0 && errno != EINTR)
+    fatal("Failed to close book file");
 }
 
-bool Book::is_open() const {
-  return bookFile >= 0 && bookSize != 0;
-}
+bool Book::is_open() const { return bookFile >= 0 && bookSize != 0; }
 
-std::string Book::file_name() const {
-  return is_open() ? fileName : std::string();
-}
+std::string Book::file_name() const { return is_open() ? fileName : std::string(); }
 
 // Reads one whole record. The file's length was taken at open, so a read
 // that comes up short means the file changed under us: the book can no
 // longer be trusted and the program ends.
 void Book::read_entry(BookEntry& e, uint64_t index) const {
   unsigned char bytes[BookEntrySize];
-  size_t got = 0;
+  size_t        got = 0;
   while (got < BookEntrySize) {
     ssize_t r = pread(bookFile, bytes + got, BookEntrySize - got, off_t(index * BookEntrySize + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && got == 0) fatal("Failed to read book entry at index " + std::to_string(index));
-    if (r <= 0) break;
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r < 0 && got == 0)
+      fatal("Failed to read book entry at index " + std::to_string(index));
+    if (r <= 0)
+      break;
     got += size_t(r);
   }
-  if (got < 8) fatal("Failed to read 8 bytes from book file");
-  if (got < BookEntrySize) fatal("Failed to read 2 bytes from book file");
+  if (got < 8)
+    fatal("Failed to read 8 bytes from book file");
+  if (got < BookEntrySize)
+    fatal("Failed to read 2 bytes from book file");
 
-  e.key = read_big_endian(bytes, 8);
-  e.move = uint16_t(read_big_endian(bytes + 8, 2));
-  e.weight = uint16_t(read_big_endian(bytes + 10, 2));
+  e.key       = read_big_endian(bytes, 8);
+  e.move      = uint16_t(read_big_endian(bytes + 8, 2));
+  e.weight    = uint16_t(read_big_endian(bytes + 10, 2));
   e.learnHigh = uint16_t(read_big_endian(bytes + 12, 2));
-  e.learnLow = uint16_t(read_big_endian(bytes + 14, 2));
+  e.learnLow  = uint16_t(read_big_endian(bytes + 14, 2));
 }
 
 // Binary search for the first record of key: index, or bookSize when the
 // key is absent. Assumes an open book.
 uint64_t Book::find_key(Key key) const {
   BookEntry e;
-  uint64_t lo = 0, hi = bookSize - 1;
+  uint64_t  lo = 0, hi = bookSize - 1;
   while (lo < hi) {
     uint64_t mid = lo + (hi - lo) / 2;
     read_entry(e, mid);
@@ -390,18 +396,21 @@ uint64_t Book::find_key(Key key) const {
 
 std::vector<BookEntry> Book::entries(Key key) const {
   std::vector<BookEntry> result;
-  if (!is_open()) return result;
+  if (!is_open())
+    return result;
   BookEntry e;
   for (uint64_t i = find_key(key); i < bookSize; i++) {
     read_entry(e, i);
-    if (e.key != key) break;
+    if (e.key != key)
+      break;
     result.push_back(e);
   }
   return result;
 }
 
 Move Book::get_move(const Position& pos) const {
-  if (!is_open()) return MOVE_NONE;
+  if (!is_open())
+    return MOVE_NONE;
   uint16_t candidate = choose_weighted(entries(book_key(pos)));
   return candidate ? match_legal_move(pos, candidate) : MOVE_NONE;
 }
@@ -410,7 +419,8 @@ Key book_key(const Position& pos) {
   Key k = 0;
   for (Square s = SQ_A1; s <= SQ_H8; s++) {
     Piece p = pos.piece_on(s);
-    if (p != EMPTY && p != NO_PIECE) k ^= book_piece_key(p, s);
+    if (p != EMPTY && p != NO_PIECE)
+      k ^= book_piece_key(p, s);
   }
   return k ^ book_castle_key(pos) ^ book_ep_key(pos) ^ book_color_key(pos);
 }

@@ -27,26 +27,26 @@ struct BookEntry {
 class Book {
 public:
   Book();
-  Book(const Book&) = delete;
+  Book(const Book&)            = delete;
   Book& operator=(const Book&) = delete;
 
-  void        open     (const std::string& name);
-  void        close    ();
-  bool        is_open  () const;
+  void        open(const std::string& name);
+  void        close();
+  bool        is_open() const;
   std::string file_name() const;
-  Move        get_move (const Position& pos) const;
+  Move        get_move(const Position& pos) const;
 
   // All records of `key` in file order; empty when the book is closed or
   // the key is absent.
   std::vector<BookEntry> entries(Key key) const;
 
 private:
-  uint64_t find_key  (Key key) const;
+  uint64_t find_key(Key key) const;
   void     read_entry(BookEntry& e, uint64_t index) const;
 
   std::string fileName;
-  int         bookFile;   // file descriptor, -1 when none
-  uint64_t    bookSize;   // number of whole records in the file
+  int         bookFile;  // file descriptor, -1 when none
+  uint64_t    bookSize;  // number of whole records in the file
 };
 
 extern Book OpeningBook;

@@ -9,7 +9,7 @@ void init_direction_table() {
   for (Square s1 = SQ_A1; s1 <= SQ_H8; ++s1)
     for (Square s2 = SQ_A1; s2 <= SQ_H8; ++s2) {
       SignedDirectionTable[s1][s2] = SIGNED_DIR_NONE;
-      DirectionTable[s1][s2] = DIR_NONE;
+      DirectionTable[s1][s2]       = DIR_NONE;
       if (s1 == s2)
         continue;
 
@@ -24,7 +24,7 @@ void init_direction_table() {
           s = next;
           if (s == s2) {
             SignedDirectionTable[s1][s2] = uint8_t(d);
-            DirectionTable[s1][s2] = uint8_t(d / 2);
+            DirectionTable[s1][s2]       = uint8_t(d / 2);
             break;
           }
         }

@@ -16,8 +16,7 @@
 
 class EndgameEvaluationFunction {
 public:
-  constexpr explicit EndgameEvaluationFunction(Color c)
-    : strongerSide(c), weakerSide(Color(c ^ 1)) {}
+  constexpr explicit EndgameEvaluationFunction(Color c) : strongerSide(c), weakerSide(Color(c ^ 1)) {}
   virtual ~EndgameEvaluationFunction() = default;
 
   // The value of pos from the side to move's point of view.  Only called for
@@ -30,8 +29,7 @@ protected:
 
 class ScalingFunction {
 public:
-  constexpr explicit ScalingFunction(Color c)
-    : strongerSide(c), weakerSide(Color(c ^ 1)) {}
+  constexpr explicit ScalingFunction(Color c) : strongerSide(c), weakerSide(Color(c ^ 1)) {}
   virtual ~ScalingFunction() = default;
 
   // The factor (in 64ths) for the stronger side's endgame score, or
@@ -178,32 +176,32 @@ public:
 // The function objects, named after the material they serve (stronger side
 // first: evaluate_kbnk has White, evaluate_kkbn Black as the stronger side).
 
-extern const KXKEvaluationFunction   evaluate_kxk,   evaluate_kkx;
-extern const KBNKEvaluationFunction  evaluate_kbnk,  evaluate_kkbn;
-extern const KPKEvaluationFunction   evaluate_kpk,   evaluate_kkp;
-extern const KRKPEvaluationFunction  evaluate_krkp,  evaluate_kpkr;
-extern const KRKBEvaluationFunction  evaluate_krkb,  evaluate_kbkr;
-extern const KRKNEvaluationFunction  evaluate_krkn,  evaluate_knkr;
-extern const KQKREvaluationFunction  evaluate_kqkr,  evaluate_krkq;
+extern const KXKEvaluationFunction   evaluate_kxk, evaluate_kkx;
+extern const KBNKEvaluationFunction  evaluate_kbnk, evaluate_kkbn;
+extern const KPKEvaluationFunction   evaluate_kpk, evaluate_kkp;
+extern const KRKPEvaluationFunction  evaluate_krkp, evaluate_kpkr;
+extern const KRKBEvaluationFunction  evaluate_krkb, evaluate_kbkr;
+extern const KRKNEvaluationFunction  evaluate_krkn, evaluate_knkr;
+extern const KQKREvaluationFunction  evaluate_kqkr, evaluate_krkq;
 extern const KBBKNEvaluationFunction evaluate_kbbkn, evaluate_knkbb;
 extern const KmmKmEvaluationFunction evaluate_kmmkm;
 
-extern const KBPKScalingFunction     scale_kbpk,       scale_kkbp;
-extern const KQKRPScalingFunction    scale_kqkrp,      scale_krpkq;
-extern const KRPKRScalingFunction    scale_krpkr,      scale_krkrp;
-extern const KRPPKRPScalingFunction  scale_krppkrp,    scale_krpkrpp;
-extern const KPsKScalingFunction     scale_kpsk,       scale_kkps;
-extern const KBPKBScalingFunction    scale_kbpkb,      scale_kbkbp;
-extern const KBPKNScalingFunction    scale_kbpkn,      scale_knkbp;
-extern const KNPKScalingFunction     scale_knpk,       scale_kknp;
-extern const KPKPScalingFunction     scale_kpkp_white, scale_kpkp_black;
+extern const KBPKScalingFunction    scale_kbpk, scale_kkbp;
+extern const KQKRPScalingFunction   scale_kqkrp, scale_krpkq;
+extern const KRPKRScalingFunction   scale_krpkr, scale_krkrp;
+extern const KRPPKRPScalingFunction scale_krppkrp, scale_krpkrpp;
+extern const KPsKScalingFunction    scale_kpsk, scale_kkps;
+extern const KBPKBScalingFunction   scale_kbpkb, scale_kbkbp;
+extern const KBPKNScalingFunction   scale_kbpkn, scale_knkbp;
+extern const KNPKScalingFunction    scale_knpk, scale_kknp;
+extern const KPKPScalingFunction    scale_kpkp_white, scale_kpkp_black;
 
 // ---------------------------------------------------------------------------
 // KPK bitbase
 
-void init_bitbases();   // once at start-up, after init_bitboards()
+void init_bitbases();  // once at start-up, after init_bitboards()
 
 // Nonzero when White, with king wksq and pawn wpsq against the black king
 // bksq, wins with stm to move.  The pawn must be on files a-d, ranks 2-7
 // (callers mirror first); any other input, legal or not, reads as no win.
-int  probe_kpk(Square wksq, Square wpsq, Square bksq, Color stm);
+int probe_kpk(Square wksq, Square wpsq, Square bksq, Color stm);

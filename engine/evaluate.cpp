@@ -20,7 +20,7 @@ int WeightPawnStructureMidgame = 256;
 int WeightPawnStructureEndgame = 256;
 int WeightPassedPawnsMidgame   = 256;
 int WeightPassedPawnsEndgame   = 256;
-int WeightKingSafety[2]        = {256, 256};
+int WeightKingSafety[2]        = { 256, 256 };
 
 int KingSafetyTable[100];
 
@@ -39,7 +39,7 @@ constexpr int EndgameLimit = 4 * RookValueMidgame - 325;
 static_assert(MidgameLimit == 13007 && EndgameLimit == 4815 && MidgameLimit - EndgameLimit == 8192);
 
 // Files c..f on ranks 2..4 for White and 5..7 for Black.
-constexpr Bitboard SpaceMask[2] = {0x000000003C3C3C00ULL, 0x003C3C3C00000000ULL};
+constexpr Bitboard SpaceMask[2] = { 0x000000003C3C3C00ULL, 0x003C3C3C00000000ULL };
 
 // Returned for a side to move that has a queen mate in one.
 constexpr int MateThreatValue = 8 * QueenValueMidgame;
@@ -57,39 +57,26 @@ constexpr int QueenAttackWeight  = 5;
 
 // Mobility bonus by the number of squares a piece reaches; knights and
 // bishops count the same in both phases.
-constexpr int MidgameKnightMobilityBonus[9] = {-30, -20, -10, 0, 10, 20, 25, 30, 30};
-constexpr int MidgameBishopMobilityBonus[16] = {-30, -15, 0, 15, 30, 45, 58, 66, 72, 76, 78, 80, 81, 82, 83, 83};
+constexpr int MidgameKnightMobilityBonus[9]      = { -30, -20, -10, 0, 10, 20, 25, 30, 30 };
+constexpr int MidgameBishopMobilityBonus[16]     = { -30, -15, 0, 15, 30, 45, 58, 66, 72, 76, 78, 80, 81, 82, 83, 83 };
 constexpr const auto& EndgameKnightMobilityBonus = MidgameKnightMobilityBonus;
 constexpr const auto& EndgameBishopMobilityBonus = MidgameBishopMobilityBonus;
-constexpr int MidgameRookMobilityBonus[16] = {-18, -12, -6, 0, 6, 12, 16, 21, 24, 27, 28, 29, 30, 31, 32, 33};
-constexpr int EndgameRookMobilityBonus[16] = {-30, -18, -6, 6, 18, 30, 42, 54, 66, 74, 78, 80, 81, 82, 83, 83};
-constexpr int MidgameQueenMobilityBonus[32] = {
-  -10, -8, -6, -4, -2, 0, 2, 4, 6, 8, 10, 12, 13, 14, 15, 16,
-   16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-constexpr int EndgameQueenMobilityBonus[32] = {
-  -20, -15, -10, -5, 0, 5, 10, 15, 19, 23, 27, 29, 30, 30, 30, 30,
-   30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+constexpr int         MidgameRookMobilityBonus[16] = { -18, -12, -6, 0, 6, 12, 16, 21, 24, 27, 28, 29, 30, 31, 32, 33 };
+constexpr int EndgameRookMobilityBonus[16]  = { -30, -18, -6, 6, 18, 30, 42, 54, 66, 74, 78, 80, 81, 82, 83, 83 };
+constexpr int MidgameQueenMobilityBonus[32] = { -10, -8, -6, -4, -2, 0,  2,  4,  6,  8,  10, 12, 13, 14, 15, 16,
+                                                16,  16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16 };
+constexpr int EndgameQueenMobilityBonus[32] = { -20, -15, -10, -5, 0,  5,  10, 15, 19, 23, 27, 29, 30, 30, 30, 30,
+                                                30,  30,  30,  30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30 };
 
 // Outpost bonus by relative square, one rank per line, rank 1 first.
-constexpr int KnightOutpostBonus[64] = {
-  0,  0,  0,  0,  0,  0,  0,  0,
-  0,  0,  0,  0,  0,  0,  0,  0,
-  0,  0,  5, 10, 10,  5,  0,  0,
-  0,  5, 20, 30, 30, 20,  5,  0,
-  0, 10, 30, 40, 40, 30, 10,  0,
-  0,  5, 20, 20, 20, 20,  5,  0,
-  0,  0,  0,  0,  0,  0,  0,  0,
-  0,  0,  0,  0,  0,  0,  0,  0};
+constexpr int KnightOutpostBonus[64] = { 0, 0,  0,  0,  0,  0,  0,  0, 0, 0, 0,  0,  0,  0,  0, 0,
+                                         0, 0,  5,  10, 10, 5,  0,  0, 0, 5, 20, 30, 30, 20, 5, 0,
+                                         0, 10, 30, 40, 40, 30, 10, 0, 0, 5, 20, 20, 20, 20, 5, 0,
+                                         0, 0,  0,  0,  0,  0,  0,  0, 0, 0, 0,  0,  0,  0,  0, 0 };
 
-constexpr int BishopOutpostBonus[64] = {
-  0,  0,  0,  0,  0,  0,  0,  0,
-  0,  0,  0,  0,  0,  0,  0,  0,
-  0,  0,  5,  5,  5,  5,  0,  0,
-  0,  5, 10, 10, 10, 10,  5,  0,
-  0, 10, 20, 20, 20, 20, 10,  0,
-  0,  5,  8,  8,  8,  8,  5,  0,
-  0,  0,  0,  0,  0,  0,  0,  0,
-  0,  0,  0,  0,  0,  0,  0,  0};
+constexpr int BishopOutpostBonus[64] = { 0, 0, 0, 0, 0,  0,  0,  0,  0, 0, 0, 0,  0,  0,  0,  0,  0,  0, 5, 5, 5, 5,
+                                         0, 0, 0, 5, 10, 10, 10, 10, 5, 0, 0, 10, 20, 20, 20, 20, 10, 0, 0, 5, 8, 8,
+                                         8, 8, 5, 0, 0,  0,  0,  0,  0, 0, 0, 0,  0,  0,  0,  0,  0,  0, 0, 0 };
 
 constexpr int RookOpenFileBonus        = 40;
 constexpr int RookHalfOpenFileBonus    = 20;
@@ -104,21 +91,16 @@ constexpr int TrappedBishopA7H7Penalty = 300;
 constexpr int TrappedBishopA1H1Penalty = 100;
 
 // a7/h7 for White, a2/h2 for Black; a1/h1 for White, a8/h8 for Black.
-constexpr Bitboard MaskA7H7[2] = {0x0081000000000000ULL, 0x0000000000008100ULL};
-constexpr Bitboard MaskA1H1[2] = {0x0000000000000081ULL, 0x8100000000000000ULL};
+constexpr Bitboard MaskA7H7[2] = { 0x0081000000000000ULL, 0x0000000000008100ULL };
+constexpr Bitboard MaskA1H1[2] = { 0x0000000000000081ULL, 0x8100000000000000ULL };
 
 // ---- King safety -------------------------------------------------------------
 
 // Starting king-danger index by the king's relative square, rank 1 first.
-constexpr int KingSquareDanger[64] = {
-   2,  0,  2,  5,  5,  2,  0,  2,
-   2,  2,  4,  8,  8,  4,  2,  2,
-   7, 10, 12, 12, 12, 12, 10,  7,
-  15, 15, 15, 15, 15, 15, 15, 15,
-  15, 15, 15, 15, 15, 15, 15, 15,
-  15, 15, 15, 15, 15, 15, 15, 15,
-  15, 15, 15, 15, 15, 15, 15, 15,
-   0,  0,  0,  0,  0,  0,  0,  0};
+constexpr int KingSquareDanger[64] = { 2,  0,  2,  5,  5,  2,  0,  2,  2,  2,  4,  8,  8,  4,  2,  2,
+                                       7,  10, 12, 12, 12, 12, 10, 7,  15, 15, 15, 15, 15, 15, 15, 15,
+                                       15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
+                                       15, 15, 15, 15, 15, 15, 15, 15, 0,  0,  0,  0,  0,  0,  0,  0 };
 
 constexpr int ShelterRank1Bonus = 64;
 constexpr int ShelterRank2Bonus = 32;
@@ -130,37 +112,37 @@ constexpr int MaxDangerIndex    = 99;
 
 // r is the pawn's rank counted from its own side (RANK_2 = 1 ... RANK_7 = 6);
 // most bonuses scale with tr = (r - 1)(r - 2), which is 0 up to the third rank.
-constexpr int PassedMidgamePerTr       = 20;   // middle-game bonus, × tr
-constexpr int PassedEndgameBase        = 10;   // endgame bonus before the path and kings:
-constexpr int PassedEndgamePerRankSq   = 10;   //   base + this × (r - 1)²
-constexpr int OwnKingToBlockPenalty    = 3;    // × tr per step of our king to the square in front
-constexpr int OwnKingBeyondPenalty     = 1;    // × tr per step of our king to the square beyond it
-constexpr int TheirKingToBlockBonus    = 6;    // × tr per step of their king to the square in front
+constexpr int PassedMidgamePerTr     = 20;  // middle-game bonus, × tr
+constexpr int PassedEndgameBase      = 10;  // endgame bonus before the path and kings:
+constexpr int PassedEndgamePerRankSq = 10;  //   base + this × (r - 1)²
+constexpr int OwnKingToBlockPenalty  = 3;   // × tr per step of our king to the square in front
+constexpr int OwnKingBeyondPenalty   = 1;   // × tr per step of our king to the square beyond it
+constexpr int TheirKingToBlockBonus  = 6;   // × tr per step of their king to the square in front
 
 // The path to promotion, × tr, when the square in front is empty.
-constexpr int FreeDefendedPathBonus    = 17;   // nothing blocks or attacks it, and we defend all of it
-constexpr int FreePathBonus            = 15;   // nothing blocks or attacks it
+constexpr int FreeDefendedPathBonus     = 17;  // nothing blocks or attacks it, and we defend all of it
+constexpr int FreePathBonus             = 15;  // nothing blocks or attacks it
 constexpr int DefendedAttackedPathBonus = 13;  // attacked, but every attacked square is defended
-constexpr int AttackedPathBonus        = 8;    // attacked, with undefended squares
-constexpr int DefendedBlockedPathBonus = 6;    // blocked, every blocked or attacked square defended
-constexpr int NoOwnPieceInFrontBonus   = 1;    // none of our pieces stands on the path
+constexpr int AttackedPathBonus         = 8;   // attacked, with undefended squares
+constexpr int DefendedBlockedPathBonus  = 6;   // blocked, every blocked or attacked square defended
+constexpr int NoOwnPieceInFrontBonus    = 1;   // none of our pieces stands on the path
 
 // Support by our own pawns, × (r - 1).
-constexpr int SideBySideSupportBonus   = 20;   // a neighbour on the same rank
-constexpr int PawnProtectedBonus       = 12;   // a pawn defends it
+constexpr int SideBySideSupportBonus = 20;  // a neighbour on the same rank
+constexpr int PawnProtectedBonus     = 12;  // a pawn defends it
 
 // Rook pawns: a quarter more against a lone knight, a quarter less against
 // rooks or queens.
-constexpr int RookPawnShareDivisor     = 4;
+constexpr int RookPawnShareDivisor = 4;
 
 // Unstoppable pawns (the enemy has pawns only and its king cannot catch one):
 // the side that queens first wins UnstoppablePawnValue less UnstoppablePerMove
 // for each move it needs; when both have one, only a lead of at least
 // UnstoppableLeadPlies plies counts.
-constexpr int UnstoppablePawnValue     = 1280;
-constexpr int UnstoppablePerMove       = 64;
-constexpr int UnstoppableLeadPlies     = 3;
-constexpr int NoUnstoppablePawn        = 100;  // moves to queen while none is found
+constexpr int UnstoppablePawnValue = 1280;
+constexpr int UnstoppablePerMove   = 64;
+constexpr int UnstoppableLeadPlies = 3;
+constexpr int NoUnstoppablePawn    = 100;  // moves to queen while none is found
 
 // ---- Weights -----------------------------------------------------------------
 
@@ -212,10 +194,10 @@ void evaluate_outpost(const Position& pos, Square s, Color us, const int table[6
   if (pos.pawns_of_color(them) & OutpostMask[us][s])
     return;
 
-  const int base = table[relative_square(us, s)];
-  int bonus = base;
+  const int base  = table[relative_square(us, s)];
+  int       bonus = base;
   if (base != 0 && (pos.pawns_of_color(us) & pos.pawn_attacks(them, s))) {
-    bonus = base + base / 2;
+    bonus                 = base + base / 2;
     const Bitboard minors = pos.pieces_of_color_and_type(them, KNIGHT) | pos.bishops_of_color(them);
     if (!(minors & SquaresByColorBB[square_color(s)]))
       bonus += base;
@@ -225,8 +207,8 @@ void evaluate_outpost(const Position& pos, Square s, Color us, const int table[6
 
 // Both colours' pawn-storm sums against kings on opposite wings.
 void evaluate_pawn_storms(const Position& pos, EvalInfo& ei) {
-  const File wf = File(square_file(pos.king_square(WHITE)));
-  const File bf = File(square_file(pos.king_square(BLACK)));
+  const File      wf = File(square_file(pos.king_square(WHITE)));
+  const File      bf = File(square_file(pos.king_square(BLACK)));
   const PawnInfo* pi = ei.pawnInfo;
   if (wf <= FILE_D && bf >= FILE_E)
     ei.mgValue += Value(pi->kingside_storm_value(WHITE) - pi->queenside_storm_value(BLACK));
@@ -250,14 +232,14 @@ static_assert(sizeof(void*) != 8 || sizeof(EvalInfo) == 216, "clear_eval_info cl
 // instruction whose start-up costs more than these stores, at every node.
 void clear_eval_info(EvalInfo& ei) {
   ei.mgValue = ei.egValue = Value(0);
-  ei.materialInfo = nullptr;
-  ei.pawnInfo = nullptr;
+  ei.materialInfo         = nullptr;
+  ei.pawnInfo             = nullptr;
   for (Color c = WHITE; c <= BLACK; ++c) {
     for (Bitboard& b : ei.attackedBy[c])
       b = EmptyBoardBB;
-    ei.kingZone[c] = EmptyBoardBB;
+    ei.kingZone[c]          = EmptyBoardBB;
     ei.kingAttackerCount[c] = ei.kingAttackerWeight[c] = ei.kingAdjacentAttacks[c] = 0;
-    ei.mateThreat[c] = MOVE_NONE;
+    ei.mateThreat[c]                                                               = MOVE_NONE;
   }
   ei.mgMobility = ei.egMobility = ei.futilityMargin = Value(0);
 }
@@ -278,12 +260,12 @@ Phase Position::game_phase() const {
 // ---- Weights and king-safety table ------------------------------------------
 
 void read_weights(Color sideToMove) {
-  WeightMobilityMidgame      = weight_option("Mobility (Middle Game)", WeightScaleNormal);
-  WeightMobilityEndgame      = weight_option("Mobility (Endgame)", WeightScaleNormal);
-  WeightPawnStructureMidgame = weight_option("Pawn Structure (Middle Game)", WeightScaleNormal);
-  WeightPawnStructureEndgame = weight_option("Pawn Structure (Endgame)", WeightScaleNormal);
-  WeightPassedPawnsMidgame   = weight_option("Passed Pawns (Middle Game)", WeightScaleNormal);
-  WeightPassedPawnsEndgame   = weight_option("Passed Pawns (Endgame)", WeightScaleNormal);
+  WeightMobilityMidgame                        = weight_option("Mobility (Middle Game)", WeightScaleNormal);
+  WeightMobilityEndgame                        = weight_option("Mobility (Endgame)", WeightScaleNormal);
+  WeightPawnStructureMidgame                   = weight_option("Pawn Structure (Middle Game)", WeightScaleNormal);
+  WeightPawnStructureEndgame                   = weight_option("Pawn Structure (Endgame)", WeightScaleNormal);
+  WeightPassedPawnsMidgame                     = weight_option("Passed Pawns (Middle Game)", WeightScaleNormal);
+  WeightPassedPawnsEndgame                     = weight_option("Passed Pawns (Endgame)", WeightScaleNormal);
   WeightKingSafety[sideToMove]                 = weight_option("Cowardice", WeightScaleKingSafety);
   WeightKingSafety[opposite_color(sideToMove)] = weight_option("Aggressiveness", WeightScaleKingSafety);
   // "Space" is not a registered option: WeightSpace is a constant.
@@ -294,10 +276,10 @@ void read_king_safety_parameters() {
   // The seven check bonuses have no registered options either: they are
   // constants.
 
-  const double a   = get_option_value_spin("King Safety Coefficient") / 100.0;
-  const double b   = get_option_value_spin("King Safety X Intercept");
-  const int    m   = get_option_value_spin("King Safety Max Slope");
-  const int    cap = get_option_value_spin("King Safety Max Value") * 256 / 100;
+  const double      a     = get_option_value_spin("King Safety Coefficient") / 100.0;
+  const double      b     = get_option_value_spin("King Safety X Intercept");
+  const int         m     = get_option_value_spin("King Safety Max Slope");
+  const int         cap   = get_option_value_spin("King Safety Max Value") * 256 / 100;
   const std::string curve = get_option_value_string("King Safety Curve");
 
   int* t = KingSafetyTable;
@@ -362,7 +344,7 @@ void quit_eval() {
 [[gnu::flatten]] Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   // Step 1. A clean record; both scale factors normal.
   clear_eval_info(ei);
-  ScaleFactor factor[2] = {SCALE_FACTOR_NORMAL, SCALE_FACTOR_NORMAL};
+  ScaleFactor factor[2] = { SCALE_FACTOR_NORMAL, SCALE_FACTOR_NORMAL };
 
   // Step 2. Material and piece-square sums kept by the position.
   ei.mgValue = pos.mg_value();
@@ -394,12 +376,12 @@ void quit_eval() {
   // to the enemy king plus one rank further toward the attacker.
   ei.attackedBy[WHITE][KING] = pos.king_attacks(pos.king_square(WHITE));
   ei.attackedBy[BLACK][KING] = pos.king_attacks(pos.king_square(BLACK));
-  ei.kingZone[WHITE] = ei.attackedBy[BLACK][KING] | (ei.attackedBy[BLACK][KING] >> 8);
-  ei.kingZone[BLACK] = ei.attackedBy[WHITE][KING] | (ei.attackedBy[WHITE][KING] << 8);
+  ei.kingZone[WHITE]         = ei.attackedBy[BLACK][KING] | (ei.attackedBy[BLACK][KING] >> 8);
+  ei.kingZone[BLACK]         = ei.attackedBy[WHITE][KING] | (ei.attackedBy[WHITE][KING] << 8);
 
   // Step 9. Pawn attacks; pawns next to the enemy king count as half an attacker each.
-  const Bitboard wp = pos.pawns_of_color(WHITE);
-  const Bitboard bp = pos.pawns_of_color(BLACK);
+  const Bitboard wp          = pos.pawns_of_color(WHITE);
+  const Bitboard bp          = pos.pawns_of_color(BLACK);
   ei.attackedBy[WHITE][PAWN] = ((wp << 9) & ~FileBB[FILE_A]) | ((wp << 7) & ~FileBB[FILE_H]);
   ei.attackedBy[BLACK][PAWN] = ((bp >> 7) & ~FileBB[FILE_A]) | ((bp >> 9) & ~FileBB[FILE_H]);
   ei.kingAttackerCount[WHITE] += count_1s_max_15(ei.attackedBy[WHITE][PAWN] & ei.attackedBy[BLACK][KING]) / 2;
@@ -434,9 +416,8 @@ void quit_eval() {
         evaluate_trapped_bishop_a1h1(pos, pop_1st_bit(&b), us, ei);
     }
 
-    ei.attackedBy[us][0] = ei.attackedBy[us][PAWN] | ei.attackedBy[us][KNIGHT]
-                         | ei.attackedBy[us][BISHOP] | ei.attackedBy[us][ROOK]
-                         | ei.attackedBy[us][QUEEN] | ei.attackedBy[us][KING];
+    ei.attackedBy[us][0] = ei.attackedBy[us][PAWN] | ei.attackedBy[us][KNIGHT] | ei.attackedBy[us][BISHOP]
+                         | ei.attackedBy[us][ROOK] | ei.attackedBy[us][QUEEN] | ei.attackedBy[us][KING];
   }
 
   // Step 11. Kings, after every attack set is complete.
@@ -462,8 +443,7 @@ void quit_eval() {
 
   // Step 15. Opposite-coloured bishops draw: scale down the stronger side's
   // endgame value unless the material entry already scaled it.
-  if (phase < PHASE_MIDGAME
-      && pos.bishop_count(WHITE) == 1 && pos.bishop_count(BLACK) == 1
+  if (phase < PHASE_MIDGAME && pos.bishop_count(WHITE) == 1 && pos.bishop_count(BLACK) == 1
       && square_color(pos.bishop_list(WHITE, 0)) != square_color(pos.bishop_list(BLACK, 0))
       && ((ei.egValue > 0 && factor[WHITE] == SCALE_FACTOR_NORMAL)
           || (ei.egValue < 0 && factor[BLACK] == SCALE_FACTOR_NORMAL))) {
@@ -485,7 +465,7 @@ void quit_eval() {
   // negative, for a side to move already more than half of it ahead: such a
   // score stays as it is, so the result never drops below 10240.
   const Color stm = pos.side_to_move();
-  const int s = Sign[stm] * int(v);
+  const int   s   = Sign[stm] * int(v);
   if (ei.mateThreat[stm] != MOVE_NONE)
     return clamp_static(std::max(MateThreatValue - s, s));
   return clamp_static(s);
@@ -493,18 +473,18 @@ void quit_eval() {
 
 Value scale_by_game_phase(Value mg, Value eg, Phase ph, const ScaleFactor factor[2]) {
   const int egScaled = int(eg) > 0 ? int(eg) * int(factor[WHITE]) / 64 : int(eg) * int(factor[BLACK]) / 64;
-  const int v = (int(mg) * int(ph) + egScaled * (128 - int(ph))) / 128;
+  const int v        = (int(mg) * int(ph) + egScaled * (128 - int(ph))) / 128;
   return Value(v & ~(GrainSize - 1));
 }
 
 void evaluate_space(const Position& pos, Color us, EvalInfo& ei) {
-  const Color them = opposite_color(us);
+  const Color    them = opposite_color(us);
   const Bitboard ours = pos.pawns_of_color(us);
 
   // Space squares without own pawns, out of reach of enemy pawns, and not
   // attacked by the enemy unless also covered by us.
-  const Bitboard safe = SpaceMask[us] & ~ours & ~ei.attackedBy[them][PAWN]
-                      & (ei.attackedBy[us][0] | ~ei.attackedBy[them][0]);
+  const Bitboard safe =
+      SpaceMask[us] & ~ours & ~ei.attackedBy[them][PAWN] & (ei.attackedBy[us][0] | ~ei.attackedBy[them][0]);
 
   // Squares up to three ranks behind each own pawn count twice.
   Bitboard behind = ours;
@@ -512,7 +492,7 @@ void evaluate_space(const Position& pos, Color us, EvalInfo& ei) {
   behind |= us == WHITE ? behind >> 16 : behind << 16;
 
   const int space = count_1s_max_15(safe) + count_1s_max_15(behind & safe);
-  const int x = space * ei.materialInfo->space_weight() * WeightSpace / 256;
+  const int x     = space * ei.materialInfo->space_weight() * WeightSpace / 256;
   ei.mgValue += Value(Sign[us] * x);
 }
 
@@ -527,15 +507,15 @@ void evaluate_knight(const Position& pos, Square s, Color us, EvalInfo& ei) {
 void evaluate_bishop(const Position& pos, Square s, Color us, EvalInfo& ei) {
   // A bishop sees through its own queens.
   const Bitboard occ = pos.occupied_squares() & ~pos.pieces_of_color_and_type(us, QUEEN);
-  const int m = record_attacks(pos, bishop_attacks_bb(s, occ), BISHOP, BishopAttackWeight, us, ei);
+  const int      m   = record_attacks(pos, bishop_attacks_bb(s, occ), BISHOP, BishopAttackWeight, us, ei);
   add_mobility(ei, us, MidgameBishopMobilityBonus[m], EndgameBishopMobilityBonus[m]);
   evaluate_outpost(pos, s, us, BishopOutpostBonus, ei);
 }
 
 void evaluate_rook(const Position& pos, Square s, Color us, EvalInfo& ei) {
-  const Color them = opposite_color(us);
-  const File f = File(square_file(s));
-  const PawnInfo* pi = ei.pawnInfo;
+  const Color     them = opposite_color(us);
+  const File      f    = File(square_file(s));
+  const PawnInfo* pi   = ei.pawnInfo;
 
   // Open and half-open files.
   if (pi->file_is_half_open(us, f)) {
@@ -549,16 +529,16 @@ void evaluate_rook(const Position& pos, Square s, Color us, EvalInfo& ei) {
 
   // A rook sees through its own rooks and queens.
   const Bitboard occ = pos.occupied_squares() & ~pos.rooks_and_queens_of_color(us);
-  const int m = record_attacks(pos, rook_attacks_bb(s, occ), ROOK, RookAttackWeight, us, ei);
+  const int      m   = record_attacks(pos, rook_attacks_bb(s, occ), ROOK, RookAttackWeight, us, ei);
   add_mobility(ei, us, MidgameRookMobilityBonus[m], EndgameRookMobilityBonus[m]);
 
   // A rook shut in by its own uncastled king, on a file with an own pawn.
   if (m > TrappedRookMaxMobility || pi->file_is_half_open(us, f))
     return;
 
-  const Square ksq = pos.king_square(us);
-  const File kf = File(square_file(ksq));
-  const bool kingOnRank = pawn_rank(us, ksq) == RANK_1 || square_rank(ksq) == square_rank(s);
+  const Square ksq        = pos.king_square(us);
+  const File   kf         = File(square_file(ksq));
+  const bool   kingOnRank = pawn_rank(us, ksq) == RANK_1 || square_rank(ksq) == square_rank(s);
   if (!kingOnRank)
     return;
 
@@ -577,16 +557,16 @@ void evaluate_queen(const Position& pos, Square s, Color us, EvalInfo& ei) {
     add(ei, us, MidgameQueenOn7thBonus, EndgameQueenOn7thBonus);
 
   const Bitboard occ = pos.occupied_squares();
-  const Bitboard b = rook_attacks_bb(s, occ) | bishop_attacks_bb(s, occ);
-  const int m = record_attacks(pos, b, QUEEN, QueenAttackWeight, us, ei);
+  const Bitboard b   = rook_attacks_bb(s, occ) | bishop_attacks_bb(s, occ);
+  const int      m   = record_attacks(pos, b, QUEEN, QueenAttackWeight, us, ei);
   add_mobility(ei, us, MidgameQueenMobilityBonus[m], EndgameQueenMobilityBonus[m]);
 }
 
 void evaluate_trapped_bishop_a7h7(const Position& pos, Square s, Color us, EvalInfo& ei) {
-  const Color them = opposite_color(us);
-  const bool aFile = square_file(s) == FILE_A;
-  const Square p = relative_square(us, aFile ? SQ_B6 : SQ_G6);
-  const Square q = relative_square(us, aFile ? SQ_B8 : SQ_G8);
+  const Color  them  = opposite_color(us);
+  const bool   aFile = square_file(s) == FILE_A;
+  const Square p     = relative_square(us, aFile ? SQ_B6 : SQ_G6);
+  const Square q     = relative_square(us, aFile ? SQ_B8 : SQ_G8);
 
   // Shut in behind an enemy pawn it can neither take nor retreat from.
   if (pos.piece_on(p) == pawn_of_color(them) && pos.see(s, p) < 0 && pos.see(s, q) < 0)
@@ -594,10 +574,10 @@ void evaluate_trapped_bishop_a7h7(const Position& pos, Square s, Color us, EvalI
 }
 
 void evaluate_trapped_bishop_a1h1(const Position& pos, Square s, Color us, EvalInfo& ei) {
-  const bool aFile = square_file(s) == FILE_A;
-  const Square p = relative_square(us, aFile ? SQ_B2 : SQ_G2);
-  const Square q = relative_square(us, aFile ? SQ_B3 : SQ_G3);
-  const Square r = relative_square(us, aFile ? SQ_C3 : SQ_F3);
+  const bool   aFile = square_file(s) == FILE_A;
+  const Square p     = relative_square(us, aFile ? SQ_B2 : SQ_G2);
+  const Square q     = relative_square(us, aFile ? SQ_B3 : SQ_G3);
+  const Square r     = relative_square(us, aFile ? SQ_C3 : SQ_F3);
 
   // A corner bishop behind its own pawn (Chess960 starting squares).
   if (pos.piece_on(p) != pawn_of_color(us))
@@ -616,18 +596,18 @@ void evaluate_trapped_bishop_a1h1(const Position& pos, Square s, Color us, EvalI
 // ---- King safety -----------------------------------------------------------------
 
 void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
-  const Color them = opposite_color(us);
-  const bool sente = pos.side_to_move() == them;
-  const Bitboard occ = pos.occupied_squares();
+  const Color    them  = opposite_color(us);
+  const bool     sente = pos.side_to_move() == them;
+  const Bitboard occ   = pos.occupied_squares();
 
   // Step 1. Pawn shelter on the three ranks in front of a king that is still
   // on its own half of the board.
   int shelter = 0;
   if (pawn_rank(us, ksq) <= RANK_4) {
-    const Bitboard p = pos.pawns_of_color(us) & ThisAndNeighboringFilesBB[square_file(ksq)];
-    const int r = square_rank(ksq);
-    const int step = us == WHITE ? 1 : -1;
-    shelter = ShelterRank1Bonus * BitCount8Bit[(p >> (8 * (r + step))) & 0xFF]
+    const Bitboard p    = pos.pawns_of_color(us) & ThisAndNeighboringFilesBB[square_file(ksq)];
+    const int      r    = square_rank(ksq);
+    const int      step = us == WHITE ? 1 : -1;
+    shelter             = ShelterRank1Bonus * BitCount8Bit[(p >> (8 * (r + step))) & 0xFF]
             + ShelterRank2Bonus * BitCount8Bit[(p >> (8 * (r + 2 * step))) & 0xFF]
             + ShelterRank3Bonus * BitCount8Bit[(p >> (8 * (r + 3 * step))) & 0xFF];
     ei.mgValue += Value(Sign[us] * shelter);
@@ -635,29 +615,25 @@ void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
 
   // Step 2. Danger needs an enemy queen, two attackers, heavy material and
   // an attack next to the king.
-  if (pos.queen_count(them) < 1
-      || ei.kingAttackerCount[them] < 2
-      || pos.non_pawn_material(them) < QueenValueMidgame + RookValueMidgame
-      || ei.kingAdjacentAttacks[them] == 0)
+  if (pos.queen_count(them) < 1 || ei.kingAttackerCount[them] < 2
+      || pos.non_pawn_material(them) < QueenValueMidgame + RookValueMidgame || ei.kingAdjacentAttacks[them] == 0)
     return;
 
   // Step 3. Squares next to the king that only the king defends.
-  const Bitboard defendedByPieces = ei.attackedBy[us][PAWN] | ei.attackedBy[us][KNIGHT]
-                                  | ei.attackedBy[us][BISHOP] | ei.attackedBy[us][ROOK]
-                                  | ei.attackedBy[us][QUEEN];
+  const Bitboard defendedByPieces = ei.attackedBy[us][PAWN] | ei.attackedBy[us][KNIGHT] | ei.attackedBy[us][BISHOP]
+                                  | ei.attackedBy[us][ROOK] | ei.attackedBy[us][QUEEN];
   const Bitboard undefended = ei.attackedBy[us][KING] & ei.attackedBy[them][0] & ~defendedByPieces;
 
   // Step 4. The danger index starts from the attackers and their weight, the
   // attacks next to the king, the squares only the king defends, the shelter
   // and the king's square.
   int units = std::min(ei.kingAttackerCount[them] * ei.kingAttackerWeight[them] / 2, MaxAttackerUnits)
-            + 3 * (ei.kingAdjacentAttacks[them] + count_1s_max_15(undefended))
-            - shelter / 32
+            + 3 * (ei.kingAdjacentAttacks[them] + count_1s_max_15(undefended)) - shelter / 32
             + KingSquareDanger[relative_square(us, ksq)];
 
   // Step 5. Supported queen contact checks, and whether one of them mates.
-  const Bitboard themMinorsAndRooks = ei.attackedBy[them][PAWN] | ei.attackedBy[them][KNIGHT]
-                                    | ei.attackedBy[them][BISHOP] | ei.attackedBy[them][ROOK];
+  const Bitboard themMinorsAndRooks =
+      ei.attackedBy[them][PAWN] | ei.attackedBy[them][KNIGHT] | ei.attackedBy[them][BISHOP] | ei.attackedBy[them][ROOK];
   Bitboard b = undefended & ei.attackedBy[them][QUEEN] & ~pos.pieces_of_color(them);
   if (b)
     b &= themMinorsAndRooks;
@@ -665,23 +641,22 @@ void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
     units += count_1s_max_15(b) * QueenContactCheckBonus * (sente ? 2 : 1);
 
     if (!pos.is_check()) {
-      const Bitboard escapes = pos.king_attacks(ksq) & ~pos.pieces_of_color(us) & ~themMinorsAndRooks;
+      const Bitboard escapes   = pos.king_attacks(ksq) & ~pos.pieces_of_color(us) & ~themMinorsAndRooks;
       const Bitboard occNoKing = occ & ~SetMaskBB[ksq];
-      const Bitboard pinned = pos.pinned_pieces(them);
-      const Bitboard queens = pos.pieces_of_color_and_type(them, QUEEN);
-      Bitboard targets = b;
+      const Bitboard pinned    = pos.pinned_pieces(them);
+      const Bitboard queens    = pos.pieces_of_color_and_type(them, QUEEN);
+      Bitboard       targets   = b;
       while (targets) {
-        const Square to = pop_1st_bit(&targets);
+        const Square   to      = pop_1st_bit(&targets);
         const Bitboard covered = rook_attacks_bb(to, occNoKing) | bishop_attacks_bb(to, occNoKing);
         if (escapes & ~covered)
           continue;
         Bitboard qs = queens;
         while (qs) {
-          const Square from = pop_1st_bit(&qs);
-          const Bitboard reach = rook_attacks_bb(from, occ) | bishop_attacks_bb(from, occ);
+          const Square   from       = pop_1st_bit(&qs);
+          const Bitboard reach      = rook_attacks_bb(from, occ) | bishop_attacks_bb(from, occ);
           const Bitboard occNoQueen = occ & ~SetMaskBB[from];
-          if ((reach & SetMaskBB[to])
-              && !(pinned & SetMaskBB[from])
+          if ((reach & SetMaskBB[to]) && !(pinned & SetMaskBB[from])
               && !(pos.rooks_and_queens_of_color(us) & rook_attacks_bb(to, occNoQueen))
               && !(pos.bishops_and_queens_of_color(us) & bishop_attacks_bb(to, occNoQueen)))
             ei.mateThreat[them] = make_move(from, to);
@@ -715,7 +690,7 @@ void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
 
   // Step 8. The penalty: the table at the clamped index, weighted for this
   // king's colour; for the side to move it also widens the futility margin.
-  units = std::clamp(units, 0, MaxDangerIndex);
+  units             = std::clamp(units, 0, MaxDangerIndex);
   const int penalty = WeightKingSafety[us] * KingSafetyTable[units] / 256;
   ei.mgValue -= Value(Sign[us] * penalty);
   if (us == pos.side_to_move())
@@ -725,33 +700,33 @@ void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei) {
 // ---- Passed pawns ----------------------------------------------------------------
 
 void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
-  bool hasUnstoppable[2] = {false, false};
-  int movesToGo[2] = {NoUnstoppablePawn, NoUnstoppablePawn};
-  const Bitboard occ = pos.occupied_squares();
+  bool           hasUnstoppable[2] = { false, false };
+  int            movesToGo[2]      = { NoUnstoppablePawn, NoUnstoppablePawn };
+  const Bitboard occ               = pos.occupied_squares();
 
   for (Color us = WHITE; us <= BLACK; ++us) {
-    const Color them = opposite_color(us);
-    const Square ourKing = pos.king_square(us);
+    const Color  them      = opposite_color(us);
+    const Square ourKing   = pos.king_square(us);
     const Square theirKing = pos.king_square(them);
-    const int push = PawnPush[us];
+    const int    push      = PawnPush[us];
 
     Bitboard b = ei.pawnInfo->passed_pawns() & pos.pawns_of_color(us);
     while (b) {
       const Square s = pop_1st_bit(&b);
-      const int r = pawn_rank(us, s);
+      const int    r = pawn_rank(us, s);
       // A pawn on its last rank can only come from a malformed position:
       // there is no square in front of it.
       if (r == RANK_8)
         continue;
 
-      const int tr = std::max(0, (r - 1) * (r - 2));
+      const int tr     = std::max(0, (r - 1) * (r - 2));
       const int mbonus = PassedMidgamePerTr * tr;
-      int ebonus = PassedEndgameBase + PassedEndgamePerRankSq * (r - 1) * (r - 1);
+      int       ebonus = PassedEndgameBase + PassedEndgamePerRankSq * (r - 1) * (r - 1);
 
       // King distances to the square in front of the pawn and the one
       // beyond it (which, from the seventh rank, lies off the board).
       const Square blockSq = Square(int(s) + push);
-      const int bf = square_file(blockSq), br = square_rank(blockSq);
+      const int    bf = square_file(blockSq), br = square_rank(blockSq);
       ebonus -= OwnKingToBlockPenalty * tr * square_distance(ourKing, blockSq);
       ebonus -= OwnKingBeyondPenalty * tr * distance_to(ourKing, bf, br + (us == WHITE ? 1 : -1));
       ebonus += TheirKingToBlockBonus * tr * square_distance(theirKing, blockSq);
@@ -760,7 +735,7 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       const Bitboard front = squares_in_front_of(us, s);
       if (pos.square_is_empty(blockSq)) {
         const Bitboard defended = front & ei.attackedBy[us][0];
-        Bitboard attacked = front & ei.attackedBy[them][0];
+        Bitboard       attacked = front & ei.attackedBy[them][0];
 
         // A rook or queen behind the pawn covers the whole path through it.
         if (((ei.attackedBy[them][ROOK] | ei.attackedBy[them][QUEEN]) & SetMaskBB[s])
@@ -790,12 +765,12 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
       // Against bare pawns: can the enemy king catch it?
       if (pos.non_pawn_material(them) == 0) {
         const Square q = make_square(File(square_file(s)), us == WHITE ? RANK_8 : RANK_1);
-        const int d = square_distance(s, q) - square_distance(theirKing, q) + (us != pos.side_to_move() ? 1 : 0);
+        const int    d = square_distance(s, q) - square_distance(theirKing, q) + (us != pos.side_to_move() ? 1 : 0);
         if (d < 0) {
           const int c = count_1s_max_15(front & occ);
           if (d + c < 0) {
             hasUnstoppable[us] = true;
-            movesToGo[us] = std::min(movesToGo[us], RANK_8 - r + c);
+            movesToGo[us]      = std::min(movesToGo[us], RANK_8 - r + c);
           }
         }
       }
@@ -820,7 +795,7 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
     ei.egValue -= Value(UnstoppablePawnValue - UnstoppablePerMove * movesToGo[BLACK]);
   else if (hasUnstoppable[WHITE] && hasUnstoppable[BLACK]) {
     // Plies to queen; the side to move is half a move ahead.
-    int plies[2] = {2 * movesToGo[WHITE], 2 * movesToGo[BLACK]};
+    int plies[2] = { 2 * movesToGo[WHITE], 2 * movesToGo[BLACK] };
     plies[pos.side_to_move()]--;
     if (plies[WHITE] <= plies[BLACK] - UnstoppableLeadPlies)
       ei.egValue += Value(UnstoppablePawnValue - UnstoppablePerMove * (plies[WHITE] / 2));

@@ -12,23 +12,23 @@
 // zeroes it first.  `materialInfo` and `pawnInfo` point into the calling
 // thread's tables and stay valid until that thread probes them again.
 struct EvalInfo {
-  Value mgValue;
-  Value egValue;
+  Value         mgValue;
+  Value         egValue;
   MaterialInfo* materialInfo;
-  PawnInfo* pawnInfo;
-  Bitboard attackedBy[2][8];     // [colour][piece type]; [c][0] is the union
-  Bitboard kingZone[2];          // [c]: the zone around the enemy king that c attacks
-  int kingAttackerCount[2];
-  int kingAttackerWeight[2];
-  int kingAdjacentAttacks[2];
-  Move mateThreat[2];            // [c]: a queen move of c that mates at once
-  Value mgMobility;
-  Value egMobility;
-  Value futilityMargin;          // king-safety penalty of the side to move
+  PawnInfo*     pawnInfo;
+  Bitboard      attackedBy[2][8];  // [colour][piece type]; [c][0] is the union
+  Bitboard      kingZone[2];       // [c]: the zone around the enemy king that c attacks
+  int           kingAttackerCount[2];
+  int           kingAttackerWeight[2];
+  int           kingAdjacentAttacks[2];
+  Move          mateThreat[2];  // [c]: a queen move of c that mates at once
+  Value         mgMobility;
+  Value         egMobility;
+  Value         futilityMargin;  // king-safety penalty of the side to move
 };
 
 // A term in favour of colour c is added multiplied by Sign[c].
-constexpr int Sign[2] = {1, -1};
+constexpr int Sign[2] = { 1, -1 };
 
 // Every value `evaluate` blends is rounded down to a multiple of GrainSize (a
 // power of two).  Play uses 4; the symmetry self test sets 1, because the
@@ -57,13 +57,13 @@ inline constexpr int DiscoveredCheckBonus   = 3;
 inline constexpr int MateThreatBonus        = 3;
 
 // Per-thread caches, slot i for search thread i; filled by init_eval.
-constexpr int EvalThreadSlots = 8;
+constexpr int             EvalThreadSlots = 8;
 extern PawnInfoTable*     PawnTable[EvalThreadSlots];
 extern MaterialInfoTable* MaterialTable[EvalThreadSlots];
 extern uint8_t            BitCount8Bit[256];
 
 // Start-up, per-search set-up and shutdown.
-void init_eval(int threads);       // after MovePicker::init_phase_table()
+void init_eval(int threads);  // after MovePicker::init_phase_table()
 void quit_eval();
 void read_weights(Color sideToMove);
 void read_king_safety_parameters();
@@ -74,12 +74,12 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID);
 Value scale_by_game_phase(Value mg, Value eg, Phase ph, const ScaleFactor factor[2]);
 
 // The terms `evaluate` runs, in its order.
-void evaluate_knight             (const Position& pos, Square s, Color us, EvalInfo& ei);
-void evaluate_bishop             (const Position& pos, Square s, Color us, EvalInfo& ei);
-void evaluate_rook               (const Position& pos, Square s, Color us, EvalInfo& ei);
-void evaluate_queen              (const Position& pos, Square s, Color us, EvalInfo& ei);
+void evaluate_knight(const Position& pos, Square s, Color us, EvalInfo& ei);
+void evaluate_bishop(const Position& pos, Square s, Color us, EvalInfo& ei);
+void evaluate_rook(const Position& pos, Square s, Color us, EvalInfo& ei);
+void evaluate_queen(const Position& pos, Square s, Color us, EvalInfo& ei);
 void evaluate_trapped_bishop_a7h7(const Position& pos, Square s, Color us, EvalInfo& ei);
 void evaluate_trapped_bishop_a1h1(const Position& pos, Square s, Color us, EvalInfo& ei);
-void evaluate_king               (const Position& pos, Square ksq, Color us, EvalInfo& ei);
-void evaluate_passed_pawns       (const Position& pos, EvalInfo& ei);
-void evaluate_space              (const Position& pos, Color us, EvalInfo& ei);
+void evaluate_king(const Position& pos, Square ksq, Color us, EvalInfo& ei);
+void evaluate_passed_pawns(const Position& pos, EvalInfo& ei);
+void evaluate_space(const Position& pos, Color us, EvalInfo& ei);

@@ -8,12 +8,10 @@ namespace {
 
 constexpr auto Relaxed = std::memory_order_relaxed;
 
-} // namespace
+}  // namespace
 
 
-History::History() {
-  clear();
-}
+History::History() { clear(); }
 
 void History::clear() {
   for (int p = 0; p < 16; p++)
@@ -30,8 +28,8 @@ void History::clear() {
 // cutoffs weigh more and the killers keep their place above every score.
 void History::success(Piece p, Move m, Depth d) {
   assert(int(p) >= 0 && int(p) < 16);
-  Square to = move_to(m);
-  int64_t score = int64_t(scores[p][to].load(Relaxed)) + int64_t(d) * int64_t(d);
+  Square                to        = move_to(m);
+  int64_t               score     = int64_t(scores[p][to].load(Relaxed)) + int64_t(d) * int64_t(d);
   std::atomic<int64_t>& successes = counters[p][to].successes;
   successes.store(successes.load(Relaxed) + 1, Relaxed);
 
@@ -51,7 +49,7 @@ void History::success(Piece p, Move m, Depth d) {
 
 void History::failure(Piece p, Move m) {
   assert(int(p) >= 0 && int(p) < 16);
-  Square to = move_to(m);
+  Square                to       = move_to(m);
   std::atomic<int64_t>& failures = counters[p][to].failures;
   failures.store(failures.load(Relaxed) + 1, Relaxed);
 }

@@ -33,11 +33,11 @@ class alignas(64) History {
 public:
   History();
 
-  void clear              ();
-  void success            (Piece p, Move m, Depth d);
-  void failure            (Piece p, Move m);
+  void clear();
+  void success(Piece p, Move m, Depth d);
+  void failure(Piece p, Move m);
   int  move_ordering_score(Piece p, Move m) const;
-  bool ok_to_prune        (Piece p, Move m, Depth d) const;
+  bool ok_to_prune(Piece p, Move m, Depth d) const;
 
 private:
   struct Counters {
@@ -45,7 +45,7 @@ private:
     std::atomic<int64_t> failures;
   };
 
-  std::atomic<int> scores  [16][64];
+  std::atomic<int> scores[16][64];
   Counters         counters[16][64];
 };
 

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr const char* Copyright = "Copyright (C) the Tarnwick developers";
-constexpr int WarmUpPeriod = 10000;  // the random warm-up takes 0..9999 draws
+constexpr const char* Copyright    = "Copyright (C) the Tarnwick developers";
+constexpr int         WarmUpPeriod = 10000;  // the random warm-up takes 0..9999 draws
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Every output line leaves the process as soon as it is written.
@@ -32,8 +32,9 @@ int main(int argc, char* argv[]) {
   // Draws after this point (piece-square noise at "ucinewgame", the book's
   // choice) differ from run to run: the warm-up length comes from the wall
   // clock, the one place where the time of day rather than a duration counts.
-  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch()).count();
+  int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   for (int64_t n = now % WarmUpPeriod; n > 0; n--)
     genrand_int32();
 

@@ -21,13 +21,13 @@ class MaterialInfo {
   friend class MaterialInfoTable;
 
 public:
-  static void init();   // the special-ending keys; after Position::init_zobrist()
+  static void init();  // the special-ending keys; after Position::init_zobrist()
 
-  Value       mg_value()                const { return Value(mgValue); }
-  Value       eg_value()                const { return Value(egValue); }
-  int         space_weight()            const { return spaceWeight; }
+  Value       mg_value() const { return Value(mgValue); }
+  Value       eg_value() const { return Value(egValue); }
+  int         space_weight() const { return spaceWeight; }
   bool        specialized_eval_exists() const { return evaluationFunction != nullptr; }
-  Value       evaluate    (const Position& pos)          const;
+  Value       evaluate(const Position& pos) const;
   ScaleFactor scale_factor(const Position& pos, Color c) const;
 
 private:
@@ -52,7 +52,7 @@ public:
   MaterialInfoTable& operator=(const MaterialInfoTable&) = delete;
 
   void          clear();
-  MaterialInfo* get_material_info(const Position& pos);   // the entry stays the table's
+  MaterialInfo* get_material_info(const Position& pos);  // the entry stays the table's
 
 private:
   void fill(MaterialInfo* mi, const Position& pos) const;
@@ -64,27 +64,27 @@ private:
 
 // Material keys of the special endings, stronger side's pieces first
 // (KRKPMaterialKey: White rook against Black pawn).  Set by MaterialInfo::init.
-extern Key KNNKMaterialKey,    KKNNMaterialKey;
-extern Key KPKMaterialKey,     KKPMaterialKey;
-extern Key KBNKMaterialKey,    KKBNMaterialKey;
-extern Key KRKPMaterialKey,    KPKRMaterialKey;
-extern Key KRKBMaterialKey,    KBKRMaterialKey;
-extern Key KRKNMaterialKey,    KNKRMaterialKey;
-extern Key KQKRMaterialKey,    KRKQMaterialKey;
-extern Key KBBKNMaterialKey,   KNKBBMaterialKey;
-extern Key KRPKRMaterialKey,   KRKRPMaterialKey;
+extern Key KNNKMaterialKey, KKNNMaterialKey;
+extern Key KPKMaterialKey, KKPMaterialKey;
+extern Key KBNKMaterialKey, KKBNMaterialKey;
+extern Key KRKPMaterialKey, KPKRMaterialKey;
+extern Key KRKBMaterialKey, KBKRMaterialKey;
+extern Key KRKNMaterialKey, KNKRMaterialKey;
+extern Key KQKRMaterialKey, KRKQMaterialKey;
+extern Key KBBKNMaterialKey, KNKBBMaterialKey;
+extern Key KRPKRMaterialKey, KRKRPMaterialKey;
 extern Key KRPPKRPMaterialKey, KRPKRPPMaterialKey;
-extern Key KBPKBMaterialKey,   KBKBPMaterialKey;
-extern Key KBPKNMaterialKey,   KNKBPMaterialKey;
-extern Key KNPKMaterialKey,    KKNPMaterialKey;
+extern Key KBPKBMaterialKey, KBKBPMaterialKey;
+extern Key KBPKNMaterialKey, KNKBPMaterialKey;
+extern Key KNPKMaterialKey, KKNPMaterialKey;
 
 
 inline MaterialInfo* MaterialInfoTable::get_material_info(const Position& pos) {
 
-  Key key = pos.get_material_key();
-  MaterialInfo* mi = entries + unsigned(key & (numOfEntries - 1));
+  Key           key = pos.get_material_key();
+  MaterialInfo* mi  = entries + unsigned(key & (numOfEntries - 1));
 
   if (mi->key != key)
-      fill(mi, pos);
+    fill(mi, pos);
   return mi;
 }

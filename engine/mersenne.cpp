@@ -3,14 +3,14 @@
 namespace {
 
 // Parameters of MT19937.
-constexpr int      N          = 624;
-constexpr int      M          = 397;
-constexpr uint32_t MatrixA    = 0x9908B0DFU;
-constexpr uint32_t UpperMask  = 0x80000000U;
-constexpr uint32_t LowerMask  = 0x7FFFFFFFU;
+constexpr int      N         = 624;
+constexpr int      M         = 397;
+constexpr uint32_t MatrixA   = 0x9908B0DFU;
+constexpr uint32_t UpperMask = 0x80000000U;
+constexpr uint32_t LowerMask = 0x7FFFFFFFU;
 
 uint32_t mt[N];
-int      mti = N + 1;   // N + 1: never seeded
+int      mti = N + 1;  // N + 1: never seeded
 
 }  // namespace
 
@@ -25,16 +25,24 @@ void init_by_array(const uint32_t key[], int length) {
   int i = 1, j = 0;
   for (int k = (N > length ? N : length); k; --k) {
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525U)) + key[j] + uint32_t(j);
-    ++i; ++j;
-    if (i >= N) { mt[0] = mt[N - 1]; i = 1; }
-    if (j >= length) j = 0;
+    ++i;
+    ++j;
+    if (i >= N) {
+      mt[0] = mt[N - 1];
+      i     = 1;
+    }
+    if (j >= length)
+      j = 0;
   }
   for (int k = N - 1; k; --k) {
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941U)) - uint32_t(i);
     ++i;
-    if (i >= N) { mt[0] = mt[N - 1]; i = 1; }
+    if (i >= N) {
+      mt[0] = mt[N - 1];
+      i     = 1;
+    }
   }
-  mt[0] = 0x80000000U;   // the top bit set guarantees a non-zero state
+  mt[0] = 0x80000000U;  // the top bit set guarantees a non-zero state
 }
 
 void init_mersenne() {
@@ -44,7 +52,7 @@ void init_mersenne() {
 
 uint32_t genrand_int32() {
   static constexpr uint32_t mag01[2] = { 0, MatrixA };
-  uint32_t y;
+  uint32_t                  y;
 
   if (mti >= N) {
     if (mti == N + 1)
@@ -52,16 +60,16 @@ uint32_t genrand_int32() {
 
     int kk = 0;
     for (; kk < N - M; ++kk) {
-      y = (mt[kk] & UpperMask) | (mt[kk + 1] & LowerMask);
+      y      = (mt[kk] & UpperMask) | (mt[kk + 1] & LowerMask);
       mt[kk] = mt[kk + M] ^ (y >> 1) ^ mag01[y & 1];
     }
     for (; kk < N - 1; ++kk) {
-      y = (mt[kk] & UpperMask) | (mt[kk + 1] & LowerMask);
+      y      = (mt[kk] & UpperMask) | (mt[kk + 1] & LowerMask);
       mt[kk] = mt[kk + (M - N)] ^ (y >> 1) ^ mag01[y & 1];
     }
-    y = (mt[N - 1] & UpperMask) | (mt[0] & LowerMask);
+    y         = (mt[N - 1] & UpperMask) | (mt[0] & LowerMask);
     mt[N - 1] = mt[M - 1] ^ (y >> 1) ^ mag01[y & 1];
-    mti = 0;
+    mti       = 0;
   }
 
   // Tempering.

@@ -19,15 +19,15 @@
 namespace {
 
 constexpr std::string_view ProductWord = "Tarnwick ";
-constexpr int MaxCpus = 8;
+constexpr int              MaxCpus     = 8;
 
 // The size of a huge page on x86-64 Linux, and of a cache line.
-constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+constexpr std::size_t HugePageSize  = std::size_t(2) << 20;
 constexpr std::size_t CacheLineSize = 64;
 
 // The input reader's state. Only the main thread reads input, so it needs no lock.
-std::string InputBuffer;   // bytes read from fd 0 but not yet handed out
-bool InputEnded = false;   // end of input or a read error has been seen
+std::string InputBuffer;         // bytes read from fd 0 but not yet handed out
+bool        InputEnded = false;  // end of input or a read error has been seen
 
 // Reads one chunk from fd 0 into InputBuffer; blocks until data arrives.
 // Returns false (and sets InputEnded) at end of input or on a read error.
@@ -42,7 +42,7 @@ bool fill_input_buffer() {
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // stdin handed over non-blocking
-      pollfd fd{0, POLLIN, 0};
+      pollfd fd{ 0, POLLIN, 0 };
       poll(&fd, 1, -1);
       continue;
     }
@@ -53,20 +53,19 @@ bool fill_input_buffer() {
 
 std::mutex OutputLock;
 
-} // namespace
+}  // namespace
 
 
 std::string engine_name() {
-  return EngineVersion.empty() ? engine_name_from_build_date(__DATE__)
-                               : std::string(ProductWord) + EngineVersion;
+  return EngineVersion.empty() ? engine_name_from_build_date(__DATE__) : std::string(ProductWord) + EngineVersion;
 }
 
 // The build date has the compiler's form "Mmm dd yyyy" (a blank before a
 // one-digit day), e.g. "Dec  7 2008" gives "Tarnwick 081207".
 std::string engine_name_from_build_date(const std::string& buildDate) {
-  static constexpr std::string_view Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::string date = buildDate;
+  static constexpr std::string_view Months[12] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+  std::string                       date       = buildDate;
   date.resize(11, ' ');  // guard against a short text
 
   int month = 0;
@@ -91,7 +90,7 @@ int64_t get_system_time() {
 bool Bioskey() {
   if (!InputBuffer.empty() || InputEnded)
     return true;
-  pollfd fd{0, POLLIN, 0};
+  pollfd fd{ 0, POLLIN, 0 };
   return poll(&fd, 1, 0) > 0;  // readable, hung up or in error: a read won't block
 }
 
@@ -125,9 +124,7 @@ std::string int_to_string(int n) {
   return ss.str();
 }
 
-bool is_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view first_word(std::string_view text) {
   size_t begin = 0;
@@ -154,8 +151,8 @@ void print_line(std::string_view line) {
 void* allocate_large_table(std::size_t bytes) {
   // aligned_alloc wants a multiple of the alignment.
   std::size_t alignment = bytes >= HugePageSize ? HugePageSize : CacheLineSize;
-  std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-  void* table = std::aligned_alloc(alignment, rounded);
+  std::size_t rounded   = (bytes + alignment - 1) / alignment * alignment;
+  void*       table     = std::aligned_alloc(alignment, rounded);
 #if defined(MADV_HUGEPAGE)
   // Only advice: without huge pages the table works the same.
   if (table && alignment == HugePageSize)
@@ -164,6 +161,4 @@ void* allocate_large_table(std::size_t bytes) {
   return table;
 }
 
-void free_large_table(void* table) {
-  std::free(table);
-}
+void free_large_table(void* table) { std::free(table); }

@@ -26,6 +26,4 @@ std::string move_to_string(Move m) {
   return text;
 }
 
-std::ostream& operator<<(std::ostream& os, Move m) {
-  return os << move_to_string(m);
-}
+std::ostream& operator<<(std::ostream& os, Move m) { return os << move_to_string(m); }

@@ -12,12 +12,12 @@
 #include "move.h"
 #include "position.h"
 
-int  generate_captures    (const Position& pos, MoveStack* list);
-int  generate_noncaptures (const Position& pos, MoveStack* list);
-int  generate_checks      (const Position& pos, MoveStack* list);
-int  generate_checks      (const Position& pos, MoveStack* list, Bitboard dcCandidates);
-int  generate_evasions    (const Position& pos, MoveStack* list);
-int  generate_legal_moves (const Position& pos, MoveStack* list);
+int generate_captures(const Position& pos, MoveStack* list);
+int generate_noncaptures(const Position& pos, MoveStack* list);
+int generate_checks(const Position& pos, MoveStack* list);
+int generate_checks(const Position& pos, MoveStack* list, Bitboard dcCandidates);
+int generate_evasions(const Position& pos, MoveStack* list);
+int generate_legal_moves(const Position& pos, MoveStack* list);
 
 // Whether m is one of the legal moves of pos, in or out of check; any move
 // word is safe.  Generates every legal move: not for the search's hot path.

@@ -15,12 +15,12 @@ int QsearchWithoutChecksPhaseIndex;
 namespace {
 
 // Ordering scores.
-constexpr int PromotionScore      = 2560;     // a promotion ranks above taking a queen
-constexpr int Killer1Score        = 50002;    // above every history score
-constexpr int Killer2Score        = 50001;
-constexpr int GoodEvasionBonus    = 50000;    // captures that keep material, above quiet evasions
-constexpr int TTMoveEvasionScore  = 100000;
-constexpr int NoScore             = -10000000;
+constexpr int PromotionScore     = 2560;   // a promotion ranks above taking a queen
+constexpr int Killer1Score       = 50002;  // above every history score
+constexpr int Killer2Score       = 50001;
+constexpr int GoodEvasionBonus   = 50000;  // captures that keep material, above quiet evasions
+constexpr int TTMoveEvasionScore = 100000;
+constexpr int NoScore            = -10000000;
 
 // Partial ordering: only the first picks of these stages are selected by score.
 constexpr int SelectedNonCapturesNonPV = 12;
@@ -30,49 +30,52 @@ constexpr int NoPhase = -1;
 
 bool is_stop(int phase) {
   switch (phase) {
-  case PICK_TT_MOVE: case PICK_MATE_KILLER: case PICK_GOOD_CAPTURES: case PICK_BAD_CAPTURES:
-  case PICK_NONCAPTURES: case PICK_EVASIONS: case PICK_QCAPTURES: case PICK_QCHECKS:
-    return false;
-  default:
-    return true;
+  case PICK_TT_MOVE:
+  case PICK_MATE_KILLER:
+  case PICK_GOOD_CAPTURES:
+  case PICK_BAD_CAPTURES:
+  case PICK_NONCAPTURES:
+  case PICK_EVASIONS:
+  case PICK_QCAPTURES:
+  case PICK_QCHECKS: return false;
+  default: return true;
   }
 }
 
-} // namespace
+}  // namespace
 
 
 void MovePicker::init_phase_table() {
-  int i = 0;
-  MainSearchPhaseIndex = i - 1;
-  PhaseTable[i++] = PICK_TT_MOVE;
-  PhaseTable[i++] = PICK_MATE_KILLER;
-  PhaseTable[i++] = PICK_GOOD_CAPTURES;
-  PhaseTable[i++] = PICK_NONCAPTURES;
-  PhaseTable[i++] = PICK_BAD_CAPTURES;
-  PhaseTable[i++] = PICK_STOP;
-  EvasionsPhaseIndex = i - 1;
-  PhaseTable[i++] = PICK_EVASIONS;
-  PhaseTable[i++] = PICK_STOP;
-  QsearchWithChecksPhaseIndex = i - 1;
-  PhaseTable[i++] = PICK_QCAPTURES;
-  PhaseTable[i++] = PICK_QCHECKS;
-  PhaseTable[i++] = PICK_STOP;
+  int i                          = 0;
+  MainSearchPhaseIndex           = i - 1;
+  PhaseTable[i++]                = PICK_TT_MOVE;
+  PhaseTable[i++]                = PICK_MATE_KILLER;
+  PhaseTable[i++]                = PICK_GOOD_CAPTURES;
+  PhaseTable[i++]                = PICK_NONCAPTURES;
+  PhaseTable[i++]                = PICK_BAD_CAPTURES;
+  PhaseTable[i++]                = PICK_STOP;
+  EvasionsPhaseIndex             = i - 1;
+  PhaseTable[i++]                = PICK_EVASIONS;
+  PhaseTable[i++]                = PICK_STOP;
+  QsearchWithChecksPhaseIndex    = i - 1;
+  PhaseTable[i++]                = PICK_QCAPTURES;
+  PhaseTable[i++]                = PICK_QCHECKS;
+  PhaseTable[i++]                = PICK_STOP;
   QsearchWithoutChecksPhaseIndex = i - 1;
-  PhaseTable[i++] = PICK_QCAPTURES;
-  PhaseTable[i++] = PICK_STOP;
+  PhaseTable[i++]                = PICK_QCAPTURES;
+  PhaseTable[i++]                = PICK_STOP;
 }
 
 
 MovePicker::MovePicker(const Position& p, bool pv, Move ttm, Move mk, Move k1, Move k2, Depth depth)
-  : pos(p), ttMove(ttm), mateKiller(mk == ttm ? MOVE_NONE : mk), killer1(k1), killer2(k2),
-    pvNode(pv), phase(NoPhase), numOfMoves(0), numOfBadCaptures(0), movesPicked(0),
-    badCapturesPicked(0), finished(false) {
+    : pos(p), ttMove(ttm), mateKiller(mk == ttm ? MOVE_NONE : mk), killer1(k1), killer2(k2), pvNode(pv), phase(NoPhase),
+      numOfMoves(0), numOfBadCaptures(0), movesPicked(0), badCapturesPicked(0), finished(false) {
 
   assert(PhaseTable[QsearchWithoutChecksPhaseIndex + 2] == PICK_STOP);  // init_phase_table ran
 
   Color us = pos.side_to_move();
-  pinned = pos.pinned_pieces(us);
-  dc = pos.discovered_check_candidates(us);
+  pinned   = pos.pinned_pieces(us);
+  dc       = pos.discovered_check_candidates(us);
 
   if (pos.is_check())
     phaseIndex = EvasionsPhaseIndex;
@@ -116,9 +119,7 @@ Move MovePicker::get_next_move() {
       movesPicked = 0;
       break;
 
-    case PICK_BAD_CAPTURES:
-      badCapturesPicked = 0;
-      break;
+    case PICK_BAD_CAPTURES: badCapturesPicked = 0; break;
 
     case PICK_NONCAPTURES:
       numOfMoves = generate_noncaptures(pos, moves);
@@ -139,13 +140,11 @@ Move MovePicker::get_next_move() {
       break;
 
     case PICK_QCHECKS:
-      numOfMoves = generate_checks(pos, moves, dc);
+      numOfMoves  = generate_checks(pos, moves, dc);
       movesPicked = 0;
       break;
 
-    default:
-      phase = PICK_STOP;
-      return MOVE_NONE;
+    default: phase = PICK_STOP; return MOVE_NONE;
     }
   }
 }
@@ -159,13 +158,12 @@ Move MovePicker::get_next_move() {
 void MovePicker::score_captures() {
   for (int i = 0; i < numOfMoves; i++) {
     Move m = moves[i].move;
-    int s = pos.see_is_non_negative(move_from(m), move_to(m)) ? 0 : -1;
+    int  s = pos.see_is_non_negative(move_from(m), move_to(m)) ? 0 : -1;
     if (s >= 0) {
       if (move_promotion(m))
         s = PromotionScore;
       else
-        s = int(PieceValueMidgame[pos.piece_on(move_to(m))])
-          - int(type_of_piece(pos.piece_on(move_from(m))));
+        s = int(PieceValueMidgame[pos.piece_on(move_to(m))]) - int(type_of_piece(pos.piece_on(move_from(m))));
     }
     moves[i].score = s;
   }
@@ -191,7 +189,7 @@ void MovePicker::score_evasions() {
     else if (pos.square_is_empty(move_to(m)))
       moves[i].score = H.move_ordering_score(pos.piece_on(move_from(m)), m);
     else {
-      int s = pos.see(move_from(m), move_to(m));
+      int s          = pos.see(move_from(m), move_to(m));
       moves[i].score = s < 0 ? s : s + GoodEvasionBonus;
     }
   }
@@ -204,7 +202,7 @@ void MovePicker::score_qcaptures() {
     if (move_promotion(m))
       moves[i].score = PromotionScore;
     else {
-      int v = int(PieceValueMidgame[pos.piece_on(move_to(m))]);
+      int v          = int(PieceValueMidgame[pos.piece_on(move_to(m))]);
       moves[i].score = v - v / 64;
     }
   }
@@ -236,9 +234,8 @@ Move MovePicker::pick_move_from_list() {
       for (int i = movesPicked; i < numOfMoves; i++) {
         if (moves[i].score < 0) {
           badCaptures[numOfBadCaptures++] = moves[i];
-          moves[i--] = moves[--numOfMoves];
-        }
-        else if (moves[i].score > bestScore) {
+          moves[i--]                      = moves[--numOfMoves];
+        } else if (moves[i].score > bestScore) {
           bestScore = moves[i].score;
           bestIndex = i;
         }
@@ -296,8 +293,7 @@ Move MovePicker::pick_move_from_list() {
     }
     break;
 
-  default:
-    break;
+  default: break;
   }
   return MOVE_NONE;
 }
@@ -323,16 +319,16 @@ bool Position::has_mate_threat(Color c) {
     return false;
 
   UndoInfo nullUndo;
-  bool nullMoveMade = c != side_to_move();
+  bool     nullMoveMade = c != side_to_move();
   if (nullMoveMade)
     do_null_move(nullUndo);
 
   MoveStack list[256];
-  int count = generate_legal_moves(*this, list);
-  bool result = false;
+  int       count  = generate_legal_moves(*this, list);
+  bool      result = false;
 
   for (int i = 0; i < count; i++) {
-    Move m = list[i].move;
+    Move     m = list[i].move;
     UndoInfo u;
     do_move(m, u, discovered_check_candidates(c));
     if (is_check()) {

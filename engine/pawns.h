@@ -13,22 +13,22 @@
 // plus eight advanced pawns) do not fit in a signed byte, and a wrapped sum
 // would turn a strong storm into a penalty.
 struct PawnInfo {
-  Value mg_value() const { return Value(mgValue); }
-  Value eg_value() const { return Value(egValue); }
+  Value    mg_value() const { return Value(mgValue); }
+  Value    eg_value() const { return Value(egValue); }
   Bitboard passed_pawns() const { return passedPawns; }
-  int kingside_storm_value(Color c) const { return kingsideStormValue[c]; }
-  int queenside_storm_value(Color c) const { return queensideStormValue[c]; }
-  bool file_is_half_open(Color c, File f) const { return halfOpenFiles[c] & (1 << f); }
-  bool has_open_file_to_left(Color c, File f) const { return halfOpenFiles[c] & ((1 << f) - 1); }
-  bool has_open_file_to_right(Color c, File f) const { return halfOpenFiles[c] & ~((1 << (f + 1)) - 1); }
+  int      kingside_storm_value(Color c) const { return kingsideStormValue[c]; }
+  int      queenside_storm_value(Color c) const { return queensideStormValue[c]; }
+  bool     file_is_half_open(Color c, File f) const { return halfOpenFiles[c] & (1 << f); }
+  bool     has_open_file_to_left(Color c, File f) const { return halfOpenFiles[c] & ((1 << f) - 1); }
+  bool     has_open_file_to_right(Color c, File f) const { return halfOpenFiles[c] & ~((1 << (f + 1)) - 1); }
 
-  Key key;
+  Key      key;
   Bitboard passedPawns;
-  int16_t mgValue;
-  int16_t egValue;
-  int16_t kingsideStormValue[2];
-  int16_t queensideStormValue[2];
-  uint8_t halfOpenFiles[2];
+  int16_t  mgValue;
+  int16_t  egValue;
+  int16_t  kingsideStormValue[2];
+  int16_t  queensideStormValue[2];
+  uint8_t  halfOpenFiles[2];
 };
 
 static_assert(sizeof(PawnInfo) == 32, "pawn hash entry layout changed");
@@ -42,7 +42,7 @@ class PawnInfoTable {
 public:
   explicit PawnInfoTable(unsigned numOfEntries);
   ~PawnInfoTable();
-  PawnInfoTable(const PawnInfoTable&) = delete;
+  PawnInfoTable(const PawnInfoTable&)            = delete;
   PawnInfoTable& operator=(const PawnInfoTable&) = delete;
 
   void      clear();

@@ -134,24 +134,24 @@ void Position::clear() {
   for (int c = 0; c < 2; c++)
     for (int pt = 0; pt < 8; pt++)
       pieceCount[c][pt] = 0;
-  st.checkersBB = 0;
-  sideToMove = WHITE;
+  st.checkersBB   = 0;
+  sideToMove      = WHITE;
   st.castleRights = NO_CASTLES;
-  initialKFile = FILE_E;
-  initialKRFile = FILE_H;
-  initialQRFile = FILE_A;
-  st.epSquare = SQ_NONE;
-  st.rule50 = 0;
-  gamePly = 0;
+  initialKFile    = FILE_E;
+  initialKRFile   = FILE_H;
+  initialQRFile   = FILE_A;
+  st.epSquare     = SQ_NONE;
+  st.rule50       = 0;
+  gamePly         = 0;
   init_castle_rights_mask();
 }
 
 void Position::put_piece(Piece p, Square s) {
-  Color c = color_of_piece(p);
+  Color     c  = color_of_piece(p);
   PieceType pt = type_of_piece(p);
 
-  board[s] = p;
-  index[s] = pieceCount[c][pt];
+  board[s]                   = p;
+  index[s]                   = pieceCount[c][pt];
   pieceList[c][pt][index[s]] = s;
   set_bit(&byTypeBB[pt], s);
   set_bit(&byColorBB[c], s);
@@ -161,13 +161,13 @@ void Position::put_piece(Piece p, Square s) {
     kingSquare[c] = s;
 }
 
-void Position::allow_oo(Color c)  { st.castleRights |= WHITE_OO << c; }
+void Position::allow_oo(Color c) { st.castleRights |= WHITE_OO << c; }
 void Position::allow_ooo(Color c) { st.castleRights |= WHITE_OOO << c; }
 
 void Position::copy(const Position& pos) { *this = pos; }
 
 bool Position::from_fen(const std::string& fen) {
-  Position pos;
+  Position    pos;
   std::string error;
 
   if (!pos.parse_fen(fen, error) || !pos.validate(error)) {
@@ -188,8 +188,8 @@ bool Position::from_fen(const std::string& fen) {
 // engine can play from is validate()'s business.
 bool Position::parse_fen(const std::string& fen, std::string& error) {
   const int length = int(fen.size());
-  auto at = [&](int i) { return i < length ? fen[i] : '\0'; };
-  auto fail = [&](int i) {
+  auto      at     = [&](int i) { return i < length ? fen[i] : '\0'; };
+  auto      fail   = [&](int i) {
     error = "Error in FEN at character " + std::to_string(i);
     return false;
   };
@@ -218,7 +218,7 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
         if (!p || ch == ' ' || file > 7)
           return fail(i);
         Piece piece = Piece(p - PieceLetters);
-        Color c = color_of_piece(piece);
+        Color c     = color_of_piece(piece);
         if (count_1s(byColorBB[c]) >= 16) {
           error = "Error in FEN: more than 16 men of one colour";
           return false;
@@ -258,7 +258,7 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
       }
       // The king of colour c on b..g of its first rank (the last found), or SQ_NONE.
       auto home_king = [&](Color c) {
-        Rank r = (c == WHITE ? RANK_1 : RANK_8);
+        Rank   r   = (c == WHITE ? RANK_1 : RANK_8);
         Square ksq = SQ_NONE;
         for (File kf = FILE_B; kf <= FILE_G; kf++)
           if (piece_on(make_square(kf, r)) == piece_of_color_and_type(c, KING))
@@ -270,14 +270,14 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
         // letters for Chess960 too; with the kings and rooks at home in
         // standard chess that is the e, h and a files as ever. Without such
         // a king and rook the files stay as they are.
-        Color c = (ch == 'K' || ch == 'Q') ? WHITE : BLACK;
-        bool kingSide = (ch == 'K' || ch == 'k');
-        Square ksq = home_king(c);
+        Color  c        = (ch == 'K' || ch == 'Q') ? WHITE : BLACK;
+        bool   kingSide = (ch == 'K' || ch == 'k');
+        Square ksq      = home_king(c);
         if (ksq != SQ_NONE) {
           int step = kingSide ? -1 : 1;
           for (int f = kingSide ? FILE_H : FILE_A; f != square_file(ksq); f += step)
             if (piece_on(make_square(File(f), square_rank(ksq))) == rook_of_color(c)) {
-              initialKFile = square_file(ksq);
+              initialKFile                               = square_file(ksq);
               (kingSide ? initialKRFile : initialQRFile) = File(f);
               break;
             }
@@ -287,8 +287,8 @@ bool Position::parse_fen(const std::string& fen, std::string& error) {
         else
           allow_ooo(c);
       } else {
-        Color c = (ch >= 'A' && ch <= 'H') ? WHITE : BLACK;
-        File f = File((c == WHITE ? ch - 'A' : ch - 'a'));
+        Color  c   = (ch >= 'A' && ch <= 'H') ? WHITE : BLACK;
+        File   f   = File((c == WHITE ? ch - 'A' : ch - 'a'));
         Square ksq = home_king(c);
         if (ksq == SQ_NONE)
           return fail(i);
@@ -345,10 +345,10 @@ bool Position::validate(std::string& error) {
 // rook.
 void Position::sanitize_castle_rights() {
   for (Color c = WHITE; c <= BLACK; c++) {
-    Rank r = (c == WHITE ? RANK_1 : RANK_8);
-    Square ksq = make_square(initialKFile, r);
-    bool kingHome = piece_on(ksq) == piece_of_color_and_type(c, KING);
-    Piece rook = rook_of_color(c);
+    Rank   r        = (c == WHITE ? RANK_1 : RANK_8);
+    Square ksq      = make_square(initialKFile, r);
+    bool   kingHome = piece_on(ksq) == piece_of_color_and_type(c, KING);
+    Piece  rook     = rook_of_color(c);
 
     if (!kingHome || initialKRFile <= initialKFile || piece_on(make_square(initialKRFile, r)) != rook)
       st.castleRights &= ~(WHITE_OO << c);
@@ -365,13 +365,10 @@ void Position::sanitize_ep_square() {
   if (st.epSquare == SQ_NONE)
     return;
 
-  Color us = sideToMove, them = opposite_color(us);
-  Square s = st.epSquare;
-  bool ok = pawn_rank(us, s) == RANK_6
-         && piece_on(s - PawnPush[us]) == pawn_of_color(them)
-         && square_is_empty(s)
-         && square_is_empty(s + PawnPush[us])
-         && (pawn_attacks(them, s) & pawns_of_color(us));
+  Color  us = sideToMove, them = opposite_color(us);
+  Square s  = st.epSquare;
+  bool   ok = pawn_rank(us, s) == RANK_6 && piece_on(s - PawnPush[us]) == pawn_of_color(them) && square_is_empty(s)
+         && square_is_empty(s + PawnPush[us]) && (pawn_attacks(them, s) & pawns_of_color(us));
   if (!ok)
     st.epSquare = SQ_NONE;
 }
@@ -389,17 +386,17 @@ void Position::init_castle_rights_mask() {
 
 void Position::compute_derived() {
   find_checkers();
-  st.key = compute_key();
-  st.pawnKey = compute_pawn_key();
-  st.materialKey = compute_material_key();
-  st.mgValue = compute_mg_value();
-  st.egValue = compute_eg_value();
+  st.key            = compute_key();
+  st.pawnKey        = compute_pawn_key();
+  st.materialKey    = compute_material_key();
+  st.mgValue        = compute_mg_value();
+  st.egValue        = compute_eg_value();
   npMaterial[WHITE] = compute_non_pawn_material(WHITE);
   npMaterial[BLACK] = compute_non_pawn_material(BLACK);
 }
 
 void Position::flipped_copy(const Position& original) {
-  const Position pos = original;   // original may be *this
+  const Position pos = original;  // original may be *this
   clear();
 
   for (Square s = SQ_A1; s <= SQ_H8; s++)
@@ -408,12 +405,16 @@ void Position::flipped_copy(const Position& original) {
 
   sideToMove = opposite_color(pos.side_to_move());
 
-  if (pos.can_castle_kingside(WHITE))  allow_oo(BLACK);
-  if (pos.can_castle_queenside(WHITE)) allow_ooo(BLACK);
-  if (pos.can_castle_kingside(BLACK))  allow_oo(WHITE);
-  if (pos.can_castle_queenside(BLACK)) allow_ooo(WHITE);
+  if (pos.can_castle_kingside(WHITE))
+    allow_oo(BLACK);
+  if (pos.can_castle_queenside(WHITE))
+    allow_ooo(BLACK);
+  if (pos.can_castle_kingside(BLACK))
+    allow_oo(WHITE);
+  if (pos.can_castle_queenside(BLACK))
+    allow_ooo(WHITE);
 
-  initialKFile = pos.initialKFile;
+  initialKFile  = pos.initialKFile;
   initialKRFile = pos.initialKRFile;
   initialQRFile = pos.initialQRFile;
   init_castle_rights_mask();
@@ -424,9 +425,7 @@ void Position::flipped_copy(const Position& original) {
   compute_derived();
 }
 
-void Position::find_checkers() {
-  st.checkersBB = attacks_to(kingSquare[sideToMove], opposite_color(sideToMove));
-}
+void Position::find_checkers() { st.checkersBB = attacks_to(kingSquare[sideToMove], opposite_color(sideToMove)); }
 
 
 // ---- Text ------------------------------------------------------------------
@@ -457,10 +456,14 @@ std::string Position::to_fen() const {
   if (st.castleRights == NO_CASTLES)
     fen += '-';
   else {
-    if (can_castle_kingside(WHITE))  fen += 'K';
-    if (can_castle_queenside(WHITE)) fen += 'Q';
-    if (can_castle_kingside(BLACK))  fen += 'k';
-    if (can_castle_queenside(BLACK)) fen += 'q';
+    if (can_castle_kingside(WHITE))
+      fen += 'K';
+    if (can_castle_queenside(WHITE))
+      fen += 'Q';
+    if (can_castle_kingside(BLACK))
+      fen += 'k';
+    if (can_castle_queenside(BLACK))
+      fen += 'q';
   }
   fen += ' ';
 
@@ -476,12 +479,11 @@ void Position::print() const {
     out << Separator;
     for (File f = FILE_A; f <= FILE_H; f++) {
       Square s = make_square(f, r);
-      Piece p = piece_on(s);
+      Piece  p = piece_on(s);
       if (p == EMPTY)
         out << ((int(f) + int(r)) % 2 ? "| . " : "|   ");
       else
-        out << (color_of_piece(p) == WHITE ? "| " : "|=")
-            << piece_type_to_char(type_of_piece(p), true)
+        out << (color_of_piece(p) == WHITE ? "| " : "|=") << piece_type_to_char(type_of_piece(p), true)
             << (color_of_piece(p) == WHITE ? " " : "=");
     }
     out << "|\n";
@@ -525,13 +527,9 @@ Key Position::compute_material_key() const {
   return result;
 }
 
-Value Position::compute_mg_value() const {
-  return piece_square_sum(*this, MgPieceSquareTable, TempoMg);
-}
+Value Position::compute_mg_value() const { return piece_square_sum(*this, MgPieceSquareTable, TempoMg); }
 
-Value Position::compute_eg_value() const {
-  return piece_square_sum(*this, EgPieceSquareTable, TempoEg);
-}
+Value Position::compute_eg_value() const { return piece_square_sum(*this, EgPieceSquareTable, TempoEg); }
 
 Value Position::compute_non_pawn_material(Color c) const {
   Value result = VALUE_DRAW;
@@ -540,13 +538,9 @@ Value Position::compute_non_pawn_material(Color c) const {
   return result;
 }
 
-Value Position::mg_pst(Color c, PieceType pt, Square s) const {
-  return pst_mg(piece_of_color_and_type(c, pt), s);
-}
+Value Position::mg_pst(Color c, PieceType pt, Square s) const { return pst_mg(piece_of_color_and_type(c, pt), s); }
 
-Value Position::eg_pst(Color c, PieceType pt, Square s) const {
-  return pst_eg(piece_of_color_and_type(c, pt), s);
-}
+Value Position::eg_pst(Color c, PieceType pt, Square s) const { return pst_eg(piece_of_color_and_type(c, pt), s); }
 
 bool Position::is_ok(std::string* failure) const {
   auto fail = [&](const char* what) {
@@ -573,7 +567,7 @@ bool Position::is_ok(std::string* failure) const {
         return fail("board / occupancy");
       continue;
     }
-    Color c = color_of_piece(p);
+    Color     c  = color_of_piece(p);
     PieceType pt = type_of_piece(p);
     if (!bit_is_set(byColorBB[c], s) || !bit_is_set(byTypeBB[pt], s))
       return fail("board / bitboards");
@@ -592,7 +586,7 @@ bool Position::is_ok(std::string* failure) const {
   if (st.epSquare != SQ_NONE && pawn_rank(sideToMove, st.epSquare) != RANK_6)
     return fail("en-passant square");
   for (Color c = WHITE; c <= BLACK; c++) {
-    Rank r = (c == WHITE ? RANK_1 : RANK_8);
+    Rank r        = (c == WHITE ? RANK_1 : RANK_8);
     bool kingHome = piece_on(make_square(initialKFile, r)) == piece_of_color_and_type(c, KING);
     if (can_castle_kingside(c) && (!kingHome || piece_on(make_square(initialKRFile, r)) != rook_of_color(c)))
       return fail("king-side castling right without king and rook at home");
@@ -618,27 +612,21 @@ bool Position::is_ok(std::string* failure) const {
 // ---- Attacks, pins and checks ----------------------------------------------
 
 Bitboard Position::attacks_to(Square s) const {
-  return (black_pawn_attacks(s) & pawns_of_color(WHITE))
-       | (white_pawn_attacks(s) & pawns_of_color(BLACK))
-       | (knight_attacks(s) & knights())
-       | (rook_attacks(s) & rooks_and_queens())
-       | (bishop_attacks(s) & bishops_and_queens())
-       | (king_attacks(s) & kings());
+  return (black_pawn_attacks(s) & pawns_of_color(WHITE)) | (white_pawn_attacks(s) & pawns_of_color(BLACK))
+       | (knight_attacks(s) & knights()) | (rook_attacks(s) & rooks_and_queens())
+       | (bishop_attacks(s) & bishops_and_queens()) | (king_attacks(s) & kings());
 }
 
 Bitboard Position::attacks_to(Square s, Color c) const {
-  return ((pawn_attacks(opposite_color(c), s) & pawns())
-        | (knight_attacks(s) & knights())
-        | (rook_attacks(s) & rooks_and_queens())
-        | (bishop_attacks(s) & bishops_and_queens())
-        | (king_attacks(s) & kings())) & byColorBB[c];
+  return ((pawn_attacks(opposite_color(c), s) & pawns()) | (knight_attacks(s) & knights())
+          | (rook_attacks(s) & rooks_and_queens()) | (bishop_attacks(s) & bishops_and_queens())
+          | (king_attacks(s) & kings()))
+       & byColorBB[c];
 }
 
 bool Position::square_is_attacked(Square s, Color c) const {
-  return (pawn_attacks(opposite_color(c), s) & pawns_of_color(c))
-      || (knight_attacks(s) & knights_of_color(c))
-      || (king_attacks(s) & kings_of_color(c))
-      || (rook_attacks(s) & rooks_and_queens_of_color(c))
+  return (pawn_attacks(opposite_color(c), s) & pawns_of_color(c)) || (knight_attacks(s) & knights_of_color(c))
+      || (king_attacks(s) & kings_of_color(c)) || (rook_attacks(s) & rooks_and_queens_of_color(c))
       || (bishop_attacks(s) & bishops_and_queens_of_color(c));
 }
 
@@ -652,14 +640,19 @@ bool Position::king_attacks_square(Square f, Square t) const { return bit_is_set
 
 bool Position::piece_attacks_square(Square f, Square t) const {
   switch (piece_on(f)) {
-  case WP:          return white_pawn_attacks_square(f, t);
-  case BP:          return black_pawn_attacks_square(f, t);
-  case WN: case BN: return knight_attacks_square(f, t);
-  case WB: case BB: return bishop_attacks_square(f, t);
-  case WR: case BR: return rook_attacks_square(f, t);
-  case WQ: case BQ: return queen_attacks_square(f, t);
-  case WK: case BK: return king_attacks_square(f, t);
-  default:          return false;
+  case WP: return white_pawn_attacks_square(f, t);
+  case BP: return black_pawn_attacks_square(f, t);
+  case WN:
+  case BN: return knight_attacks_square(f, t);
+  case WB:
+  case BB: return bishop_attacks_square(f, t);
+  case WR:
+  case BR: return rook_attacks_square(f, t);
+  case WQ:
+  case BQ: return queen_attacks_square(f, t);
+  case WK:
+  case BK: return king_attacks_square(f, t);
+  default: return false;
   }
 }
 
@@ -668,14 +661,19 @@ bool Position::piece_attacks_square(Square f, Square t) const {
 bool Position::move_attacks_square(Move m, Square s) const {
   Square to = move_to(m);
   switch (piece_on(move_from(m))) {
-  case WP:          return white_pawn_attacks_square(to, s);
-  case BP:          return black_pawn_attacks_square(to, s);
-  case WN: case BN: return knight_attacks_square(to, s);
-  case WB: case BB: return bishop_attacks_square(to, s);
-  case WR: case BR: return rook_attacks_square(to, s);
-  case WQ: case BQ: return queen_attacks_square(to, s);
-  case WK: case BK: return king_attacks_square(to, s);
-  default:          return false;
+  case WP: return white_pawn_attacks_square(to, s);
+  case BP: return black_pawn_attacks_square(to, s);
+  case WN:
+  case BN: return knight_attacks_square(to, s);
+  case WB:
+  case BB: return bishop_attacks_square(to, s);
+  case WR:
+  case BR: return rook_attacks_square(to, s);
+  case WQ:
+  case BQ: return queen_attacks_square(to, s);
+  case WK:
+  case BK: return king_attacks_square(to, s);
+  default: return false;
   }
 }
 
@@ -686,7 +684,7 @@ Bitboard Position::line_blockers(Square ksq, Color blockers, Color sliders) cons
 
   Bitboard rq = rooks_and_queens_of_color(sliders);
   if (rq & RookPseudoAttacks[ksq]) {
-    Bitboard first = rook_attacks(ksq) & byColorBB[blockers];
+    Bitboard first  = rook_attacks(ksq) & byColorBB[blockers];
     Bitboard behind = rook_attacks_bb(ksq, byTypeBB[0] ^ first) & rq;
     while (behind)
       result |= BetweenBB[pop_1st_bit(&behind)][ksq] & first;
@@ -694,7 +692,7 @@ Bitboard Position::line_blockers(Square ksq, Color blockers, Color sliders) cons
 
   Bitboard bq = bishops_and_queens_of_color(sliders);
   if (bq & BishopPseudoAttacks[ksq]) {
-    Bitboard first = bishop_attacks(ksq) & byColorBB[blockers];
+    Bitboard first  = bishop_attacks(ksq) & byColorBB[blockers];
     Bitboard behind = bishop_attacks_bb(ksq, byTypeBB[0] ^ first) & bq;
     while (behind)
       result |= BetweenBB[pop_1st_bit(&behind)][ksq] & first;
@@ -702,24 +700,18 @@ Bitboard Position::line_blockers(Square ksq, Color blockers, Color sliders) cons
   return result;
 }
 
-Bitboard Position::pinned_pieces(Color c) const {
-  return line_blockers(kingSquare[c], c, opposite_color(c));
-}
+Bitboard Position::pinned_pieces(Color c) const { return line_blockers(kingSquare[c], c, opposite_color(c)); }
 
 Bitboard Position::discovered_check_candidates(Color c) const {
   return line_blockers(kingSquare[opposite_color(c)], c, c);
 }
 
-bool Position::move_is_legal(Move m) const {
-  return move_is_legal(m, pinned_pieces(sideToMove));
-}
+bool Position::move_is_legal(Move m) const { return move_is_legal(m, pinned_pieces(sideToMove)); }
 
-bool Position::move_is_check(Move m) const {
-  return move_is_check(m, discovered_check_candidates(sideToMove));
-}
+bool Position::move_is_check(Move m) const { return move_is_check(m, discovered_check_candidates(sideToMove)); }
 
 bool Position::move_is_check(Move m, Bitboard dcCandidates) const {
-  Color us = sideToMove, them = opposite_color(us);
+  Color  us = sideToMove, them = opposite_color(us);
   Square from = move_from(m), to = move_to(m);
   Square ksq = kingSquare[them];
 
@@ -727,56 +719,48 @@ bool Position::move_is_check(Move m, Bitboard dcCandidates) const {
   case PAWN:
     if (bit_is_set(pawn_attacks(them, ksq), to))
       return true;
-    if (bit_is_set(dcCandidates, from)
-        && direction_between_squares(from, ksq) != direction_between_squares(to, ksq))
+    if (bit_is_set(dcCandidates, from) && direction_between_squares(from, ksq) != direction_between_squares(to, ksq))
       return true;
     if (move_promotion(m)) {
       Bitboard b = byTypeBB[0] & ~SetMaskBB[from];
       switch (move_promotion(m)) {
       case KNIGHT: return bit_is_set(knight_attacks(to), ksq);
       case BISHOP: return bit_is_set(bishop_attacks_bb(to, b), ksq);
-      case ROOK:   return bit_is_set(rook_attacks_bb(to, b), ksq);
-      case QUEEN:  return bit_is_set(rook_attacks_bb(to, b) | bishop_attacks_bb(to, b), ksq);
-      default:     return false;
+      case ROOK: return bit_is_set(rook_attacks_bb(to, b), ksq);
+      case QUEEN: return bit_is_set(rook_attacks_bb(to, b) | bishop_attacks_bb(to, b), ksq);
+      default: return false;
       }
     }
     if (move_is_ep(m)) {
-      Square capsq = make_square(square_file(to), square_rank(from));
-      Bitboard b = (byTypeBB[0] & ~SetMaskBB[from] & ~SetMaskBB[capsq]) | SetMaskBB[to];
+      Square   capsq = make_square(square_file(to), square_rank(from));
+      Bitboard b     = (byTypeBB[0] & ~SetMaskBB[from] & ~SetMaskBB[capsq]) | SetMaskBB[to];
       return (rook_attacks_bb(ksq, b) & rooks_and_queens_of_color(us))
           || (bishop_attacks_bb(ksq, b) & bishops_and_queens_of_color(us));
     }
     return false;
 
   // A candidate knight, bishop or rook always leaves the line it blocks.
-  case KNIGHT:
-    return bit_is_set(dcCandidates, from) || bit_is_set(knight_attacks(ksq), to);
-  case BISHOP:
-    return bit_is_set(dcCandidates, from) || bit_is_set(bishop_attacks(ksq), to);
-  case ROOK:
-    return bit_is_set(dcCandidates, from) || bit_is_set(rook_attacks(ksq), to);
-  case QUEEN:
-    return bit_is_set(queen_attacks(ksq), to);
+  case KNIGHT: return bit_is_set(dcCandidates, from) || bit_is_set(knight_attacks(ksq), to);
+  case BISHOP: return bit_is_set(dcCandidates, from) || bit_is_set(bishop_attacks(ksq), to);
+  case ROOK: return bit_is_set(dcCandidates, from) || bit_is_set(rook_attacks(ksq), to);
+  case QUEEN: return bit_is_set(queen_attacks(ksq), to);
 
   case KING:
-    if (bit_is_set(dcCandidates, from)
-        && direction_between_squares(from, ksq) != direction_between_squares(to, ksq))
+    if (bit_is_set(dcCandidates, from) && direction_between_squares(from, ksq) != direction_between_squares(to, ksq))
       return true;
     if (move_is_castle(m)) {
-      Square kto = castle_king_to(from, to), rto = castle_rook_to(from, to);
+      Square   kto = castle_king_to(from, to), rto = castle_rook_to(from, to);
       Bitboard b = (byTypeBB[0] & ~SetMaskBB[from] & ~SetMaskBB[to]) | SetMaskBB[kto] | SetMaskBB[rto];
       return bit_is_set(rook_attacks_bb(rto, b), ksq);
     }
     return false;
 
-  default:
-    return false;
+  default: return false;
   }
 }
 
 bool Position::move_is_passed_pawn_push(Move m) const {
-  return piece_on(move_from(m)) == pawn_of_color(sideToMove)
-      && pawn_is_passed(sideToMove, move_to(m));
+  return piece_on(move_from(m)) == pawn_of_color(sideToMove) && pawn_is_passed(sideToMove, move_to(m));
 }
 
 bool Position::is_draw() const {
@@ -802,14 +786,14 @@ bool Position::is_draw() const {
 // ---- Making and unmaking moves ---------------------------------------------
 
 void Position::remove_from_list(Color c, PieceType pt, Square s) {
-  int last = --pieceCount[c][pt];
-  Square moved = pieceList[c][pt][last];
+  int    last                = --pieceCount[c][pt];
+  Square moved               = pieceList[c][pt][last];
   pieceList[c][pt][index[s]] = moved;
-  index[moved] = index[s];
+  index[moved]               = index[s];
 }
 
 void Position::add_to_list(Color c, PieceType pt, Square s) {
-  index[s] = pieceCount[c][pt];
+  index[s]                   = pieceCount[c][pt];
   pieceList[c][pt][index[s]] = s;
   pieceCount[c][pt]++;
 }
@@ -843,16 +827,14 @@ inline void Position::put_back_captured(Color them, PieceType capture, Square to
   add_to_list(them, capture, to);
 }
 
-void Position::do_move(Move m, UndoInfo& u) {
-  do_move(m, u, discovered_check_candidates(sideToMove));
-}
+void Position::do_move(Move m, UndoInfo& u) { do_move(m, u, discovered_check_candidates(sideToMove)); }
 
 void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
   // One block copy each way: field-by-field copies let the compiler merge
   // neighbouring loads into wider ones that cannot be served from the
   // narrower stores of the last undo_move, which stalled every make.
   static_cast<StateInfo&>(u) = st;
-  u.capture = NO_PIECE_TYPE;
+  u.capture                  = NO_PIECE_TYPE;
 
   history[gamePly & HistoryMask] = st.key;
   st.rule50++;
@@ -866,9 +848,9 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
   else if (move_is_ep(m))
     do_ep_move(m);
   else {
-    Square from = move_from(m), to = move_to(m);
-    Piece piece = board[from];
-    PieceType pt = type_of_piece(piece);
+    Square    from = move_from(m), to = move_to(m);
+    Piece     piece   = board[from];
+    PieceType pt      = type_of_piece(piece);
     PieceType capture = type_of_piece_on(to);
 
     if (capture) {
@@ -881,7 +863,7 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
     byColorBB[us] ^= fromTo;
     byTypeBB[pt] ^= fromTo;
     byTypeBB[0] = (byTypeBB[0] ^ SetMaskBB[from]) | SetMaskBB[to];
-    board[to] = piece;
+    board[to]   = piece;
     board[from] = EMPTY;
     st.key ^= zobrist[us][pt][from] ^ zobrist[us][pt][to];
     st.mgValue += pst_mg(piece, to) - pst_mg(piece, from);
@@ -909,7 +891,7 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
     }
 
     pieceList[us][pt][index[from]] = to;
-    index[to] = index[from];
+    index[to]                      = index[from];
 
     int cr = st.castleRights & castleRightsMask[from] & castleRightsMask[to];
     if (cr != st.castleRights) {
@@ -920,18 +902,18 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
     // Checkers: the moved piece itself, and sliders uncovered behind it.  A
     // candidate bishop can only have blocked a rank or file and a candidate
     // rook only a diagonal: on a line of its own kind it would be checking.
-    Square ksq = kingSquare[them];
-    bool discovered = bit_is_set(dcCandidates, from);
-    auto rook_lines   = [&] { return rook_attacks(ksq) & rooks_and_queens_of_color(us); };
-    auto bishop_lines = [&] { return bishop_attacks(ksq) & bishops_and_queens_of_color(us); };
+    Square   ksq          = kingSquare[them];
+    bool     discovered   = bit_is_set(dcCandidates, from);
+    auto     rook_lines   = [&] { return rook_attacks(ksq) & rooks_and_queens_of_color(us); };
+    auto     bishop_lines = [&] { return bishop_attacks(ksq) & bishops_and_queens_of_color(us); };
     Bitboard direct;
     switch (pt) {
-    case PAWN:   direct = pawn_attacks(them, ksq); break;
-    case KNIGHT: direct = knight_attacks(ksq);     break;
-    case BISHOP: direct = bishop_attacks(ksq);     break;
-    case ROOK:   direct = rook_attacks(ksq);       break;
-    case QUEEN:  direct = queen_attacks(ksq);      break;
-    default:     direct = 0;                       break;
+    case PAWN: direct = pawn_attacks(them, ksq); break;
+    case KNIGHT: direct = knight_attacks(ksq); break;
+    case BISHOP: direct = bishop_attacks(ksq); break;
+    case ROOK: direct = rook_attacks(ksq); break;
+    case QUEEN: direct = queen_attacks(ksq); break;
+    default: direct = 0; break;
     }
     st.checkersBB = direct & SetMaskBB[to];
     if (discovered) {
@@ -955,40 +937,39 @@ void Position::do_move(Move m, UndoInfo& u, Bitboard dcCandidates) {
 // either destination is filled, since in Chess960 a destination may be an
 // origin.
 inline void Position::relocate_castling_pieces(Color us, Square kfrom, Square rfrom, Square kto, Square rto) {
-  Bitboard origins = SetMaskBB[kfrom] | SetMaskBB[rfrom];
+  Bitboard origins      = SetMaskBB[kfrom] | SetMaskBB[rfrom];
   Bitboard destinations = SetMaskBB[kto] | SetMaskBB[rto];
-  byColorBB[us] = (byColorBB[us] & ~origins) | destinations;
-  byTypeBB[0] = (byTypeBB[0] & ~origins) | destinations;
-  byTypeBB[KING] = (byTypeBB[KING] & ~SetMaskBB[kfrom]) | SetMaskBB[kto];
-  byTypeBB[ROOK] = (byTypeBB[ROOK] & ~SetMaskBB[rfrom]) | SetMaskBB[rto];
+  byColorBB[us]         = (byColorBB[us] & ~origins) | destinations;
+  byTypeBB[0]           = (byTypeBB[0] & ~origins) | destinations;
+  byTypeBB[KING]        = (byTypeBB[KING] & ~SetMaskBB[kfrom]) | SetMaskBB[kto];
+  byTypeBB[ROOK]        = (byTypeBB[ROOK] & ~SetMaskBB[rfrom]) | SetMaskBB[rto];
 
-  board[rfrom] = EMPTY;
-  board[kfrom] = EMPTY;
-  board[kto] = piece_of_color_and_type(us, KING);
-  board[rto] = rook_of_color(us);
+  board[rfrom]   = EMPTY;
+  board[kfrom]   = EMPTY;
+  board[kto]     = piece_of_color_and_type(us, KING);
+  board[rto]     = rook_of_color(us);
   kingSquare[us] = kto;
 
   int ki = index[kfrom], ri = index[rfrom];
   pieceList[us][KING][ki] = kto;
   pieceList[us][ROOK][ri] = rto;
-  index[kto] = ki;
-  index[rto] = ri;
+  index[kto]              = ki;
+  index[rto]              = ri;
 }
 
 // Castling is the king taking its own rook.
 void Position::do_castle_move(Move m) {
-  Color us = sideToMove, them = opposite_color(us);
+  Color  us = sideToMove, them = opposite_color(us);
   Square kfrom = move_from(m), rfrom = move_to(m);
   Square kto = castle_king_to(kfrom, rfrom), rto = castle_rook_to(kfrom, rfrom);
-  Piece king = piece_of_color_and_type(us, KING);
-  Piece rook = rook_of_color(us);
+  Piece  king = piece_of_color_and_type(us, KING);
+  Piece  rook = rook_of_color(us);
 
   relocate_castling_pieces(us, kfrom, rfrom, kto, rto);
 
   st.mgValue += pst_mg(king, kto) - pst_mg(king, kfrom) + pst_mg(rook, rto) - pst_mg(rook, rfrom);
   st.egValue += pst_eg(king, kto) - pst_eg(king, kfrom) + pst_eg(rook, rto) - pst_eg(rook, rfrom);
-  st.key ^= zobrist[us][KING][kfrom] ^ zobrist[us][KING][kto]
-       ^ zobrist[us][ROOK][rfrom] ^ zobrist[us][ROOK][rto];
+  st.key ^= zobrist[us][KING][kfrom] ^ zobrist[us][KING][kto] ^ zobrist[us][ROOK][rfrom] ^ zobrist[us][ROOK][rto];
 
   if (st.epSquare != SQ_NONE) {
     st.key ^= zobEp[st.epSquare];
@@ -999,17 +980,17 @@ void Position::do_castle_move(Move m) {
   st.key ^= zobCastle[st.castleRights] ^ zobCastle[cr];
   st.castleRights = cr;
 
-  st.rule50 = 0;
+  st.rule50     = 0;
   st.checkersBB = attacks_to(kingSquare[them], us);
 }
 
 void Position::do_promotion_move(Move m, UndoInfo& u) {
-  Color us = sideToMove, them = opposite_color(us);
-  Square from = move_from(m), to = move_to(m);
+  Color     us = sideToMove, them = opposite_color(us);
+  Square    from = move_from(m), to = move_to(m);
   PieceType promotion = move_promotion(m);
-  Piece pawn = pawn_of_color(us);
-  Piece promoted = piece_of_color_and_type(us, promotion);
-  PieceType capture = type_of_piece_on(to);
+  Piece     pawn      = pawn_of_color(us);
+  Piece     promoted  = piece_of_color_and_type(us, promotion);
+  PieceType capture   = type_of_piece_on(to);
 
   // No pawn stands on the last rank, so the capture never touches the pawn key.
   if (capture) {
@@ -1022,13 +1003,13 @@ void Position::do_promotion_move(Move m, UndoInfo& u) {
   byTypeBB[promotion] |= SetMaskBB[to];
   byTypeBB[0] = (byTypeBB[0] ^ SetMaskBB[from]) | SetMaskBB[to];
   board[from] = EMPTY;
-  board[to] = promoted;
+  board[to]   = promoted;
 
   st.key ^= zobrist[us][PAWN][from] ^ zobrist[us][promotion][to];
   st.pawnKey ^= zobrist[us][PAWN][from];
 
-  st.materialKey ^= zobMaterial[us][PAWN][pieceCount[us][PAWN]]
-               ^ zobMaterial[us][promotion][pieceCount[us][promotion] + 1];
+  st.materialKey ^=
+      zobMaterial[us][PAWN][pieceCount[us][PAWN]] ^ zobMaterial[us][promotion][pieceCount[us][promotion] + 1];
   remove_from_list(us, PAWN, from);
   add_to_list(us, promotion, to);
 
@@ -1047,15 +1028,15 @@ void Position::do_promotion_move(Move m, UndoInfo& u) {
     st.castleRights = cr;
   }
 
-  st.rule50 = 0;
+  st.rule50     = 0;
   st.checkersBB = attacks_to(kingSquare[them], us);
 }
 
 void Position::do_ep_move(Move m) {
-  Color us = sideToMove, them = opposite_color(us);
+  Color  us = sideToMove, them = opposite_color(us);
   Square from = move_from(m), to = move_to(m);
   Square capsq = to - PawnPush[us];
-  Piece pawn = pawn_of_color(us), theirPawn = pawn_of_color(them);
+  Piece  pawn = pawn_of_color(us), theirPawn = pawn_of_color(them);
 
   byColorBB[them] ^= SetMaskBB[capsq];
   byTypeBB[PAWN] ^= SetMaskBB[capsq];
@@ -1066,13 +1047,13 @@ void Position::do_ep_move(Move m) {
   byColorBB[us] ^= fromTo;
   byTypeBB[PAWN] ^= fromTo;
   byTypeBB[0] ^= fromTo;
-  board[to] = pawn;
+  board[to]   = pawn;
   board[from] = EMPTY;
 
   st.materialKey ^= zobMaterial[them][PAWN][pieceCount[them][PAWN]];
   remove_from_list(them, PAWN, capsq);
   pieceList[us][PAWN][index[from]] = to;
-  index[to] = index[from];
+  index[to]                        = index[from];
 
   Key pawnChange = zobrist[us][PAWN][from] ^ zobrist[us][PAWN][to] ^ zobrist[them][PAWN][capsq];
   st.key ^= pawnChange ^ zobEp[st.epSquare];
@@ -1081,8 +1062,8 @@ void Position::do_ep_move(Move m) {
   st.mgValue += pst_mg(pawn, to) - pst_mg(pawn, from) - pst_mg(theirPawn, capsq);
   st.egValue += pst_eg(pawn, to) - pst_eg(pawn, from) - pst_eg(theirPawn, capsq);
 
-  st.epSquare = SQ_NONE;
-  st.rule50 = 0;
+  st.epSquare   = SQ_NONE;
+  st.rule50     = 0;
   st.checkersBB = attacks_to(kingSquare[them], us);
 }
 
@@ -1099,10 +1080,10 @@ void Position::undo_move(Move m, const UndoInfo& u) {
   else if (move_is_ep(m))
     undo_ep_move(m);
   else {
-    Color us = sideToMove, them = opposite_color(us);
-    Square from = move_from(m), to = move_to(m);
-    Piece piece = board[to];
-    PieceType pt = type_of_piece(piece);
+    Color     us = sideToMove, them = opposite_color(us);
+    Square    from = move_from(m), to = move_to(m);
+    Piece     piece = board[to];
+    PieceType pt    = type_of_piece(piece);
 
     Bitboard fromTo = SetMaskBB[from] | SetMaskBB[to];
     byColorBB[us] ^= fromTo;
@@ -1114,7 +1095,7 @@ void Position::undo_move(Move m, const UndoInfo& u) {
       kingSquare[us] = from;
 
     pieceList[us][pt][index[to]] = from;
-    index[from] = index[to];
+    index[from]                  = index[to];
 
     if (u.capture)
       put_back_captured(them, u.capture, to);
@@ -1126,7 +1107,7 @@ void Position::undo_move(Move m, const UndoInfo& u) {
 }
 
 void Position::undo_castle_move(Move m) {
-  Color us = sideToMove;
+  Color  us    = sideToMove;
   Square kfrom = move_from(m), rfrom = move_to(m);
   Square kto = castle_king_to(kfrom, rfrom), rto = castle_rook_to(kfrom, rfrom);
 
@@ -1134,8 +1115,8 @@ void Position::undo_castle_move(Move m) {
 }
 
 void Position::undo_promotion_move(Move m, const UndoInfo& u) {
-  Color us = sideToMove, them = opposite_color(us);
-  Square from = move_from(m), to = move_to(m);
+  Color     us = sideToMove, them = opposite_color(us);
+  Square    from = move_from(m), to = move_to(m);
   PieceType promotion = move_promotion(m);
 
   byColorBB[us] ^= SetMaskBB[from] | SetMaskBB[to];
@@ -1154,7 +1135,7 @@ void Position::undo_promotion_move(Move m, const UndoInfo& u) {
 }
 
 void Position::undo_ep_move(Move m) {
-  Color us = sideToMove, them = opposite_color(us);
+  Color  us = sideToMove, them = opposite_color(us);
   Square from = move_from(m), to = move_to(m);
   Square capsq = to - PawnPush[us];
 
@@ -1162,10 +1143,10 @@ void Position::undo_ep_move(Move m) {
   byColorBB[us] ^= fromTo;
   byTypeBB[PAWN] ^= fromTo;
   byTypeBB[0] ^= fromTo;
-  board[from] = pawn_of_color(us);
-  board[to] = EMPTY;
+  board[from]                    = pawn_of_color(us);
+  board[to]                      = EMPTY;
   pieceList[us][PAWN][index[to]] = from;
-  index[from] = index[to];
+  index[from]                    = index[to];
 
   byColorBB[them] |= SetMaskBB[capsq];
   byTypeBB[PAWN] |= SetMaskBB[capsq];
@@ -1175,9 +1156,9 @@ void Position::undo_ep_move(Move m) {
 }
 
 void Position::do_null_move(UndoInfo& u) {
-  u.epSquare = st.epSquare;
+  u.epSquare                     = st.epSquare;
   history[gamePly & HistoryMask] = st.key;
-  sideToMove = opposite_color(sideToMove);
+  sideToMove                     = opposite_color(sideToMove);
 
   if (st.epSquare != SQ_NONE)
     st.key ^= zobEp[st.epSquare];
@@ -1230,12 +1211,11 @@ int Position::see(Square from, Square to) const {
 
   Bitboard occ = byTypeBB[0] & ~SetMaskBB[from];
   Bitboard rq = rooks_and_queens(), bq = bishops_and_queens();
-  Bitboard attackers = ((rook_attacks_bb(to, occ) & rq)
-                      | (bishop_attacks_bb(to, occ) & bq)
-                      | (knight_attacks(to) & knights())
-                      | (king_attacks(to) & kings())
-                      | (black_pawn_attacks(to) & pawns_of_color(WHITE))
-                      | (white_pawn_attacks(to) & pawns_of_color(BLACK))) & occ;
+  Bitboard attackers =
+      ((rook_attacks_bb(to, occ) & rq) | (bishop_attacks_bb(to, occ) & bq) | (knight_attacks(to) & knights())
+       | (king_attacks(to) & kings()) | (black_pawn_attacks(to) & pawns_of_color(WHITE))
+       | (white_pawn_attacks(to) & pawns_of_color(BLACK)))
+      & occ;
 
   if (!(attackers & byColorBB[them]))
     return SeePieceValues[captured];
@@ -1243,10 +1223,10 @@ int Position::see(Square from, Square to) const {
   // swap[k]: the balance for the side making capture k if the sequence
   // stopped right after it.  One entry per piece that can join, plus one.
   int swap[34];
-  swap[0] = SeePieceValues[captured];
-  int last = SeePieceValues[piece];
-  int n = 1;
-  Color c = them;
+  swap[0]    = SeePieceValues[captured];
+  int   last = SeePieceValues[piece];
+  int   n    = 1;
+  Color c    = them;
 
   do {
     PieceType pt = PAWN;
@@ -1262,7 +1242,7 @@ int Position::see(Square from, Square to) const {
     swap[n] = last - swap[n - 1];
     n++;
     last = SeePieceValues[pt];
-    c = opposite_color(c);
+    c    = opposite_color(c);
 
     if (pt == KING) {
       if (attackers & byColorBB[c])

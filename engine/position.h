@@ -21,27 +21,19 @@
 
 // Castling rights: colour c's king-side right is WHITE_OO << c, its
 // queen-side right WHITE_OOO << c.
-enum CastleRights {
-  NO_CASTLES  = 0,
-  WHITE_OO    = 1,
-  BLACK_OO    = 2,
-  WHITE_OOO   = 4,
-  BLACK_OOO   = 8,
-  ALL_CASTLES = 15
-};
+enum CastleRights { NO_CASTLES = 0, WHITE_OO = 1, BLACK_OO = 2, WHITE_OOO = 4, BLACK_OOO = 8, ALL_CASTLES = 15 };
 
-inline constexpr const char* StartPosition =
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+inline constexpr const char* StartPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The part of a position that a move changes and that undo_move copies back
 // whole rather than recomputing.
 struct StateInfo {
-  Bitboard  checkersBB;
-  Key       key, pawnKey, materialKey;
-  int       castleRights;
-  Square    epSquare;
-  Value     mgValue, egValue;
-  int       rule50;
+  Bitboard checkersBB;
+  Key      key, pawnKey, materialKey;
+  int      castleRights;
+  Square   epSquare;
+  Value    mgValue, egValue;
+  int      rule50;
 };
 
 // What a move changes that undo_move cannot recompute cheaply: the state
@@ -52,7 +44,7 @@ struct UndoInfo : StateInfo {
 };
 
 class Position {
-  friend class Test;   // the self tests build random positions field by field
+  friend class Test;  // the self tests build random positions field by field
 
 public:
   // Keys of the positions before the last moves are kept in a ring: the
@@ -199,13 +191,13 @@ public:
   bool see_is_non_negative(Square from, Square to) const;
 
   // Game state.
-  bool is_draw() const;
-  bool is_mate();                          // movepick.cpp: walks the move picker
-  bool has_mate_threat(Color c);           // movepick.cpp: walks the move picker
-  Phase game_phase() const;                // evaluate.cpp
-  int  rule_50_counter() const;
-  int  game_ply() const;
-  void reset_game_ply();                   // repetition history restarts here
+  bool  is_draw() const;
+  bool  is_mate();                 // movepick.cpp: walks the move picker
+  bool  has_mate_threat(Color c);  // movepick.cpp: walks the move picker
+  Phase game_phase() const;        // evaluate.cpp
+  int   rule_50_counter() const;
+  int   game_ply() const;
+  void  reset_game_ply();  // repetition history restarts here
 
   // Keys and incremental sums.
   Key   get_key() const;
@@ -250,26 +242,26 @@ private:
   void undo_promotion_move(Move m, const UndoInfo& u);
   void undo_ep_move(Move m);
 
-  Bitboard byColorBB[2]       = {};
-  Bitboard byTypeBB[8]        = {};
-  Piece    board[64]          = {};
-  int      pieceCount[2][8]   = {};
+  Bitboard byColorBB[2]        = {};
+  Bitboard byTypeBB[8]         = {};
+  Piece    board[64]           = {};
+  int      pieceCount[2][8]    = {};
   Square   pieceList[2][8][16] = {};
-  int      index[64]          = {};
-  Color    sideToMove         = WHITE;
-  File     initialKFile       = FILE_E;
-  File     initialKRFile      = FILE_H;
-  File     initialQRFile      = FILE_A;
+  int      index[64]           = {};
+  Color    sideToMove          = WHITE;
+  File     initialKFile        = FILE_E;
+  File     initialKRFile       = FILE_H;
+  File     initialQRFile       = FILE_A;
   // Per square, the castling rights that survive a move from or to it.  It
   // follows from the initial king and rook files, and each position carries
   // its own, so positions set up from different FENs never mix them.
-  uint8_t  castleRightsMask[64] = {};
-  Square   kingSquare[2]      = {SQ_NONE, SQ_NONE};
+  uint8_t castleRightsMask[64] = {};
+  Square  kingSquare[2]        = { SQ_NONE, SQ_NONE };
   // Saved and restored as one block by do_move / undo_move.
-  StateInfo st               = { 0, 0, 0, 0, NO_CASTLES, SQ_NONE, VALUE_DRAW, VALUE_DRAW, 0 };
-  Key      history[HistorySize] = {};
-  int      gamePly            = 0;
-  Value    npMaterial[2]      = {Value(0), Value(0)};
+  StateInfo st                   = { 0, 0, 0, 0, NO_CASTLES, SQ_NONE, VALUE_DRAW, VALUE_DRAW, 0 };
+  Key       history[HistorySize] = {};
+  int       gamePly              = 0;
+  Value     npMaterial[2]        = { Value(0), Value(0) };
 };
 
 static_assert(std::is_trivially_copyable_v<Position>, "positions are copied as bytes");
@@ -277,21 +269,19 @@ static_assert(std::is_trivially_copyable_v<Position>, "positions are copied as b
 
 // Inline accessors.
 
-inline Piece Position::piece_on(Square s) const { return board[s]; }
+inline Piece     Position::piece_on(Square s) const { return board[s]; }
 inline PieceType Position::type_of_piece_on(Square s) const { return type_of_piece(board[s]); }
-inline Color Position::color_of_piece_on(Square s) const { return color_of_piece(board[s]); }
-inline bool Position::square_is_empty(Square s) const { return board[s] == EMPTY; }
-inline bool Position::square_is_occupied(Square s) const { return board[s] != EMPTY; }
-inline Value Position::midgame_value_of_piece_on(Square s) const { return piece_value_midgame(board[s]); }
-inline Color Position::side_to_move() const { return sideToMove; }
+inline Color     Position::color_of_piece_on(Square s) const { return color_of_piece(board[s]); }
+inline bool      Position::square_is_empty(Square s) const { return board[s] == EMPTY; }
+inline bool      Position::square_is_occupied(Square s) const { return board[s] != EMPTY; }
+inline Value     Position::midgame_value_of_piece_on(Square s) const { return piece_value_midgame(board[s]); }
+inline Color     Position::side_to_move() const { return sideToMove; }
 
 inline Bitboard Position::occupied_squares() const { return byTypeBB[0]; }
 inline Bitboard Position::empty_squares() const { return ~byTypeBB[0]; }
 inline Bitboard Position::pieces_of_color(Color c) const { return byColorBB[c]; }
 inline Bitboard Position::pieces_of_type(PieceType pt) const { return byTypeBB[pt]; }
-inline Bitboard Position::pieces_of_color_and_type(Color c, PieceType pt) const {
-  return byColorBB[c] & byTypeBB[pt];
-}
+inline Bitboard Position::pieces_of_color_and_type(Color c, PieceType pt) const { return byColorBB[c] & byTypeBB[pt]; }
 inline Bitboard Position::pawns() const { return byTypeBB[PAWN]; }
 inline Bitboard Position::knights() const { return byTypeBB[KNIGHT]; }
 inline Bitboard Position::bishops() const { return byTypeBB[BISHOP]; }
@@ -310,12 +300,12 @@ inline Bitboard Position::rooks_and_queens_of_color(Color c) const { return rook
 inline Bitboard Position::bishops_and_queens_of_color(Color c) const { return bishops_and_queens() & byColorBB[c]; }
 inline Bitboard Position::checkers() const { return st.checkersBB; }
 
-inline int Position::piece_count(Color c, PieceType pt) const { return pieceCount[c][pt]; }
-inline int Position::pawn_count(Color c) const { return pieceCount[c][PAWN]; }
-inline int Position::knight_count(Color c) const { return pieceCount[c][KNIGHT]; }
-inline int Position::bishop_count(Color c) const { return pieceCount[c][BISHOP]; }
-inline int Position::rook_count(Color c) const { return pieceCount[c][ROOK]; }
-inline int Position::queen_count(Color c) const { return pieceCount[c][QUEEN]; }
+inline int    Position::piece_count(Color c, PieceType pt) const { return pieceCount[c][pt]; }
+inline int    Position::pawn_count(Color c) const { return pieceCount[c][PAWN]; }
+inline int    Position::knight_count(Color c) const { return pieceCount[c][KNIGHT]; }
+inline int    Position::bishop_count(Color c) const { return pieceCount[c][BISHOP]; }
+inline int    Position::rook_count(Color c) const { return pieceCount[c][ROOK]; }
+inline int    Position::queen_count(Color c) const { return pieceCount[c][QUEEN]; }
 inline Square Position::piece_list(Color c, PieceType pt, int i) const { return pieceList[c][pt][i]; }
 inline Square Position::pawn_list(Color c, int i) const { return pieceList[c][PAWN][i]; }
 inline Square Position::knight_list(Color c, int i) const { return pieceList[c][KNIGHT][i]; }
@@ -324,12 +314,12 @@ inline Square Position::rook_list(Color c, int i) const { return pieceList[c][RO
 inline Square Position::queen_list(Color c, int i) const { return pieceList[c][QUEEN][i]; }
 inline Square Position::king_square(Color c) const { return kingSquare[c]; }
 
-inline bool Position::can_castle_kingside(Color c) const { return st.castleRights & (WHITE_OO << c); }
-inline bool Position::can_castle_queenside(Color c) const { return st.castleRights & (WHITE_OOO << c); }
-inline bool Position::can_castle(Color c) const { return st.castleRights & ((WHITE_OO | WHITE_OOO) << c); }
-inline File Position::initial_king_file() const { return initialKFile; }
-inline File Position::initial_kr_file() const { return initialKRFile; }
-inline File Position::initial_qr_file() const { return initialQRFile; }
+inline bool   Position::can_castle_kingside(Color c) const { return st.castleRights & (WHITE_OO << c); }
+inline bool   Position::can_castle_queenside(Color c) const { return st.castleRights & (WHITE_OOO << c); }
+inline bool   Position::can_castle(Color c) const { return st.castleRights & ((WHITE_OO | WHITE_OOO) << c); }
+inline File   Position::initial_king_file() const { return initialKFile; }
+inline File   Position::initial_kr_file() const { return initialKRFile; }
+inline File   Position::initial_qr_file() const { return initialQRFile; }
 inline Square Position::ep_square() const { return st.epSquare; }
 
 inline Bitboard Position::rook_attacks(Square s) const { return rook_attacks_bb(s, byTypeBB[0]); }
@@ -355,13 +345,13 @@ inline bool Position::move_is_legal(Move m, Bitboard pinned) const {
   if (is_check() || move_is_castle(m))
     return true;
 
-  Color us = sideToMove, them = opposite_color(us);
+  Color  us = sideToMove, them = opposite_color(us);
   Square from = move_from(m), to = move_to(m);
   Square ksq = kingSquare[us];
 
   if (move_is_ep(m)) {
-    Square capsq = make_square(square_file(to), square_rank(from));
-    Bitboard b = (byTypeBB[0] & ~SetMaskBB[from] & ~SetMaskBB[capsq]) | SetMaskBB[to];
+    Square   capsq = make_square(square_file(to), square_rank(from));
+    Bitboard b     = (byTypeBB[0] & ~SetMaskBB[from] & ~SetMaskBB[capsq]) | SetMaskBB[to];
     return !(rook_attacks_bb(ksq, b) & rooks_and_queens_of_color(them))
         && !(bishop_attacks_bb(ksq, b) & bishops_and_queens_of_color(them));
   }
@@ -371,21 +361,20 @@ inline bool Position::move_is_legal(Move m, Bitboard pinned) const {
   if (from == ksq)
     return !square_is_attacked(to, them);
 
-  return !bit_is_set(pinned, from)
-      || direction_between_squares(from, ksq) == direction_between_squares(to, ksq);
+  return !bit_is_set(pinned, from) || direction_between_squares(from, ksq) == direction_between_squares(to, ksq);
 }
 
 inline bool Position::pawn_is_passed(Color c, Square s) const {
   return !(pawns_of_color(opposite_color(c)) & passed_pawn_mask(c, s));
 }
 
-inline int Position::rule_50_counter() const { return st.rule50; }
-inline int Position::game_ply() const { return gamePly; }
+inline int  Position::rule_50_counter() const { return st.rule50; }
+inline int  Position::game_ply() const { return gamePly; }
 inline void Position::reset_game_ply() { gamePly = 0; }
 
-inline Key Position::get_key() const { return st.key; }
-inline Key Position::get_pawn_key() const { return st.pawnKey; }
-inline Key Position::get_material_key() const { return st.materialKey; }
+inline Key   Position::get_key() const { return st.key; }
+inline Key   Position::get_pawn_key() const { return st.pawnKey; }
+inline Key   Position::get_material_key() const { return st.materialKey; }
 inline Value Position::mg_value() const { return st.mgValue; }
 inline Value Position::eg_value() const { return st.egValue; }
 inline Value Position::non_pawn_material(Color c) const { return npMaterial[c]; }

@@ -165,7 +165,7 @@ void init_piece_square_tables() {
 
   for (Square s = SQ_A1; s <= SQ_H8; ++s)
     for (PieceType pt = PAWN; pt <= KING; ++pt) {
-      int noise = r ? int(genrand_int32() % uint32_t(2 * r)) - r : 0;
+      int noise                 = r ? int(genrand_int32() % uint32_t(2 * r)) - r : 0;
       MgPieceSquareTable[pt][s] = MgPieceSquareBase[pt][s] + noise;
       EgPieceSquareTable[pt][s] = EgPieceSquareBase[pt][s] + noise;
     }

@@ -14,12 +14,7 @@ namespace {
 constexpr int PvColumn  = 30;
 constexpr int LineWidth = 50;
 
-enum Ambiguity {
-  AMBIGUITY_NONE,
-  AMBIGUITY_FILE,
-  AMBIGUITY_RANK,
-  AMBIGUITY_BOTH
-};
+enum Ambiguity { AMBIGUITY_NONE, AMBIGUITY_FILE, AMBIGUITY_RANK, AMBIGUITY_BOTH };
 
 // How a piece move must be told apart from moves of same pieces to the same
 // square: by the from-file when that alone is unique, else by the from-rank,
@@ -27,14 +22,14 @@ enum Ambiguity {
 // whole square.
 Ambiguity move_ambiguity(const Position& pos, Move m) {
   Square from = move_from(m), to = move_to(m);
-  Piece pc = pos.piece_on(from);
+  Piece  pc = pos.piece_on(from);
 
   if (type_of_piece(pc) == KING)
     return AMBIGUITY_NONE;
 
   MovePicker mp(pos, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, DEPTH_ONE_PLY);
-  int matches = 0, sameFile = 0, sameRank = 0;
-  for (Move mv; (mv = mp.get_next_move()) != MOVE_NONE; )
+  int        matches = 0, sameFile = 0, sameRank = 0;
+  for (Move mv; (mv = mp.get_next_move()) != MOVE_NONE;)
     if (move_to(mv) == to && pos.piece_on(move_from(mv)) == pc && pos.move_is_legal(mv)) {
       matches++;
       sameFile += square_file(move_from(mv)) == square_file(from);
@@ -52,7 +47,7 @@ Ambiguity move_ambiguity(const Position& pos, Move m) {
   return AMBIGUITY_BOTH;
 }
 
-} // namespace
+}  // namespace
 
 
 std::string move_to_san(Position& pos, Move m) {
@@ -62,7 +57,7 @@ std::string move_to_san(Position& pos, Move m) {
     return "(null)";
 
   std::string san;
-  Square from = move_from(m), to = move_to(m);
+  Square      from = move_from(m), to = move_to(m);
 
   if (move_is_long_castle(m))
     san = "O-O-O";
@@ -75,7 +70,7 @@ std::string move_to_san(Position& pos, Move m) {
       switch (move_ambiguity(pos, m)) {
       case AMBIGUITY_FILE: san += file_to_char(square_file(from)); break;
       case AMBIGUITY_RANK: san += rank_to_char(square_rank(from)); break;
-      case AMBIGUITY_BOTH: san += square_to_string(from);          break;
+      case AMBIGUITY_BOTH: san += square_to_string(from); break;
       default: break;
       }
     }
@@ -103,13 +98,13 @@ std::string move_to_san(Position& pos, Move m) {
 }
 
 std::string line_to_san(const Position& pos, const Move line[]) {
-  Position p(pos);
-  UndoInfo u;
+  Position           p(pos);
+  UndoInfo           u;
   std::ostringstream s;
-  int length = 0;
+  int                length = 0;
 
   for (int i = 0; line[i] != MOVE_NONE; i++) {
-    Move m = line[i];
+    Move m        = line[i];
     bool playable = m == MOVE_NULL ? !p.is_check() : is_legal_move(p, m);
     if (!playable)
       break;
@@ -133,9 +128,7 @@ std::string line_to_san(const Position& pos, const Move line[]) {
 std::string pretty_pv(const Position& pos, int time, int depth, uint64_t nodes, Value score, const Move pv[]) {
   std::ostringstream s;
 
-  s << std::setw(2) << depth << "  "
-    << std::setw(8) << score_string(score)
-    << std::setw(8) << time_string(time) << ' ';
+  s << std::setw(2) << depth << "  " << std::setw(8) << score_string(score) << std::setw(8) << time_string(time) << ' ';
 
   if (nodes < 1000000ULL)
     s << std::setw(8) << nodes;
@@ -150,8 +143,8 @@ std::string pretty_pv(const Position& pos, int time, int depth, uint64_t nodes, 
 
 std::string score_string(Value v) {
   std::ostringstream s;
-  int x = int(v);
-  int mate = int(VALUE_MATE);
+  int                x    = int(v);
+  int                mate = int(VALUE_MATE);
 
   if (x >= mate - 200)
     s << '#' << (mate - x + 1) / 2;
@@ -168,9 +161,9 @@ std::string score_string(Value v) {
 
 std::string time_string(int millisecs) {
   std::ostringstream s;
-  int hours   = millisecs / 3600000;
-  int minutes = millisecs % 3600000 / 60000;
-  int seconds = millisecs % 3600000 % 60000 / 1000;
+  int                hours   = millisecs / 3600000;
+  int                minutes = millisecs % 3600000 / 60000;
+  int                seconds = millisecs % 3600000 % 60000 / 1000;
 
   if (hours)
     s << hours << ':';

@@ -29,4 +29,4 @@ std::string pretty_pv(const Position& pos, int time, int depth, uint64_t nodes, 
 // Score as pawns with two decimals ("+0.17", "-1.25") or as moves to mate
 // ("#3", "-#2"), and time as [h:]mm:ss.
 std::string score_string(Value v);
-std::string time_string (int millisecs);
+std::string time_string(int millisecs);

@@ -21,27 +21,27 @@ namespace {
 
 // Tunables and fixed margins of the search, grouped by feature.
 
-constexpr int     LastSplitIteration       = 99;   // no split point opens after this iteration
+constexpr int LastSplitIteration = 99;  // no split point opens after this iteration
 
 // Null move, verification, internal iterative deepening, futility
-constexpr Depth NullMoveReduction     = 4 * OnePly;
-constexpr Depth VerificationReduction = 5 * OnePly;
-constexpr Depth VerificationDepth     = 6 * OnePly;  // below it a null-move fail high is trusted
-constexpr int   NullMoveMargin        = 768;
-constexpr Depth IIDDepth              = 5 * OnePly;
-constexpr Depth IIDReduction          = 2 * OnePly;
-constexpr Depth FutilityDepth         = 6 * OnePly;
-constexpr int   FutilityMarginPerDepth = 32;
+constexpr Depth NullMoveReduction       = 4 * OnePly;
+constexpr Depth VerificationReduction   = 5 * OnePly;
+constexpr Depth VerificationDepth       = 6 * OnePly;  // below it a null-move fail high is trusted
+constexpr int   NullMoveMargin          = 768;
+constexpr Depth IIDDepth                = 5 * OnePly;
+constexpr Depth IIDReduction            = 2 * OnePly;
+constexpr Depth FutilityDepth           = 6 * OnePly;
+constexpr int   FutilityMarginPerDepth  = 32;
 constexpr int   QSearchFutilityMaterial = 1285;  // more than a rook of non-pawn material
 
 // Extensions in half plies; index 0 non-PV nodes, 1 PV nodes. No option sets
 // them, so they are fixed.
-constexpr Depth CheckExtension[2]         = {Depth(2), Depth(2)};
-constexpr Depth SingleReplyExtension[2]   = {Depth(1), Depth(1)};
-constexpr Depth PawnPushTo7thExtension[2] = {Depth(1), Depth(1)};
-constexpr Depth PassedPawnExtension[2]    = {Depth(0), Depth(0)};
-constexpr Depth PawnEndgameExtension[2]   = {Depth(2), Depth(2)};
-constexpr Depth MateThreatExtension[2]    = {Depth(0), Depth(0)};
+constexpr Depth CheckExtension[2]         = { Depth(2), Depth(2) };
+constexpr Depth SingleReplyExtension[2]   = { Depth(1), Depth(1) };
+constexpr Depth PawnPushTo7thExtension[2] = { Depth(1), Depth(1) };
+constexpr Depth PassedPawnExtension[2]    = { Depth(0), Depth(0) };
+constexpr Depth PawnEndgameExtension[2]   = { Depth(2), Depth(2) };
+constexpr Depth MateThreatExtension[2]    = { Depth(0), Depth(0) };
 
 bool piece_is_slider(Piece p) {
   PieceType pt = type_of_piece(p);
@@ -61,32 +61,31 @@ struct MoveFacts {
 };
 
 // Forward declarations of the node helpers.
-void  init_node(const Position& pos, SearchStack ss[], int ply, int threadID);
-Value static_value(const Position& pos, int threadID, Value* margin = nullptr);
-bool  node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID,
-                      Value* value);
+void      init_node(const Position& pos, SearchStack ss[], int ply, int threadID);
+Value     static_value(const Position& pos, int threadID, Value* margin = nullptr);
+bool      node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID,
+                          Value* value);
 MoveFacts prepare_move(const Position& pos, SearchStack& s, Move move, Bitboard dcCandidates, Depth depth,
                        int moveCount, bool pvNode, bool singleReply, bool mateThreat);
-Value node_result(const Position& pos, SearchStack& s, int ply, Depth depth, Value oldAlpha, Value beta,
-                  Value bestValue, const Move movesSearched[], int moveCount, bool isCheck, int threadID);
-bool  raise_best(SearchStack ss[], int ply, Value value, Value& bestValue, Value& alpha);
-void  sp_update_pv(SearchStack* pss, SearchStack ss[], int ply);
+Value     node_result(const Position& pos, SearchStack& s, int ply, Depth depth, Value oldAlpha, Value beta,
+                      Value bestValue, const Move movesSearched[], int moveCount, bool isCheck, int threadID);
+bool      raise_best(SearchStack ss[], int ply, Value value, Value& bestValue, Value& alpha);
+void      sp_update_pv(SearchStack* pss, SearchStack ss[], int ply);
 // Move-count pruning skips moves unsearched, so it waits until the node has a
 // score that is no forced mate against the side to move: while every move
 // tried so far loses by mate, a skipped move may be the escape, and the node
 // would return a mate that is not there (a too short mate at the root).
 inline bool escapes_mate(Value bestValue) { return bestValue > -MateScoreThreshold; }
-void  slowdown(const Position& pos);
-bool  reducible(Move m, Depth ext, int moveCount, int fullDepthMoves, bool capture, bool passedPawnPush,
-                const SearchStack& s);
-Value search_later_move(Position& pos, SearchStack ss[], Value beta, Depth newDepth, int ply, bool reduce,
-                        int threadID);
-Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth newDepth, int ply,
-                           bool reduce, int threadID, const SplitPoint* sp);
-void  record_cutoff(const Position& pos, SearchStack& s, Move m, const Move movesSearched[], int moveCount,
-                    Depth depth);
-bool  ok_to_split(Value bestValue, Value beta, Depth depth, int threadID);
-Move  sp_next_move  (SplitPoint* sp, CountedLock& spLock, int* moveCount);
+void        slowdown(const Position& pos);
+bool        reducible(Move m, Depth ext, int moveCount, int fullDepthMoves, bool capture, bool passedPawnPush,
+                      const SearchStack& s);
+Value       search_later_move(Position& pos, SearchStack ss[], Value beta, Depth newDepth, int ply, bool reduce,
+                              int threadID);
+Value       search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth newDepth, int ply,
+                                 bool reduce, int threadID, const SplitPoint* sp);
+void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move movesSearched[], int moveCount, Depth depth);
+bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID);
+Move sp_next_move(SplitPoint* sp, CountedLock& spLock, int* moveCount);
 
 bool move_is_quiet(const Position& pos, Move m) {
   return pos.piece_on(move_to(m)) == EMPTY && !move_promotion(m) && !move_is_ep(m);
@@ -97,7 +96,7 @@ bool move_is_passed_pawn_push(const Position& pos, Move m) {
   return pos.piece_on(move_from(m)) == pawn_of_color(us) && pos.pawn_is_passed(us, move_to(m));
 }
 
-} // namespace
+}  // namespace
 
 
 // ---------------------------------------------------------------------------
@@ -114,15 +113,15 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
 
   // Step 2. Mate-distance pruning; the fail-low test at the end uses oldAlpha.
   Value oldAlpha = alpha;
-  alpha = std::max(value_mated_in(ply), alpha);
-  beta = std::min(value_mate_in(ply + 1), beta);
+  alpha          = std::max(value_mated_in(ply), alpha);
+  beta           = std::min(value_mate_in(ply + 1), beta);
   if (alpha >= beta)
     return alpha;
 
   // Step 3. Only the table's move is used: a PV node is never cut off by it.
-  Value ttValue;
-  Depth ttDepth;
-  Move ttMove;
+  Value     ttValue;
+  Depth     ttDepth;
+  Move      ttMove;
   ValueType ttType;
   TT.retrieve(pos, &ttValue, &ttDepth, &ttMove, &ttType);
 
@@ -134,21 +133,21 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
 
   // Step 5. Move picker and the mate-threat test.
   MovePicker mp(pos, true, ttMove, ss[ply].mateKiller, ss[ply].killer1, ss[ply].killer2, depth);
-  Bitboard dcCandidates = mp.discovered_check_candidates();
-  bool isCheck = pos.is_check();
-  bool mateThreat = MateThreatExtension[1] > 0 && pos.has_mate_threat(opposite_color(pos.side_to_move()));
+  Bitboard   dcCandidates = mp.discovered_check_candidates();
+  bool       isCheck      = pos.is_check();
+  bool       mateThreat   = MateThreatExtension[1] > 0 && pos.has_mate_threat(opposite_color(pos.side_to_move()));
 
-  Move movesSearched[256];
-  int moveCount = 0;
+  Move  movesSearched[256];
+  int   moveCount = 0;
   Value value, bestValue = -VALUE_INFINITE;
-  Move move;
+  Move  move;
 
   // Step 6. Search the moves: the first with the full window, the later ones
   // through a null window first.
   while (alpha < beta && !thread_should_stop(threadID) && (move = mp.get_next_move()) != MOVE_NONE) {
 
     movesSearched[moveCount++] = move;
-    bool singleReply = isCheck && mp.number_of_moves() == 1;
+    bool      singleReply      = isCheck && mp.number_of_moves() == 1;
     MoveFacts f = prepare_move(pos, ss[ply], move, dcCandidates, depth, moveCount, true, singleReply, mateThreat);
 
     UndoInfo u;
@@ -173,8 +172,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   }
 
   // Step 7. Mate or stalemate, or the result into the table.
-  return node_result(pos, ss[ply], ply, depth, oldAlpha, beta, bestValue, movesSearched, moveCount, isCheck,
-                     threadID);
+  return node_result(pos, ss[ply], ply, depth, oldAlpha, beta, bestValue, movesSearched, moveCount, isCheck, threadID);
 }
 
 
@@ -197,9 +195,9 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
     return Value(beta - 1);
 
   // Step 3. Transposition table cut-off.
-  Value ttValue;
-  Depth ttDepth;
-  Move ttMove;
+  Value     ttValue;
+  Depth     ttDepth;
+  Move      ttMove;
   ValueType ttType;
   if (TT.retrieve(pos, &ttValue, &ttDepth, &ttMove, &ttType)
       && ok_to_use_TT(ttValue, ttDepth, ttType, depth, beta, ply)) {
@@ -209,8 +207,8 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 
   // Step 4. Cheap evaluation for the pruning decisions.
   Value approximateEval = approximate_eval(pos);
-  bool isCheck = pos.is_check();
-  bool mateThreat = false;
+  bool  isCheck         = pos.is_check();
+  bool  mateThreat      = false;
 
   // Step 5. Null move, with verification at high depth and threat detection
   // when it fails low.
@@ -229,7 +227,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
       if (search(pos, ss, beta, depth - VerificationReduction, ply, false, threadID) >= beta)
         return beta;
     } else {
-      mateThreat = (nullValue == value_mated_in(ply + 2));
+      mateThreat         = (nullValue == value_mated_in(ply + 2));
       ss[ply].threatMove = ss[ply + 1].currentMove;
       if (depth < Params.threatDepth && ss[ply - 1].reduction != DEPTH_ZERO
           && connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
@@ -246,18 +244,18 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
 
   // Step 7. Search the moves, pruning quiet ones near the horizon.
   MovePicker mp(pos, false, ttMove, ss[ply].mateKiller, ss[ply].killer1, ss[ply].killer2, depth);
-  Bitboard dcCandidates = mp.discovered_check_candidates();
-  bool useFutilityPruning = Params.useFutilityPruning && depth < Params.selectiveDepth && !isCheck;
-  Value futilityValue = VALUE_NONE;
-  Value value, bestValue = -VALUE_INFINITE;
-  Move movesSearched[256];
-  int moveCount = 0;
-  Move move;
+  Bitboard   dcCandidates       = mp.discovered_check_candidates();
+  bool       useFutilityPruning = Params.useFutilityPruning && depth < Params.selectiveDepth && !isCheck;
+  Value      futilityValue      = VALUE_NONE;
+  Value      value, bestValue = -VALUE_INFINITE;
+  Move       movesSearched[256];
+  int        moveCount = 0;
+  Move       move;
 
   while (bestValue < beta && !thread_should_stop(threadID) && (move = mp.get_next_move()) != MOVE_NONE) {
 
     movesSearched[moveCount++] = move;
-    bool singleReply = isCheck && mp.number_of_moves() == 1;
+    bool      singleReply      = isCheck && mp.number_of_moves() == 1;
     MoveFacts f = prepare_move(pos, ss[ply], move, dcCandidates, depth, moveCount, false, singleReply, mateThreat);
 
     // Move-count and futility pruning of quiet, unextended moves.
@@ -321,9 +319,9 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   // The static value serves the stand pat and the futility pruning, neither
   // of which a side in check uses; only the deepest ply returns it regardless.
-  bool isCheck = pos.is_check();
+  bool  isCheck          = pos.is_check();
   Value kingSafetyMargin = VALUE_DRAW;
-  Value staticValue = isCheck && ply < PLY_MAX - 1 ? VALUE_NONE : static_value(pos, threadID, &kingSafetyMargin);
+  Value staticValue      = isCheck && ply < PLY_MAX - 1 ? VALUE_NONE : static_value(pos, threadID, &kingSafetyMargin);
 
   if (ply >= PLY_MAX - 1)
     return staticValue;
@@ -342,11 +340,11 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   // Step 4. Search the captures (and checks at the first ply), or every
   // evasion, skipping the futile ones and the losing exchanges.
   MovePicker mp(pos, false, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, depth);
-  Bitboard dcCandidates = mp.discovered_check_candidates();
-  Color us = pos.side_to_move();
-  bool enoughMaterial = pos.non_pawn_material(us) > QSearchFutilityMaterial;
-  int moveCount = 0;
-  Move move;
+  Bitboard   dcCandidates   = mp.discovered_check_candidates();
+  Color      us             = pos.side_to_move();
+  bool       enoughMaterial = pos.non_pawn_material(us) > QSearchFutilityMaterial;
+  int        moveCount      = 0;
+  Move       move;
 
   while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE) {
 
@@ -356,10 +354,10 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     // Futility pruning: even winning the captured piece cannot reach alpha.
     // (The cheap conditions first: the check and passed-pawn tests are only
     // made for moves they can still concern.)
-    if (Params.useQSearchFutilityPruning && !isCheck && !move_promotion(move) && beta - alpha == 1
-        && enoughMaterial && !pos.move_is_check(move, dcCandidates) && !move_is_passed_pawn_push(pos, move)) {
-      Square to = move_to(move);
-      Value futilityValue = staticValue
+    if (Params.useQSearchFutilityPruning && !isCheck && !move_promotion(move) && beta - alpha == 1 && enoughMaterial
+        && !pos.move_is_check(move, dcCandidates) && !move_is_passed_pawn_push(pos, move)) {
+      Square to            = move_to(move);
+      Value  futilityValue = staticValue
                           + std::max(piece_value_midgame(pos.piece_on(to)), piece_value_endgame(pos.piece_on(to)))
                           + Params.futilityMargin0 + kingSafetyMargin;
       if (futilityValue < alpha) {
@@ -408,7 +406,7 @@ void stop_split_point_threads(SplitPoint* sp, int threadID) {
 
 // Leaving a split point: a master that must stop takes its helpers with it.
 void leave_split_point(SplitPoint* sp, int threadID) {
-  CountedLock spLock(sp->lock, Pool.threads[threadID]);
+  CountedLock                  spLock(sp->lock, Pool.threads[threadID]);
   std::lock_guard<CountedLock> lk(spLock);
   if (threadID == sp->master && thread_should_stop(threadID))
     for (int i = 0; i < Run.activeThreads; i++)
@@ -428,7 +426,7 @@ Move sp_next_move(SplitPoint* sp, CountedLock& spLock, int* moveCount) {
     void unlock() {}
   } held;
   std::lock_guard<CountedLock> lk(spLock);
-  Move move = sp->mp->get_next_move(held);
+  Move                         move = sp->mp->get_next_move(held);
   if (move != MOVE_NONE) {
     *moveCount = sp->moveCount.load(std::memory_order_relaxed) + 1;
     sp->moveCount.store(*moveCount, std::memory_order_relaxed);
@@ -445,15 +443,15 @@ Move sp_next_move(SplitPoint* sp, CountedLock& spLock, int* moveCount) {
 template <bool PvNode>
 void sp_search_moves(SplitPoint* sp, int threadID) {
 
-  Position pos(sp->pos);
-  SearchStack* ss = sp->sstack[threadID];
-  const int ply = sp->ply;
-  const Depth depth = sp->depth;
-  const Value beta = sp->beta;
+  Position     pos(sp->pos);
+  SearchStack* ss         = sp->sstack[threadID];
+  const int    ply        = sp->ply;
+  const Depth  depth      = sp->depth;
+  const Value  beta       = sp->beta;
   bool useFutilityPruning = !PvNode && Params.useFutilityPruning && depth < Params.selectiveDepth && !pos.is_check();
   CountedLock spLock(sp->lock, Pool.threads[threadID]);
-  Move move;
-  int moveCount;
+  Move        move;
+  int         moveCount;
 
   while ((PvNode ? sp->alpha.load() : sp->bestValue.load()) < beta && !thread_should_stop(threadID)
          && (move = sp_next_move(sp, spLock, &moveCount)) != MOVE_NONE) {
@@ -503,17 +501,13 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
   leave_split_point(sp, threadID);
 }
 
-} // namespace
+}  // namespace
 
 
-void sp_search(SplitPoint* sp, int threadID) {
-  sp_search_moves<false>(sp, threadID);
-}
+void sp_search(SplitPoint* sp, int threadID) { sp_search_moves<false>(sp, threadID); }
 
 
-void sp_search_pv(SplitPoint* sp, int threadID) {
-  sp_search_moves<true>(sp, threadID);
-}
+void sp_search_pv(SplitPoint* sp, int threadID) { sp_search_moves<true>(sp, threadID); }
 
 
 // ---------------------------------------------------------------------------
@@ -557,13 +551,13 @@ inline bool node_ends_early(Position& pos, SearchStack ss[], Value alpha, Value 
 inline MoveFacts prepare_move(const Position& pos, SearchStack& s, Move move, Bitboard dcCandidates, Depth depth,
                               int moveCount, bool pvNode, bool singleReply, bool mateThreat) {
   MoveFacts f;
-  bool isCheck = pos.move_is_check(move, dcCandidates);
-  bool isCapture = pos.move_is_capture(move);
-  bool isPassedPawnPush = move_is_passed_pawn_push(pos, move);
-  s.currentMove = move;
-  f.ext = extension(pos, move, pvNode, isCheck, singleReply, mateThreat);
-  f.newDepth = depth - OnePly + f.ext;
-  f.reducible = depth >= 2 * OnePly
+  bool      isCheck          = pos.move_is_check(move, dcCandidates);
+  bool      isCapture        = pos.move_is_capture(move);
+  bool      isPassedPawnPush = move_is_passed_pawn_push(pos, move);
+  s.currentMove              = move;
+  f.ext                      = extension(pos, move, pvNode, isCheck, singleReply, mateThreat);
+  f.newDepth                 = depth - OnePly + f.ext;
+  f.reducible                = depth >= 2 * OnePly
              && reducible(move, f.ext, moveCount, pvNode ? Params.pvFullDepthMoves : Params.nonPVFullDepthMoves,
                           isCapture, isPassedPawnPush, s);
   f.prunable = f.ext == DEPTH_ZERO && !isCapture && !isPassedPawnPush && !move_promotion(move);
@@ -609,7 +603,7 @@ inline bool raise_best(SearchStack ss[], int ply, Value value, Value& bestValue,
   return true;
 }
 
-} // namespace
+}  // namespace
 
 
 // Futility margin of search at depth (below FutilityDepth).
@@ -638,11 +632,11 @@ inline Value search_later_move(Position& pos, SearchStack ss[], Value beta, Dept
   Value value = beta;
   if (reduce) {
     ss[ply].reduction = OnePly;
-    value = -search(pos, ss, Value(-(beta - 1)), newDepth - OnePly, ply + 1, true, threadID);
+    value             = -search(pos, ss, Value(-(beta - 1)), newDepth - OnePly, ply + 1, true, threadID);
   }
   if (value >= beta) {
     ss[ply].reduction = DEPTH_ZERO;
-    value = -search(pos, ss, Value(-(beta - 1)), newDepth, ply + 1, true, threadID);
+    value             = -search(pos, ss, Value(-(beta - 1)), newDepth, ply + 1, true, threadID);
   }
   return value;
 }
@@ -657,11 +651,11 @@ inline Value search_pv_later_move(Position& pos, SearchStack ss[], Value alpha, 
   Value value = Value(alpha + 1);
   if (reduce) {
     ss[ply].reduction = OnePly;
-    value = -search(pos, ss, -alpha, newDepth - OnePly, ply + 1, true, threadID);
+    value             = -search(pos, ss, -alpha, newDepth - OnePly, ply + 1, true, threadID);
   }
   if (value > alpha) {
     ss[ply].reduction = DEPTH_ZERO;
-    value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
+    value             = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
     if (value > alpha && value < beta) {
       if (ply == 1 && Run.rootMoveNumber == 1)
         Pool.threads[threadID].failHighPly1 = true;
@@ -693,8 +687,9 @@ void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move moves
 // After a move of search or search_pv: may the node hand its remaining moves
 // to idle threads?
 inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return Run.activeThreads > 1 && bestValue < beta && depth >= Params.minimumSplitDepth && Run.iteration <= LastSplitIteration
-      && idle_thread_exists(threadID) && !Run.abortSearch && !thread_should_stop(threadID);
+  return Run.activeThreads > 1 && bestValue < beta && depth >= Params.minimumSplitDepth
+      && Run.iteration <= LastSplitIteration && idle_thread_exists(threadID) && !Run.abortSearch
+      && !thread_should_stop(threadID);
 }
 
 
@@ -712,7 +707,7 @@ void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
   }
 
   ss[ply].pv[ply] = ss[ply].pv[ply + 1] = ss[ply].currentMove = ss[ply].threatMove = MOVE_NONE;
-  ss[ply].reduction = DEPTH_ZERO;
+  ss[ply].reduction                                                                = DEPTH_ZERO;
   ss[ply + 2].mateKiller = ss[ply + 2].killer1 = ss[ply + 2].killer2 = MOVE_NONE;
 
   if (thread.printCurrentLine.load(std::memory_order_relaxed))
@@ -724,25 +719,25 @@ void init_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
 // the king-safety margin evaluate leaves in EvalInfo::futilityMargin.
 Value static_value(const Position& pos, int threadID, Value* margin) {
   StaticValueEntry& e = StaticValues[threadID * StaticValueEntries + (pos.get_key() & (StaticValueEntries - 1))];
-  Key k = pos.get_key() ^ Run.staticValueSalt;
+  Key               k = pos.get_key() ^ Run.staticValueSalt;
   if (e.key != k) {
     EvalInfo ei;
-    e.value = evaluate(pos, ei, threadID);
+    e.value  = evaluate(pos, ei, threadID);
     e.margin = ei.futilityMargin;
-    e.key = k;
+    e.key    = k;
   }
   if (margin)
     *margin = e.margin;
   return e.value;
 }
 
-} // namespace
+}  // namespace
 
 
 // The copy stops at PLY_MAX, so a line never runs past the arrays.
 void update_pv(SearchStack ss[], int ply) {
   ss[ply].pv[ply] = ss[ply].currentMove;
-  int p = ply + 1;
+  int p           = ply + 1;
   for (; p < PLY_MAX && ss[ply + 1].pv[p] != MOVE_NONE; p++)
     ss[ply].pv[p] = ss[ply + 1].pv[p];
   ss[ply].pv[p] = MOVE_NONE;
@@ -753,21 +748,21 @@ namespace {
 
 void sp_update_pv(SearchStack* pss, SearchStack ss[], int ply) {
   ss[ply].pv[ply] = pss[ply].pv[ply] = ss[ply].currentMove;
-  int p = ply + 1;
+  int p                              = ply + 1;
   for (; p < PLY_MAX && ss[ply + 1].pv[p] != MOVE_NONE; p++)
     ss[ply].pv[p] = pss[ply].pv[p] = ss[ply + 1].pv[p];
   ss[ply].pv[p] = pss[ply].pv[p] = MOVE_NONE;
 }
 
-} // namespace
+}  // namespace
 
 
 Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singleReply, bool mateThreat) {
 
-  const int k = pvNode ? 1 : 0;
-  Color us = pos.side_to_move();
-  Square to = move_to(m);
-  Depth result = DEPTH_ZERO;
+  const int k      = pvNode ? 1 : 0;
+  Color     us     = pos.side_to_move();
+  Square    to     = move_to(m);
+  Depth     result = DEPTH_ZERO;
 
   if (check)
     result += CheckExtension[k];
@@ -785,8 +780,7 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool check, bool singl
       && pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) == pos.midgame_value_of_piece_on(to)
       && !move_promotion(m))
     result += PawnEndgameExtension[k];
-  if (pvNode && pos.move_is_capture(m) && pos.type_of_piece_on(to) != PAWN
-      && pos.see_is_non_negative(move_from(m), to))
+  if (pvNode && pos.move_is_capture(m) && pos.type_of_piece_on(to) != PAWN && pos.see_is_non_negative(move_from(m), to))
     result += Depth(1);
 
   return std::min(result, OnePly);
@@ -814,11 +808,11 @@ bool connected_moves(const Position& pos, Move m1, Move m2) {
   if (piece_is_slider(pos.piece_on(t1))) {
     Square ksq = pos.king_square(pos.side_to_move());
     if (bit_is_set(squares_between(t1, ksq), f2)) {
-      Bitboard occ = pos.occupied_squares() & ~(1ULL << f2);
-      PieceType pt = pos.type_of_piece_on(t1);
-      Bitboard attacks = pt == BISHOP ? bishop_attacks_bb(ksq, occ)
-                       : pt == ROOK   ? rook_attacks_bb(ksq, occ)
-                                      : queen_attacks_bb(ksq, occ);
+      Bitboard  occ     = pos.occupied_squares() & ~(1ULL << f2);
+      PieceType pt      = pos.type_of_piece_on(t1);
+      Bitboard  attacks = pt == BISHOP ? bishop_attacks_bb(ksq, occ)
+                        : pt == ROOK   ? rook_attacks_bb(ksq, occ)
+                                       : queen_attacks_bb(ksq, occ);
       if (bit_is_set(attacks, t1))
         return true;
     }
@@ -827,9 +821,7 @@ bool connected_moves(const Position& pos, Move m1, Move m2) {
 }
 
 
-bool ok_to_do_nullmove(const Position& pos) {
-  return pos.non_pawn_material(pos.side_to_move()) != 0;
-}
+bool ok_to_do_nullmove(const Position& pos) { return pos.non_pawn_material(pos.side_to_move()) != 0; }
 
 
 bool ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d) {
@@ -847,8 +839,7 @@ bool ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d) {
     return false;
 
   // The move defends the target of a threat that is not a winning capture.
-  if (threat != MOVE_NONE
-      && pos.midgame_value_of_piece_on(tfrom) >= pos.midgame_value_of_piece_on(tto)
+  if (threat != MOVE_NONE && pos.midgame_value_of_piece_on(tfrom) >= pos.midgame_value_of_piece_on(tto)
       && pos.move_attacks_square(m, tto))
     return false;
 
@@ -856,8 +847,8 @@ bool ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d) {
     return false;
 
   // The move safely blocks a sliding threat.
-  if (threat != MOVE_NONE && piece_is_slider(pos.piece_on(tfrom))
-      && bit_is_set(squares_between(tfrom, tto), mto) && pos.see(m) >= 0)
+  if (threat != MOVE_NONE && piece_is_slider(pos.piece_on(tfrom)) && bit_is_set(squares_between(tfrom, tto), mto)
+      && pos.see(m) >= 0)
     return false;
 
   return true;
@@ -866,7 +857,7 @@ bool ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d) {
 
 Value approximate_eval(const Position& pos) {
   int phase = pos.game_phase();
-  int v = (int(pos.mg_value()) * phase + int(pos.eg_value()) * (128 - phase)) / 128;
+  int v     = (int(pos.mg_value()) * phase + int(pos.eg_value()) * (128 - phase)) / 128;
   v &= ~(GrainSize - 1);
   return Value(pos.side_to_move() == WHITE ? v : -v);
 }
@@ -892,13 +883,11 @@ Value value_from_tt(Value v, int ply) {
 
 bool ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, Value beta, int ply) {
   Value v = value_from_tt(ttValue, ply);
-  bool usable = ttDepth >= depth
-             || v >= std::max(int(beta), MateScoreThreshold)
-             || v < std::min(int(beta), -MateScoreThreshold);
+  bool  usable =
+      ttDepth >= depth || v >= std::max(int(beta), MateScoreThreshold) || v < std::min(int(beta), -MateScoreThreshold);
   if (!usable)
     return false;
-  return ((ttType & VALUE_TYPE_LOWER) && v >= beta)
-      || ((ttType & VALUE_TYPE_UPPER) && v < beta);
+  return ((ttType & VALUE_TYPE_LOWER) && v >= beta) || ((ttType & VALUE_TYPE_UPPER) && v < beta);
 }
 
 
@@ -907,7 +896,7 @@ namespace {
 // Spends a fixed amount of real work per node; the counts are consumed so the
 // loop cannot be optimised away.
 void slowdown(const Position& pos) {
-  int n = slowdown_passes(Params.strength);
+  int n        = slowdown_passes(Params.strength);
   int overflow = 0;
   for (int i = 0; i < n; i++)
     if (count_1s(pos.attacks_to(Square(i % 64))) > 63)
@@ -915,4 +904,4 @@ void slowdown(const Position& pos) {
   asm volatile("" : : "r"(overflow));
 }
 
-} // namespace
+}  // namespace

@@ -16,12 +16,12 @@
 #include "value.h"
 
 // Tunables and fixed margins of the search, grouped by feature.
-constexpr int   PLY_MAX                 = 100;  // node searches stop at ply PLY_MAX - 1
-constexpr int   PLY_MAX_PLUS_2          = PLY_MAX + 2;
-constexpr Depth OnePly                  = DEPTH_ONE_PLY;
+constexpr int   PLY_MAX        = 100;  // node searches stop at ply PLY_MAX - 1
+constexpr int   PLY_MAX_PLUS_2 = PLY_MAX + 2;
+constexpr Depth OnePly         = DEPTH_ONE_PLY;
 
 constexpr Value ProblemMargin      = Value(40);
-constexpr int   MateScoreThreshold = 29900; // VALUE_MATE - PLY_MAX: scores beyond are mates
+constexpr int   MateScoreThreshold = 29900;  // VALUE_MATE - PLY_MAX: scores beyond are mates
 
 constexpr int DefaultNodesBetweenPolls = 30000;
 constexpr int FullStrength             = 128;
@@ -93,12 +93,12 @@ struct alignas(64) SearchParameters {
 // may change during a search is atomic.
 struct RunState {
   // Read at every node by every thread: one cache line, rarely written.
-  alignas(64) std::atomic<bool> abortSearch{false};
-  std::atomic<bool> idle{true};
-  std::atomic<bool> allThreadsShouldExit{false};
-  std::atomic<int>  activeThreads{1};
-  std::atomic<int>  iteration{1};
-  std::atomic<int>  rootMoveNumber{1};
+  alignas(64) std::atomic<bool> abortSearch{ false };
+  std::atomic<bool> idle{ true };
+  std::atomic<bool> allThreadsShouldExit{ false };
+  std::atomic<int>  activeThreads{ 1 };
+  std::atomic<int>  iteration{ 1 };
+  std::atomic<int>  rootMoveNumber{ 1 };
 
   // Drawn by think() for each search before the helpers wake: mixed into the
   // keys of the static-value memo, so that no entry of an earlier search
@@ -108,11 +108,11 @@ struct RunState {
 
   // Written by the poll and the root search of the main thread; problem also
   // by whichever thread searches a ply-1 node.
-  alignas(64) std::atomic<bool> ponderSearch{false};
-  std::atomic<bool> stopOnPonderhit{false};
-  std::atomic<bool> quit{false};
-  std::atomic<bool> failHigh{false};
-  std::atomic<bool> problem{false};
+  alignas(64) std::atomic<bool> ponderSearch{ false };
+  std::atomic<bool> stopOnPonderhit{ false };
+  std::atomic<bool> quit{ false };
+  std::atomic<bool> failHigh{ false };
+  std::atomic<bool> problem{ false };
 
   // Written by the main thread at every node: a line of its own, since
   // anything the helpers read beside it would travel to thread 0's cache and
@@ -147,5 +147,5 @@ inline bool root_score_dropped(Value rootValue) {
 }
 
 // The input poll and the current line (think.cpp), for the node searches.
-void  poll();
-void  print_current_line(SearchStack ss[], int ply, int threadID);
+void poll();
+void print_current_line(SearchStack ss[], int ply, int threadID);

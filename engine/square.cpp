@@ -1,8 +1,6 @@
 #include "square.h"
 
-std::string square_to_string(Square s) {
-  return { file_to_char(square_file(s)), rank_to_char(square_rank(s)) };
-}
+std::string square_to_string(Square s) { return { file_to_char(square_file(s)), rank_to_char(square_rank(s)) }; }
 
 Square square_from_string(const std::string& text) {
   if (text.size() < 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8')

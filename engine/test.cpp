@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int MaxMoves = 256;
-constexpr int OrderingTestDepth = 12;   // iterations of the move-ordering test
+constexpr int MaxMoves          = 256;
+constexpr int OrderingTestDepth = 12;  // iterations of the move-ordering test
 
 // Divide's order: alphabetical by coordinate text.
 int compare(const void* a, const void* b) {
@@ -24,8 +24,8 @@ int compare(const void* a, const void* b) {
   return ta.compare(tb);
 }
 
-Square random_square() { return Square(genrand_int32() & 63); }
-Color random_color() { return Color(genrand_int32() & 1); }
+Square    random_square() { return Square(genrand_int32() & 63); }
+Color     random_color() { return Color(genrand_int32() & 1); }
 PieceType random_promoted_piece_type() { return PieceType((genrand_int32() & 3) + 2); }
 
 Square random_empty_square(const Position& pos) {
@@ -44,8 +44,8 @@ uint64_t Test::perft(Position& pos, int depth) {
     return 1;
 
   MoveStack moves[MaxMoves];
-  UndoInfo u;
-  uint64_t sum = 0;
+  UndoInfo  u;
+  uint64_t  sum = 0;
 
   // In check the evasions are legal already.
   if (pos.is_check()) {
@@ -62,8 +62,8 @@ uint64_t Test::perft(Position& pos, int depth) {
   }
 
   Bitboard pinned = pos.pinned_pieces(pos.side_to_move());
-  Bitboard dc = depth > 1 ? pos.discovered_check_candidates(pos.side_to_move()) : 0;
-  int n = generate_captures(pos, moves);
+  Bitboard dc     = depth > 1 ? pos.discovered_check_candidates(pos.side_to_move()) : 0;
+  int      n      = generate_captures(pos, moves);
   n += generate_noncaptures(pos, moves + n);
 
   for (int i = 0; i < n; i++) {
@@ -86,12 +86,12 @@ void Test::divide_perft(Position& pos, int depth) {
     return;
 
   MoveStack moves[MaxMoves];
-  int n;
+  int       n;
   if (pos.is_check())
     n = generate_evasions(pos, moves);
   else {
     MoveStack all[MaxMoves];
-    int total = generate_captures(pos, all);
+    int       total = generate_captures(pos, all);
     total += generate_noncaptures(pos, all + total);
     n = 0;
     for (int i = 0; i < total; i++)
@@ -145,11 +145,11 @@ void Test::random_position(Position& pos) {
     if (pos.attacks_to(pos.king_square(them), stm) || count_1s(pos.checkers()) > 2)
       continue;
 
-    pos.st.key = pos.compute_key();
-    pos.st.pawnKey = pos.compute_pawn_key();
-    pos.st.materialKey = pos.compute_material_key();
-    pos.st.mgValue = pos.compute_mg_value();
-    pos.st.egValue = pos.compute_eg_value();
+    pos.st.key            = pos.compute_key();
+    pos.st.pawnKey        = pos.compute_pawn_key();
+    pos.st.materialKey    = pos.compute_material_key();
+    pos.st.mgValue        = pos.compute_mg_value();
+    pos.st.egValue        = pos.compute_eg_value();
     pos.npMaterial[WHITE] = pos.compute_non_pawn_material(WHITE);
     pos.npMaterial[BLACK] = pos.compute_non_pawn_material(BLACK);
     return;
@@ -158,7 +158,7 @@ void Test::random_position(Position& pos) {
 
 Move Test::random_legal_move(const Position& pos) {
   MoveStack moves[MaxMoves];
-  int n = generate_legal_moves(pos, moves);
+  int       n = generate_legal_moves(pos, moves);
   if (n == 0)
     return MOVE_NONE;
   return moves[genrand_int32() % unsigned(n)].move;
@@ -166,7 +166,7 @@ Move Test::random_legal_move(const Position& pos) {
 
 Move Test::random_pseudo_move() {
   Square from = random_square();
-  Square to = random_square();
+  Square to   = random_square();
   return make_move(from, to);
 }
 
@@ -181,9 +181,7 @@ Move Test::random_maybe_legal_move(const Position& pos) {
 
 // ---- Evaluation symmetry ------------------------------------------------------
 
-void Test::flip_position(Position& pos, const Position& orig) {
-  pos.flipped_copy(orig);
-}
+void Test::flip_position(Position& pos, const Position& orig) { pos.flipped_copy(orig); }
 
 bool Test::test_eval_symmetry(int positions) {
   Position p1, p2;
@@ -210,10 +208,10 @@ bool Test::run_all_tests() {
 
   // Rounding to the grain alone makes a position and its mirror differ
   // (6 -> 4 but -6 -> -8), so the terms are compared unrounded.
-  const int grain = GrainSize;
-  GrainSize = 1;
+  const int grain   = GrainSize;
+  GrainSize         = 1;
   const bool passed = test_eval_symmetry();
-  GrainSize = grain;
+  GrainSize         = grain;
 
   if (passed) {
     std::cout << "Success!" << std::endl << "Alles gute" << std::endl;
@@ -237,9 +235,9 @@ bool Test::move_ordering_test() {
     return false;
   }
 
-  int count = 0;
-  uint64_t nodeSum = 0;
-  double nodeProduct = 1.0;
+  int      count       = 0;
+  uint64_t nodeSum     = 0;
+  double   nodeProduct = 1.0;
   Position pos;
 
   for (std::string line; std::getline(in, line);) {
@@ -249,8 +247,8 @@ bool Test::move_ordering_test() {
       continue;
     pos.print();
     SearchLimits limits;
-    limits.infinite = true;
-    limits.maxDepth = OrderingTestDepth;
+    limits.infinite   = true;
+    limits.maxDepth   = OrderingTestDepth;
     limits.readsInput = false;  // runs to its end whatever standard input is
     think(pos, limits);
     uint64_t n = nodes_searched();
@@ -267,9 +265,9 @@ bool Test::move_ordering_test() {
 // ---- Move picker and exchanges -------------------------------------------------
 
 bool Test::test_move_picker(int positions) {
-  Position p;
+  Position  p;
   MoveStack legal[MaxMoves];
-  int picked[MaxMoves];
+  int       picked[MaxMoves];
 
   for (int i = 0; i < positions; i++) {
     random_position(p);
@@ -279,14 +277,14 @@ bool Test::test_move_picker(int positions) {
     for (int j = 0; j < n; j++)
       picked[j] = 0;
 
-    Move ttMove = (genrand_int32() & 1) ? random_legal_move(p) : MOVE_NONE;
+    Move ttMove     = (genrand_int32() & 1) ? random_legal_move(p) : MOVE_NONE;
     Move mateKiller = random_maybe_legal_move(p);
-    Move killer1 = random_maybe_legal_move(p);
-    Move killer2 = random_maybe_legal_move(p);
-    bool pvNode = genrand_int32() & 1;
+    Move killer1    = random_maybe_legal_move(p);
+    Move killer2    = random_maybe_legal_move(p);
+    bool pvNode     = genrand_int32() & 1;
 
     MovePicker mp(p, pvNode, ttMove, mateKiller, killer1, killer2, Depth(1));
-    int k = 0;
+    int        k = 0;
     for (Move m; (m = mp.get_next_move()) != MOVE_NONE;) {
       k++;
       int j = 0;
@@ -294,8 +292,8 @@ bool Test::test_move_picker(int positions) {
         j++;
       if (j == n) {
         p.print();
-        std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << m
-                  << ", which is not a legal move." << std::endl;
+        std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << m << ", which is not a legal move."
+                  << std::endl;
         return false;
       }
       if (picked[j] > 0) {
@@ -306,15 +304,15 @@ bool Test::test_move_picker(int positions) {
       picked[j] = k;
       if (ttMove != MOVE_NONE && k == 1 && m != ttMove) {
         p.print();
-        std::cout << "In Test::test_move_picker: TT move was " << ttMove
-                  << ", but first move picked was " << m << std::endl;
+        std::cout << "In Test::test_move_picker: TT move was " << ttMove << ", but first move picked was " << m
+                  << std::endl;
         return false;
       }
     }
     if (k != n) {
       p.print();
-      std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << k
-                << " moves, but there are " << n << " legal moves." << std::endl;
+      std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << k << " moves, but there are " << n
+                << " legal moves." << std::endl;
       return false;
     }
   }
@@ -323,7 +321,7 @@ bool Test::test_move_picker(int positions) {
 
 void Test::test_see(int samples) {
   std::ofstream out("see.txt", std::ios::trunc);
-  Position p;
+  Position      p;
 
   for (int i = 0; i < samples; i++) {
     random_position(p);

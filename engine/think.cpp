@@ -29,29 +29,29 @@ namespace {
 // Tunables and fixed margins of the search, grouped by feature.
 
 // Root move list and iterative deepening
-constexpr int   MAX_ROOT_MOVES     = 500;
-constexpr int   MaxIteration       = 100;
-constexpr int   EasyMoveMargin     = 512;   // the easy move leads every other move by this much
-constexpr Value NoProblemMargin    = Value(20);
+constexpr int   MAX_ROOT_MOVES  = 500;
+constexpr int   MaxIteration    = 100;
+constexpr int   EasyMoveMargin  = 512;  // the easy move leads every other move by this much
+constexpr Value NoProblemMargin = Value(20);
 
 // The stop rules between iterations, and the time rules of the poll. Times
 // are fractions of maxSearchTime, the planned time for the move.
-constexpr int     FirstRuledIteration      = 6;    // a single move or two mate scores stop from here on
-constexpr int     LastPlainIteration       = 5;    // up to here no extra time is kept
-constexpr int     FirstEasyMoveIteration   = 8;    // the easy-move rule applies from here on
-constexpr int     EasyMoveNodesPercent     = 85;   // the easy move took this share of the nodes...
-constexpr int     EasyMoveTimeDivisor      = 16;   // ...and this fraction of the time went by,
-constexpr int     EasyMoveMostNodesPercent = 98;   // or this share...
-constexpr int     EasyMoveMostTimeDivisor  = 32;   // ...and this fraction
-constexpr int     LastExtraTimeIteration   = 50;   // extra time follows best-move changes up to here
-constexpr int     ChangeExtraTimeDivisor   = 2;    // per change in this iteration
-constexpr int     EarlierChangeExtraTimeDivisor = 3;  // per change in the one before
-constexpr int     NextIterationTimeShare   = 80;   // a new iteration starts only below this share
-constexpr int     NextIterationTimeScale   = 128;  //   (of 128) of the time with the extra time
-constexpr int     NoProblemTimeFactor      = 6;    // with no fail high and no problem, stop after this many times the plan
-constexpr int     FirstTimedIteration      = 2;    // the poll's time rules apply from here on
-constexpr int     FirstNodeLimitIteration  = 3;    // the node limit applies from here on
-constexpr int64_t ReportInterval           = 1000; // ms between progress lines; "currmove" after the first
+constexpr int     FirstRuledIteration           = 6;    // a single move or two mate scores stop from here on
+constexpr int     LastPlainIteration            = 5;    // up to here no extra time is kept
+constexpr int     FirstEasyMoveIteration        = 8;    // the easy-move rule applies from here on
+constexpr int     EasyMoveNodesPercent          = 85;   // the easy move took this share of the nodes...
+constexpr int     EasyMoveTimeDivisor           = 16;   // ...and this fraction of the time went by,
+constexpr int     EasyMoveMostNodesPercent      = 98;   // or this share...
+constexpr int     EasyMoveMostTimeDivisor       = 32;   // ...and this fraction
+constexpr int     LastExtraTimeIteration        = 50;   // extra time follows best-move changes up to here
+constexpr int     ChangeExtraTimeDivisor        = 2;    // per change in this iteration
+constexpr int     EarlierChangeExtraTimeDivisor = 3;    // per change in the one before
+constexpr int     NextIterationTimeShare        = 80;   // a new iteration starts only below this share
+constexpr int     NextIterationTimeScale        = 128;  //   (of 128) of the time with the extra time
+constexpr int     NoProblemTimeFactor     = 6;  // with no fail high and no problem, stop after this many times the plan
+constexpr int     FirstTimedIteration     = 2;  // the poll's time rules apply from here on
+constexpr int     FirstNodeLimitIteration = 3;  // the node limit applies from here on
+constexpr int64_t ReportInterval          = 1000;  // ms between progress lines; "currmove" after the first
 
 // Time budget: what a move may use of the clock leaves this much of it for
 // the latency of the GUI and the operating system.
@@ -59,7 +59,7 @@ constexpr int TimeSafetyPercent = 5;
 constexpr int TimeSafetyMs      = 50;
 
 // Input polling and strength limit
-constexpr int MinNodesBetweenPolls     = 1000;
+constexpr int MinNodesBetweenPolls = 1000;
 
 // Repetitions of the slowdown work per node, by strength deficit (capped at 27).
 // clang-format off
@@ -101,6 +101,7 @@ public:
       std::fclose(file);
     file = nullptr;
   }
+
 private:
   std::FILE* file = nullptr;
 };
@@ -111,18 +112,16 @@ SearchLog LogFile;
 SearchStack RootSearchStack[PLY_MAX_PLUS_2];
 SearchStack RootListSearchStack[PLY_MAX_PLUS_2];
 
-void clear_stack(SearchStack ss[]) {
-  std::fill(ss, ss + PLY_MAX_PLUS_2, SearchStack{});
-}
+void clear_stack(SearchStack ss[]) { std::fill(ss, ss + PLY_MAX_PLUS_2, SearchStack{}); }
 
 // The root move list: the legal moves of the root with what the search
 // learnt about each.
 
 struct RootMove {
-  Move     move = MOVE_NONE;
-  Value    score = VALUE_DRAW;
-  uint64_t nodes = 0;
-  uint64_t cumulativeNodes = 0;
+  Move     move               = MOVE_NONE;
+  Value    score              = VALUE_DRAW;
+  uint64_t nodes              = 0;
+  uint64_t cumulativeNodes    = 0;
   Move     pv[PLY_MAX_PLUS_2] = {};
 };
 
@@ -130,31 +129,34 @@ class RootMoveList {
 public:
   RootMoveList(Position& pos, const Move searchMoves[]);
 
-  int      move_count() const                 { return count; }
-  Move     get_move(int i) const              { return moves[i].move; }
-  Value    get_move_score(int i) const        { return moves[i].score; }
+  int      move_count() const { return count; }
+  Move     get_move(int i) const { return moves[i].move; }
+  Value    get_move_score(int i) const { return moves[i].score; }
   uint64_t get_move_cumulative_nodes(int i) const { return moves[i].cumulativeNodes; }
-  Move     get_move_pv(int i, int j) const    { return moves[i].pv[j]; }
-  void     set_move_score(int i, Value v)     { moves[i].score = v; }
-  void     set_move_nodes(int i, uint64_t n)  { moves[i].nodes = n; moves[i].cumulativeNodes += n; }
-  void     set_move_pv(int i, const Move pv[]);
-  Move     scan_for_easy_move() const;
-  void     sort();
-  void     sort_multipv(int n);
+  Move     get_move_pv(int i, int j) const { return moves[i].pv[j]; }
+  void     set_move_score(int i, Value v) { moves[i].score = v; }
+  void     set_move_nodes(int i, uint64_t n) {
+        moves[i].nodes = n;
+        moves[i].cumulativeNodes += n;
+  }
+  void set_move_pv(int i, const Move pv[]);
+  Move scan_for_easy_move() const;
+  void sort();
+  void sort_multipv(int n);
 
 private:
   RootMove moves[MAX_ROOT_MOVES];
   int      count = 0;
 };
 
-void  id_loop(const Position& pos, const Move searchMoves[]);
-Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml);
+void              id_loop(const Position& pos, const Move searchMoves[]);
+Value             root_search(Position& pos, SearchStack ss[], RootMoveList& rml);
 [[noreturn]] void quit_process();
-int64_t current_search_time();
-int64_t nps();
-bool  time_is_up(int64_t t);
-void  ponderhit();
-void  wait_for_stop_or_ponderhit();
+int64_t           current_search_time();
+int64_t           nps();
+bool              time_is_up(int64_t t);
+void              ponderhit();
+void              wait_for_stop_or_ponderhit();
 
 std::string pv_text(const Move pv[]) {
   std::string s;
@@ -163,7 +165,7 @@ std::string pv_text(const Move pv[]) {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 
 GoLimitState     Limits;
@@ -185,9 +187,7 @@ void quit_process() {
 }
 
 
-int64_t current_search_time() {
-  return get_system_time() - Limits.searchStartTime;
-}
+int64_t current_search_time() { return get_system_time() - Limits.searchStartTime; }
 
 
 int64_t nps() {
@@ -200,42 +200,40 @@ int64_t nps() {
 // announces for it: the registry stores any text, and a value far out of
 // range would overflow the margin and depth arithmetic. Margins are given in
 // hundredths of a pawn and kept in evaluation units (256 a pawn).
-Value margin_option(const char* name) {
-  return Value(get_option_value_spin(name) * 256 / 100);
-}
+Value margin_option(const char* name) { return Value(get_option_value_spin(name) * 256 / 100); }
 
-} // namespace
+}  // namespace
 
 
 void read_search_parameters() {
-  Params.ponderingEnabled = get_option_value_bool("Ponder");
-  Params.multiPV = get_option_value_spin("MultiPV");
-  Params.pvFullDepthMoves = get_option_value_spin("Full Depth Moves (PV nodes)") + 1;
+  Params.ponderingEnabled    = get_option_value_bool("Ponder");
+  Params.multiPV             = get_option_value_spin("MultiPV");
+  Params.pvFullDepthMoves    = get_option_value_spin("Full Depth Moves (PV nodes)") + 1;
   Params.nonPVFullDepthMoves = get_option_value_spin("Full Depth Moves (non-PV nodes)") + 1;
-  Params.threatDepth = get_option_value_spin("Threat Depth") * OnePly;
-  Params.selectiveDepth = get_option_value_spin("Selective Plies") * OnePly;
-  Params.limitStrength = get_option_value_bool("UCI_LimitStrength");
+  Params.threatDepth         = get_option_value_spin("Threat Depth") * OnePly;
+  Params.selectiveDepth      = get_option_value_spin("Selective Plies") * OnePly;
+  Params.limitStrength       = get_option_value_bool("UCI_LimitStrength");
   if (Params.limitStrength)
     Params.strength = strength_for_elo(get_option_value_int("UCI_Elo"));
   else
     Params.strength = FullStrength;
   apply_chess960_option();
   Params.showCurrentLine = get_option_value_bool("UCI_ShowCurrLine");
-  Params.useLogFile = get_option_value_bool("Use Search Log");
+  Params.useLogFile      = get_option_value_bool("Use Search Log");
   if (Params.useLogFile)
     LogFile.open(get_option_value_string("Search Log Filename"));
   Params.useQSearchFutilityPruning = get_option_value_bool("Futility Pruning (Quiescence Search)");
-  Params.useFutilityPruning = get_option_value_bool("Futility Pruning (Main Search)");
-  Params.futilityMargin0 = margin_option("Futility Margin 0");
-  Params.futilityMargin1 = margin_option("Futility Margin 1");
-  Params.futilityMargin2 = margin_option("Futility Margin 2");
-  Params.razorDepth = (get_option_value_spin("Maximum Razoring Depth") + 1) * OnePly;
-  Params.razorMargin = margin_option("Razoring Margin");
-  Params.useLMR = get_option_value_bool("Late Move Reductions");
-  Params.useNullMove = get_option_value_bool("Null Move Pruning");
-  Params.useSuperQsearch = get_option_value_bool("Super Qsearch");
-  Params.minimumSplitDepth = get_option_value_spin("Minimum Split Depth") * OnePly;
-  Params.maxThreadsPerSplitPoint = get_option_value_spin("Maximum Number of Threads per Split Point");
+  Params.useFutilityPruning        = get_option_value_bool("Futility Pruning (Main Search)");
+  Params.futilityMargin0           = margin_option("Futility Margin 0");
+  Params.futilityMargin1           = margin_option("Futility Margin 1");
+  Params.futilityMargin2           = margin_option("Futility Margin 2");
+  Params.razorDepth                = (get_option_value_spin("Maximum Razoring Depth") + 1) * OnePly;
+  Params.razorMargin               = margin_option("Razoring Margin");
+  Params.useLMR                    = get_option_value_bool("Late Move Reductions");
+  Params.useNullMove               = get_option_value_bool("Null Move Pruning");
+  Params.useSuperQsearch           = get_option_value_bool("Super Qsearch");
+  Params.minimumSplitDepth         = get_option_value_spin("Minimum Split Depth") * OnePly;
+  Params.maxThreadsPerSplitPoint   = get_option_value_spin("Maximum Number of Threads per Split Point");
 }
 
 
@@ -257,9 +255,9 @@ void think(const Position& pos, const SearchLimits& limits) {
 
   // Step 2. Reset the run state, the node counters and fail-high flags of
   // all eight thread records, and start the clock.
-  Run.idle = false;
+  Run.idle               = false;
   Limits.searchStartTime = get_system_time();
-  Run.easyMove = MOVE_NONE;
+  Run.easyMove           = MOVE_NONE;
   for (Thread& t : Pool.threads) {
     t.nodes.store(0, std::memory_order_relaxed);
     t.idleNs.store(0, std::memory_order_relaxed);
@@ -271,16 +269,16 @@ void think(const Position& pos, const SearchLimits& limits) {
     t.failHighPly1 = false;
   }
   Limits.infiniteSearch = limits.infinite;
-  Run.nodesSincePoll = 0;
-  Run.ponderSearch = limits.ponder;
-  Run.stopOnPonderhit = false;
-  Run.abortSearch = false;
-  Run.quit = false;
-  Run.failHigh = false;
-  Run.problem = false;
-  Limits.exactMaxTime = limits.maxTime;
-  Limits.readsInput = limits.readsInput;
-  Limits.waitsForStop = limits.untilStop && limits.readsInput;
+  Run.nodesSincePoll    = 0;
+  Run.ponderSearch      = limits.ponder;
+  Run.stopOnPonderhit   = false;
+  Run.abortSearch       = false;
+  Run.quit              = false;
+  Run.failHigh          = false;
+  Run.problem           = false;
+  Limits.exactMaxTime   = limits.maxTime;
+  Limits.readsInput     = limits.readsInput;
+  Limits.waitsForStop   = limits.untilStop && limits.readsInput;
 
   // Step 3. Size the transposition table (a size "setoption" has already
   // made costs nothing here), and clear it on request.
@@ -296,8 +294,8 @@ void think(const Position& pos, const SearchLimits& limits) {
   // thread count changed. The records exist for THREAD_MAX threads only.
   read_weights(pos.side_to_move());
   static Key searchCount = 0;
-  Run.staticValueSalt = ++searchCount * 0x9E3779B97F4A7C15ULL;
-  int n = std::clamp(get_option_value_int("Threads"), 1, THREAD_MAX);
+  Run.staticValueSalt    = ++searchCount * 0x9E3779B97F4A7C15ULL;
+  int n                  = std::clamp(get_option_value_int("Threads"), 1, THREAD_MAX);
   if (n != Run.activeThreads) {
     Run.activeThreads = n;
     init_eval(n);
@@ -306,10 +304,9 @@ void think(const Position& pos, const SearchLimits& limits) {
   // Step 6. Search-log header.
   if (Params.useLogFile) {
     LogFile.write_line("Searching: " + pos.to_fen());
-    LogFile.write_line("infinite: " + std::to_string(int(limits.infinite))
-                       + " ponder: " + std::to_string(int(limits.ponder))
-                       + " time: " + std::to_string(limits.time) + " increment: " + std::to_string(limits.increment)
-                       + " moves to go: " + std::to_string(limits.movesToGo));
+    LogFile.write_line("infinite: " + std::to_string(int(limits.infinite)) + " ponder: "
+                       + std::to_string(int(limits.ponder)) + " time: " + std::to_string(limits.time) + " increment: "
+                       + std::to_string(limits.increment) + " moves to go: " + std::to_string(limits.movesToGo));
   }
 
   // Step 7. The helpers in use leave their sleep and look for split points.
@@ -317,17 +314,17 @@ void think(const Position& pos, const SearchLimits& limits) {
 
   // Step 8. Time budget, depth and node limits, poll interval. A depth or
   // node limit turns the time rules off.
-  TimeBudget budget = time_budget(limits.time, limits.increment, limits.movesToGo, Params.ponderingEnabled);
-  Limits.maxSearchTime = budget.maxSearchTime;
+  TimeBudget budget            = time_budget(limits.time, limits.increment, limits.movesToGo, Params.ponderingEnabled);
+  Limits.maxSearchTime         = budget.maxSearchTime;
   Limits.absoluteMaxSearchTime = budget.absoluteMaxSearchTime;
-  Limits.maxDepth = limits.maxDepth;
-  Limits.maxNodes = limits.maxNodes;
+  Limits.maxDepth              = limits.maxDepth;
+  Limits.maxNodes              = limits.maxNodes;
   if (limits.maxDepth != 0 || limits.maxNodes != 0)
     Limits.infiniteSearch = true;
   Limits.nodesBetweenPolls = nodes_between_polls(Params.strength, limits.maxNodes, !Limits.infiniteSearch);
 
   // Step 9. The search itself, down to "bestmove".
-  static constexpr Move AllMoves[1] = {MOVE_NONE};
+  static constexpr Move AllMoves[1] = { MOVE_NONE };
   id_loop(pos, limits.searchMoves ? limits.searchMoves : AllMoves);
 
   // Step 10. Close the log; every helper is idle again before the next
@@ -350,21 +347,21 @@ void init_search_stack(SearchStack ss[]) {
   for (int i = 0; i < 3; i++) {
     ss[i].pv[i] = ss[i].pv[i + 1] = MOVE_NONE;
     ss[i].currentMove = ss[i].mateKiller = ss[i].killer1 = ss[i].killer2 = ss[i].threatMove = MOVE_NONE;
-    ss[i].reduction = DEPTH_ZERO;
+    ss[i].reduction                                                                         = DEPTH_ZERO;
   }
 }
 
 
 void id_loop(const Position& pos, const Move searchMoves[]) {
 
-  Position p(pos);
+  Position     p(pos);
   SearchStack* ss = RootSearchStack;
   clear_stack(ss);
 
   // The root move list's quiescence searches poll: the iteration globals must
   // not be those of the previous search, or its stop rules would apply here.
-  Run.iteration = 1;
-  Run.rootMoveNumber = 1;
+  Run.iteration          = 1;
+  Run.rootMoveNumber     = 1;
   Limits.extraSearchTime = 0;
 
   auto rml = std::make_unique<RootMoveList>(p, searchMoves);
@@ -375,22 +372,22 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
 
   Run.valueByIteration[0] = 0;
   Run.valueByIteration[1] = rml->move_count() > 0 ? int(rml->get_move_score(0)) : 0;
-  Run.easyMove = rml->scan_for_easy_move();
+  Run.easyMove            = rml->scan_for_easy_move();
 
   while (!Run.abortSearch && Run.iteration < MaxIteration) {
 
     if (rml->move_count() > 1)
       rml->sort();
 
-    Run.iteration = Run.iteration + 1;
-    int iteration = Run.iteration;
+    Run.iteration                             = Run.iteration + 1;
+    int iteration                             = Run.iteration;
     Run.bestMoveChangesByIteration[iteration] = 0;
     if (iteration <= LastPlainIteration)
       Limits.extraSearchTime = 0;
 
     print_line("info depth " + std::to_string(iteration));
 
-    Value value = root_search(p, ss, *rml);
+    Value value                     = root_search(p, ss, *rml);
     Run.valueByIteration[iteration] = value;
 
     if (ss[0].pv[0] != Run.easyMove)
@@ -401,15 +398,16 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
     bool stop = false;
     if (!Limits.infiniteSearch) {
       // Stop rule 1: a single legal move, or a mate score in two iterations in a row.
-      if (iteration >= FirstRuledIteration && (rml->move_count() == 1
-          || (std::abs(int(value)) >= MateScoreThreshold
-              && std::abs(Run.valueByIteration[iteration - 1]) >= MateScoreThreshold)))
+      if (iteration >= FirstRuledIteration
+          && (rml->move_count() == 1
+              || (std::abs(int(value)) >= MateScoreThreshold
+                  && std::abs(Run.valueByIteration[iteration - 1]) >= MateScoreThreshold)))
         stop = true;
 
       // Stop rule 2: the easy move took nearly all of the nodes.
-      uint64_t nodes = nodes_searched();
+      uint64_t nodes     = nodes_searched();
       uint64_t easyNodes = rml->move_count() > 0 ? rml->get_move_cumulative_nodes(0) : 0;
-      int64_t t = current_search_time();
+      int64_t  t         = current_search_time();
       if (iteration >= FirstEasyMoveIteration && rml->move_count() > 0 && Run.easyMove == ss[0].pv[0]
           && ((easyNodes > nodes * EasyMoveNodesPercent / 100 && t > Limits.maxSearchTime / EasyMoveTimeDivisor)
               || (easyNodes > nodes * EasyMoveMostNodesPercent / 100
@@ -420,7 +418,7 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
       if (iteration >= FirstRuledIteration && iteration <= LastExtraTimeIteration)
         Limits.extraSearchTime =
             Run.bestMoveChangesByIteration[iteration] * (Limits.maxSearchTime / ChangeExtraTimeDivisor)
-          + Run.bestMoveChangesByIteration[iteration - 1] * (Limits.maxSearchTime / EarlierChangeExtraTimeDivisor);
+            + Run.bestMoveChangesByIteration[iteration - 1] * (Limits.maxSearchTime / EarlierChangeExtraTimeDivisor);
 
       // Stop rule 4: no new iteration would finish in time.
       if (current_search_time()
@@ -453,8 +451,8 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
   if (Run.ponderSearch || Limits.waitsForStop)
     wait_for_stop_or_ponderhit();
   else
-    print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
-               + " time " + std::to_string(current_search_time()) + " hashfull " + std::to_string(TT.full()));
+    print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps()) + " time "
+               + std::to_string(current_search_time()) + " hashfull " + std::to_string(TT.full()));
 
   std::string best = "bestmove " + move_to_string(ss[0].pv[0]);
   if (ss[0].pv[0] != MOVE_NONE && ss[0].pv[1] != MOVE_NONE)
@@ -478,31 +476,31 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
 
 Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
 
-  Value alpha = -VALUE_INFINITE;
-  Bitboard dcCandidates = pos.discovered_check_candidates(pos.side_to_move());
-  const int iteration = Run.iteration;
+  Value     alpha        = -VALUE_INFINITE;
+  Bitboard  dcCandidates = pos.discovered_check_candidates(pos.side_to_move());
+  const int iteration    = Run.iteration;
 
   for (int i = 0; i < rml.move_count() && !Run.abortSearch; i++) {
 
-    Run.failHigh = false;
+    Run.failHigh       = false;
     Run.rootMoveNumber = i + 1;
-    uint64_t nodes = nodes_searched();
-    Move move = rml.get_move(i);
-    ss[0].currentMove = move;
+    uint64_t nodes     = nodes_searched();
+    Move     move      = rml.get_move(i);
+    ss[0].currentMove  = move;
 
     if (current_search_time() >= ReportInterval)
       print_line("info currmove " + move_to_string(move) + " currmovenumber " + std::to_string(i + 1));
 
-    bool moveIsCheck = pos.move_is_check(move, dcCandidates);
-    Depth ext = extension(pos, move, true, moveIsCheck, false, false);
-    Depth newDepth = (iteration - 1) * OnePly + ext;
+    bool  moveIsCheck = pos.move_is_check(move, dcCandidates);
+    Depth ext         = extension(pos, move, true, moveIsCheck, false, false);
+    Depth newDepth    = (iteration - 1) * OnePly + ext;
 
     UndoInfo u;
-    Value value;
+    Value    value;
     pos.do_move(move, u, dcCandidates);
 
     if (i < Params.multiPV) {
-      value = -search_pv(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, newDepth, 1, 0);
+      value       = -search_pv(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, newDepth, 1, 0);
       Run.problem = root_score_dropped(value);
       if (Run.problem && Run.stopOnPonderhit)
         Run.stopOnPonderhit = false;
@@ -510,7 +508,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
       value = -search(pos, ss, -alpha, newDepth, 1, true, 0);
       if (value > alpha) {
         Run.failHigh = true;
-        value = -search_pv(pos, ss, -VALUE_INFINITE, -alpha, newDepth, 1, 0);
+        value        = -search_pv(pos, ss, -VALUE_INFINITE, -alpha, newDepth, 1, 0);
       }
     }
 
@@ -530,9 +528,9 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
         if (i > 0)
           Run.bestMoveChangesByIteration[iteration]++;
 
-        print_line("info depth " + std::to_string(iteration) + " score " + value_to_string(value)
-                   + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
-                   + " nps " + std::to_string(nps()) + " pv " + pv_text(ss[0].pv));
+        print_line("info depth " + std::to_string(iteration) + " score " + value_to_string(value) + " time "
+                   + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched()) + " nps "
+                   + std::to_string(nps()) + " pv " + pv_text(ss[0].pv));
 
         if (Params.useLogFile)
           LogFile.write_line(pretty_pv(pos, int(current_search_time()), iteration, nodes_searched(), value, ss[0].pv));
@@ -544,14 +542,14 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
         rml.sort_multipv(i);
         for (int k = 0; k < std::min(Params.multiPV, rml.move_count()); k++) {
           Move pv[PLY_MAX_PLUS_2];
-          int j = 0;
+          int  j = 0;
           for (; j < PLY_MAX && rml.get_move_pv(k, j) != MOVE_NONE; j++)
             pv[j] = rml.get_move_pv(k, j);
           pv[j] = MOVE_NONE;
           print_line("info multipv " + std::to_string(k + 1) + " score " + value_to_string(rml.get_move_score(k))
-                     + " depth " + std::to_string(k <= i ? iteration : iteration - 1)
-                     + " time " + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched())
-                     + " nps " + std::to_string(nps()) + " pv " + pv_text(pv));
+                     + " depth " + std::to_string(k <= i ? iteration : iteration - 1) + " time "
+                     + std::to_string(current_search_time()) + " nodes " + std::to_string(nodes_searched()) + " nps "
+                     + std::to_string(nps()) + " pv " + pv_text(pv));
         }
         alpha = rml.get_move_score(std::min(Params.multiPV - 1, i));
       }
@@ -561,7 +559,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml) {
   return alpha;
 }
 
-} // namespace
+}  // namespace
 
 
 // ---------------------------------------------------------------------------
@@ -573,7 +571,7 @@ namespace {
 RootMoveList::RootMoveList(Position& pos, const Move searchMoves[]) {
 
   MoveStack mlist[MAX_ROOT_MOVES];
-  int n = generate_legal_moves(pos, mlist);
+  int       n = generate_legal_moves(pos, mlist);
 
   // "searchmoves" that name no legal move would leave nothing to play: then
   // every legal move is searched.
@@ -598,8 +596,8 @@ RootMoveList::RootMoveList(Position& pos, const Move searchMoves[]) {
       continue;
 
     RootMove& rm = moves[count++];
-    UndoInfo u;
-    rm.move = mlist[k].move;
+    UndoInfo  u;
+    rm.move  = mlist[k].move;
     rm.nodes = rm.cumulativeNodes = 0;
     pos.do_move(rm.move, u);
     rm.score = -qsearch(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, DEPTH_ZERO, 1, 0);
@@ -634,9 +632,10 @@ Move RootMoveList::scan_for_easy_move() const {
 void RootMoveList::sort() {
   for (int i = 1; i < count; i++) {
     RootMove rm = moves[i];
-    int j = i;
-    for (; j > 0 && (moves[j - 1].score < rm.score
-                     || (moves[j - 1].score == rm.score && moves[j - 1].nodes <= rm.nodes)); j--)
+    int      j  = i;
+    for (;
+         j > 0 && (moves[j - 1].score < rm.score || (moves[j - 1].score == rm.score && moves[j - 1].nodes <= rm.nodes));
+         j--)
       moves[j] = moves[j - 1];
     moves[j] = rm;
   }
@@ -647,14 +646,14 @@ void RootMoveList::sort() {
 void RootMoveList::sort_multipv(int n) {
   for (int i = 1; i <= n && i < count; i++) {
     RootMove rm = moves[i];
-    int j = i;
+    int      j  = i;
     for (; j > 0 && moves[j - 1].score < rm.score; j--)
       moves[j] = moves[j - 1];
     moves[j] = rm;
   }
 }
 
-} // namespace
+}  // namespace
 
 
 // ---------------------------------------------------------------------------
@@ -663,23 +662,19 @@ void RootMoveList::sort_multipv(int n) {
 
 namespace {
 
-bool starts_with(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
-}
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 
 // "isready" is answered whenever it comes, also while a search runs or waits.
-bool is_isready(const std::string& line) {
-  return first_word(line) == "isready";
-}
+bool is_isready(const std::string& line) { return first_word(line) == "isready"; }
 
-} // namespace
+}  // namespace
 
 
 void poll() {
 
   static int64_t lastInfoTime = 0;
-  int64_t t = current_search_time();
+  int64_t        t            = current_search_time();
 
   // Input: every line waiting, up to the one that ends the search (what
   // follows it is left for the command loop); "quit", "stop" and "ponderhit"
@@ -690,13 +685,13 @@ void poll() {
     if (!read_input_line(line))
       line = "quit";
     if (starts_with(line, "quit")) {
-      Run.ponderSearch = false;
-      Run.abortSearch = true;
-      Run.quit = true;
+      Run.ponderSearch    = false;
+      Run.abortSearch     = true;
+      Run.quit            = true;
       Limits.waitsForStop = false;
     } else if (starts_with(line, "stop")) {
-      Run.abortSearch = true;
-      Run.ponderSearch = false;
+      Run.abortSearch     = true;
+      Run.ponderSearch    = false;
       Limits.waitsForStop = false;
     } else if (starts_with(line, "ponderhit"))
       ponderhit();
@@ -713,8 +708,8 @@ void poll() {
     lastInfoTime = t;
     {
       std::lock_guard<std::mutex> lk(Pool.ioLock);
-      print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps())
-                 + " time " + std::to_string(t) + " hashfull " + std::to_string(TT.full()));
+      print_line("info nodes " + std::to_string(nodes_searched()) + " nps " + std::to_string(nps()) + " time "
+                 + std::to_string(t) + " hashfull " + std::to_string(TT.full()));
     }
     if (Params.showCurrentLine)
       Pool.threads[0].printCurrentLine = true;
@@ -742,7 +737,7 @@ namespace {
 // had already decided to stop or its time is up.
 void ponderhit() {
 
-  int64_t t = current_search_time();
+  int64_t t        = current_search_time();
   Run.ponderSearch = false;
 
   if (Run.iteration >= FirstTimedIteration && !Limits.infiniteSearch && (Run.stopOnPonderhit || time_is_up(t)))
@@ -755,9 +750,8 @@ void ponderhit() {
 // when no move failed high and the best move has no problem.
 bool time_is_up(int64_t t) {
   bool stillAtFirstMove = Run.rootMoveNumber == 1;
-  bool noProblemFound = !Run.failHigh && !fail_high_ply_1() && !Run.problem;
-  return t > Limits.absoluteMaxSearchTime
-      || (stillAtFirstMove && t > Limits.maxSearchTime + Limits.extraSearchTime)
+  bool noProblemFound   = !Run.failHigh && !fail_high_ply_1() && !Run.problem;
+  return t > Limits.absoluteMaxSearchTime || (stillAtFirstMove && t > Limits.maxSearchTime + Limits.extraSearchTime)
       || (noProblemFound && t > NoProblemTimeFactor * (Limits.maxSearchTime + Limits.extraSearchTime));
 }
 
@@ -779,7 +773,7 @@ void wait_for_stop_or_ponderhit() {
   }
 }
 
-} // namespace
+}  // namespace
 
 
 [[gnu::noinline]] void print_current_line(SearchStack ss[], int ply, int threadID) {
@@ -821,26 +815,26 @@ void quit_engine() {
 // less the safety margin, which the increment rule alone would do (100 ms left
 // and a 1000 ms increment give 1003 and 900 ms), and neither is negative.
 TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEnabled) {
-  int64_t T = time, I = increment, M = movesToGo;
+  int64_t    T = time, I = increment, M = movesToGo;
   TimeBudget b;
   if (M == 0 && I == 0) {
-    b.maxSearchTime = T / 40;
+    b.maxSearchTime         = T / 40;
     b.absoluteMaxSearchTime = T / 8;
   } else if (M == 0) {
-    b.maxSearchTime = T / 30 + I;
+    b.maxSearchTime         = T / 30 + I;
     b.absoluteMaxSearchTime = std::max(T / 4, I - 100);
   } else if (M == 1) {
-    b.maxSearchTime = T / 2;
+    b.maxSearchTime         = T / 2;
     b.absoluteMaxSearchTime = std::min(T / 2, T - 500);
   } else {
-    b.maxSearchTime = T / std::min<int64_t>(M, 20);
+    b.maxSearchTime         = T / std::min<int64_t>(M, 20);
     b.absoluteMaxSearchTime = std::min(4 * T / M, T / 3);
   }
   if (ponderingEnabled)
     b.maxSearchTime = std::min(b.maxSearchTime + b.maxSearchTime / 4, b.absoluteMaxSearchTime);
 
-  int64_t usable = std::max<int64_t>(0, T - T * TimeSafetyPercent / 100 - TimeSafetyMs);
-  b.maxSearchTime = std::clamp<int64_t>(b.maxSearchTime, 0, usable);
+  int64_t usable          = std::max<int64_t>(0, T - T * TimeSafetyPercent / 100 - TimeSafetyMs);
+  b.maxSearchTime         = std::clamp<int64_t>(b.maxSearchTime, 0, usable);
   b.absoluteMaxSearchTime = std::clamp<int64_t>(b.absoluteMaxSearchTime, 0, usable);
   return b;
 }
@@ -852,9 +846,7 @@ int strength_for_elo(int elo) {
 }
 
 
-int slowdown_passes(int strength) {
-  return SlowdownTable[std::clamp(FullStrength - strength, 0, 27)];
-}
+int slowdown_passes(int strength) { return SlowdownTable[std::clamp(FullStrength - strength, 0, 27)]; }
 
 
 // The interval halves for every six strength levels below full, down to
@@ -866,7 +858,7 @@ int slowdown_passes(int strength) {
 // millisecond, not by an interval that a loaded machine stretches to tens of
 // milliseconds.
 int nodes_between_polls(int strength, int maxNodes, bool timed) {
-  int k = (FullStrength - strength) / 6;
+  int k        = (FullStrength - strength) / 6;
   int interval = std::max(DefaultNodesBetweenPolls >> std::clamp(k, 0, 30), MinNodesBetweenPolls);
   if (maxNodes != 0)
     return std::min(maxNodes, interval);

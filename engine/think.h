@@ -48,7 +48,7 @@ struct TimeBudget {
   int64_t maxSearchTime;          // planned time for the move, ms
   int64_t absoluteMaxSearchTime;  // hard limit, ms
 };
-TimeBudget time_budget        (int time, int increment, int movesToGo, bool ponderingEnabled);
-int        strength_for_elo   (int elo);                   // 0 to 128, 128 = full strength
-int        slowdown_passes    (int strength);              // throw-away work per node
+TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEnabled);
+int        strength_for_elo(int elo);                                    // 0 to 128, 128 = full strength
+int        slowdown_passes(int strength);                                // throw-away work per node
 int        nodes_between_polls(int strength, int maxNodes, bool timed);  // main-thread nodes between polls

@@ -12,7 +12,7 @@
 
 static_assert(EvalThreadSlots == THREAD_MAX, "one evaluation table slot per search thread");
 
-ThreadPool       Pool;
+ThreadPool                                          Pool;
 std::unique_ptr<StaticValueEntry[], FreeLargeTable> StaticValues;  // row t at t * StaticValueEntries
 
 
@@ -20,9 +20,9 @@ namespace {
 
 constexpr int64_t WaitingPollMs = 2;  // thread 0 waiting at its split point polls this often
 
-void  idle_loop(int threadID, SplitPoint* waitSp);
+void idle_loop(int threadID, SplitPoint* waitSp);
 
-} // namespace
+}  // namespace
 
 
 // ---------------------------------------------------------------------------
@@ -37,10 +37,10 @@ bool thread_should_stop(int threadID) {
 
   if (Run.activeThreads > 2)
     for (SplitPoint* sp = thread.splitPoint.load(std::memory_order_relaxed); sp;
-         sp = sp->parent.load(std::memory_order_relaxed))
+         sp             = sp->parent.load(std::memory_order_relaxed))
       if (sp->stopRequest.load(std::memory_order_relaxed)) {
-        thread.stop = true;
-        return true;
+                    thread.stop = true;
+                    return true;
       }
   return false;
 }
@@ -70,7 +70,7 @@ bool thread_is_available(int slave, int master) {
   return Pool.splitPointStack[slave][spCount - 1].slaves[master].load(std::memory_order_relaxed);
 }
 
-} // namespace
+}  // namespace
 
 
 bool idle_thread_exists(int master) {
@@ -103,13 +103,13 @@ void copy_stack_records(SearchStack dst[], const SearchStack src[], int ply) {
   }
 }
 
-} // namespace
+}  // namespace
 
 
-bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* beta, Value* bestValue,
-           Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode) {
+bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* beta, Value* bestValue, Depth depth,
+           int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode) {
 
-  Thread& masterThread = Pool.threads[master];
+  Thread&     masterThread = Pool.threads[master];
   CountedLock mpLock(Pool.mpLock, masterThread);
 
   mpLock.lock();
@@ -122,23 +122,23 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   }
 
   // Step 2. Fill the next split point of the master's row.
-  SplitPoint* splitPoint = &Pool.splitPointStack[master][masterThread.activeSplitPoints];
+  SplitPoint* splitPoint         = &Pool.splitPointStack[master][masterThread.activeSplitPoints];
   masterThread.activeSplitPoints = masterThread.activeSplitPoints + 1;
 
-  splitPoint->stopRequest = false;
-  splitPoint->parent = masterThread.splitPoint.load(std::memory_order_relaxed);
-  splitPoint->ply = ply;
-  splitPoint->depth = depth;
-  splitPoint->pvNode = pvNode;
+  splitPoint->stopRequest  = false;
+  splitPoint->parent       = masterThread.splitPoint.load(std::memory_order_relaxed);
+  splitPoint->ply          = ply;
+  splitPoint->depth        = depth;
+  splitPoint->pvNode       = pvNode;
   splitPoint->dcCandidates = dcCandidates;
-  splitPoint->master = master;
-  splitPoint->mp = mp;
-  splitPoint->alpha = pvNode ? *alpha : Value(*beta - 1);
-  splitPoint->beta = *beta;
-  splitPoint->bestValue = *bestValue;
-  splitPoint->moveCount = *moves;
-  splitPoint->cpus = 1;
-  splitPoint->pos = p;
+  splitPoint->master       = master;
+  splitPoint->mp           = mp;
+  splitPoint->alpha        = pvNode ? *alpha : Value(*beta - 1);
+  splitPoint->beta         = *beta;
+  splitPoint->bestValue    = *bestValue;
+  splitPoint->moveCount    = *moves;
+  splitPoint->cpus         = 1;
+  splitPoint->pos          = p;
   splitPoint->parentSstack = sstck;
   for (int i = 0; i < THREAD_MAX; i++)
     splitPoint->slaves[i] = false;
@@ -153,7 +153,7 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
       copy_stack_records(splitPoint->sstack[i], sstck, ply);
       Pool.threads[i].splitPoint.store(splitPoint, std::memory_order_relaxed);
       splitPoint->slaves[i] = true;
-      splitPoint->cpus = splitPoint->cpus + 1;
+      splitPoint->cpus      = splitPoint->cpus + 1;
       masterThread.count(masterThread.helpersJoined);
     }
   masterThread.count(masterThread.splitPoints);
@@ -176,11 +176,11 @@ bool split(const Position& p, SearchStack* sstck, int ply, Value* alpha, Value* 
   mpLock.lock();
   if (pvNode)
     *alpha = splitPoint->alpha;
-  *bestValue = splitPoint->bestValue;
-  masterThread.stop = false;
-  masterThread.idle = false;
+  *bestValue                     = splitPoint->bestValue;
+  masterThread.stop              = false;
+  masterThread.idle              = false;
   masterThread.activeSplitPoints = masterThread.activeSplitPoints - 1;
-  masterThread.splitPoint = splitPoint->parent.load(std::memory_order_relaxed);
+  masterThread.splitPoint        = splitPoint->parent.load(std::memory_order_relaxed);
   mpLock.unlock();
 
   return true;
@@ -199,8 +199,8 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
   // The thread's idle figure counts the turns of this loop without work while
   // a search runs: from idleSince (0 while asleep) to the next work or exit.
   int64_t idleSince = now_ns();
-  int64_t lastPoll = get_system_time();
-  auto end_idle = [&] {
+  int64_t lastPoll  = get_system_time();
+  auto    end_idle  = [&] {
     if (idleSince) {
       int64_t ns = now_ns() - idleSince;
       thread.add(thread.idleNs, ns);
@@ -222,9 +222,8 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
     if (threadID != 0 && (Run.idle || threadID >= Run.activeThreads)) {
       end_idle();
       std::unique_lock<std::mutex> lk(Pool.waitLock);
-      Pool.waitCond.wait(lk, [threadID] {
-        return Run.allThreadsShouldExit || !(Run.idle || threadID >= Run.activeThreads);
-      });
+      Pool.waitCond.wait(
+          lk, [threadID] { return Run.allThreadsShouldExit || !(Run.idle || threadID >= Run.activeThreads); });
       idleSince = now_ns();
       continue;
     }
@@ -232,7 +231,7 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
     if (thread.workIsWaiting.load(std::memory_order_acquire)) {
       end_idle();
       thread.workIsWaiting = false;
-      SplitPoint* sp = thread.splitPoint.load(std::memory_order_relaxed);
+      SplitPoint* sp       = thread.splitPoint.load(std::memory_order_relaxed);
       if (sp->pvNode)
         sp_search_pv(sp, threadID);
       else
@@ -261,13 +260,13 @@ void idle_loop(int threadID, SplitPoint* waitSp) {
   }
 }
 
-} // namespace
+}  // namespace
 
 
 void wake_sleeping_threads() {
   if (Run.activeThreads > 1) {
     for (int i = 1; i < Run.activeThreads; i++) {
-      Pool.threads[i].idle = true;
+      Pool.threads[i].idle          = true;
       Pool.threads[i].workIsWaiting = false;
     }
     std::lock_guard<std::mutex> lk(Pool.waitLock);
@@ -298,7 +297,7 @@ void destroy_split_point_stack() {
   // The locks are plain members and need no explicit release.
 }
 
-} // namespace
+}  // namespace
 
 
 // ---------------------------------------------------------------------------
@@ -321,7 +320,7 @@ void init_threads() {
 
   if (!StaticValues) {
     constexpr size_t entries = size_t(THREAD_MAX) * StaticValueEntries;
-    void* table = allocate_large_table(entries * sizeof(StaticValueEntry));
+    void*            table   = allocate_large_table(entries * sizeof(StaticValueEntry));
     if (!table) {
       std::fprintf(stderr, "Failed to allocate the static-value memo\n");
       std::exit(1);
@@ -334,12 +333,12 @@ void init_threads() {
   // restart lowers the one and marks the run idle, or the new helpers would
   // leave at once (or spin instead of sleeping).
   Run.allThreadsShouldExit = false;
-  Run.idle = true;
+  Run.idle                 = true;
   for (int i = 1; i < THREAD_MAX; i++) {
-    Pool.threads[i].stop = false;
+    Pool.threads[i].stop          = false;
     Pool.threads[i].workIsWaiting = false;
-    Pool.threads[i].idle = true;
-    Pool.threads[i].running = false;
+    Pool.threads[i].idle          = true;
+    Pool.threads[i].running       = false;
   }
 
   // Each helper gets its index by value, so no thread can read the next one's.
@@ -365,7 +364,7 @@ void stop_threads() {
     return;
 
   Run.activeThreads = THREAD_MAX;
-  Run.idle = false;
+  Run.idle          = false;
   wake_sleeping_threads();
   {
     std::lock_guard<std::mutex> lk(Pool.waitLock);
@@ -392,12 +391,12 @@ uint64_t nodes_searched() {
 ThreadFigures thread_figures(int threadID) {
   const Thread& t = Pool.threads[std::clamp(threadID, 0, THREAD_MAX - 1)];
   ThreadFigures f;
-  f.nodes = t.nodes.load(std::memory_order_relaxed);
-  f.idleUs = t.idleNs.load(std::memory_order_relaxed) / 1000;
+  f.nodes          = t.nodes.load(std::memory_order_relaxed);
+  f.idleUs         = t.idleNs.load(std::memory_order_relaxed) / 1000;
   f.ownSplitWaitUs = t.ownSplitWaitNs.load(std::memory_order_relaxed) / 1000;
-  f.splitPoints = t.splitPoints.load(std::memory_order_relaxed);
-  f.refusedSplits = t.refusedSplits.load(std::memory_order_relaxed);
-  f.helpersJoined = t.helpersJoined.load(std::memory_order_relaxed);
-  f.lockWaitUs = t.lockWaitNs.load(std::memory_order_relaxed) / 1000;
+  f.splitPoints    = t.splitPoints.load(std::memory_order_relaxed);
+  f.refusedSplits  = t.refusedSplits.load(std::memory_order_relaxed);
+  f.helpersJoined  = t.helpersJoined.load(std::memory_order_relaxed);
+  f.lockWaitUs     = t.lockWaitNs.load(std::memory_order_relaxed) / 1000;
   return f;
 }

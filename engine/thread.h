@@ -21,8 +21,8 @@
 constexpr int THREAD_MAX = 8;  // the main thread and seven helpers
 
 // Start-up and shutdown of the helper threads.
-void init_threads();   // last of the start-up builders; starts threads 1 to 7
-void stop_threads();   // wakes, stops and joins the helpers; safe to call more than once
+void init_threads();  // last of the start-up builders; starts threads 1 to 7
+void stop_threads();  // wakes, stops and joins the helpers; safe to call more than once
 
 // Nodes searched so far in the current (or last) search over the threads in use.
 uint64_t nodes_searched();
@@ -44,30 +44,30 @@ ThreadFigures thread_figures(int threadID);
 // Inside the search
 // ---------------------------------------------------------------------------
 
-constexpr int   MAX_ACTIVE_SPLIT_POINTS = 8;    // open split points per master thread
+constexpr int MAX_ACTIVE_SPLIT_POINTS = 8;  // open split points per master thread
 
 // Per-thread record. Every field is read by other threads without a lock,
 // hence atomic. The node counter, written at every node, has a cache line of
 // its own, apart from the flags that other threads poll.
 struct alignas(64) Thread {
-  std::atomic<SplitPoint*> splitPoint{nullptr};   // split point last handed to or opened by the thread
-  std::atomic<int>         activeSplitPoints{0};  // split points opened as master, still open
-  std::atomic<bool>        failHighPly1{false};   // re-searching a fail high at ply 1 under the first root move
-  std::atomic<bool>        stop{false};           // leave the split-point work now
-  std::atomic<bool>        running{false};        // inside the idle loop
-  std::atomic<bool>        idle{false};           // has no work and may be handed a split point
-  std::atomic<bool>        workIsWaiting{false};  // a split point was handed over, not yet taken up
-  std::atomic<bool>        printCurrentLine{false};
-  alignas(64) std::atomic<uint64_t> nodes{0};     // nodes of the current search (written by the owner only)
+  std::atomic<SplitPoint*> splitPoint{ nullptr };   // split point last handed to or opened by the thread
+  std::atomic<int>         activeSplitPoints{ 0 };  // split points opened as master, still open
+  std::atomic<bool>        failHighPly1{ false };   // re-searching a fail high at ply 1 under the first root move
+  std::atomic<bool>        stop{ false };           // leave the split-point work now
+  std::atomic<bool>        running{ false };        // inside the idle loop
+  std::atomic<bool>        idle{ false };           // has no work and may be handed a split point
+  std::atomic<bool>        workIsWaiting{ false };  // a split point was handed over, not yet taken up
+  std::atomic<bool>        printCurrentLine{ false };
+  alignas(64) std::atomic<uint64_t> nodes{ 0 };  // nodes of the current search (written by the owner only)
 
   // The rest of the thread's figures of the current search (ThreadFigures),
   // also written by the owner only.
-  std::atomic<int64_t>     idleNs{0};
-  std::atomic<int64_t>     ownSplitWaitNs{0};
-  std::atomic<uint64_t>    splitPoints{0};
-  std::atomic<uint64_t>    refusedSplits{0};
-  std::atomic<uint64_t>    helpersJoined{0};
-  std::atomic<int64_t>     lockWaitNs{0};
+  std::atomic<int64_t>  idleNs{ 0 };
+  std::atomic<int64_t>  ownSplitWaitNs{ 0 };
+  std::atomic<uint64_t> splitPoints{ 0 };
+  std::atomic<uint64_t> refusedSplits{ 0 };
+  std::atomic<uint64_t> helpersJoined{ 0 };
+  std::atomic<int64_t>  lockWaitNs{ 0 };
 
   void add(std::atomic<int64_t>& figure, int64_t n) {
     figure.store(figure.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
@@ -79,8 +79,8 @@ struct alignas(64) Thread {
 
 // Nanoseconds on the steady clock, for the thread figures.
 inline int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // One turn of a busy wait: a pause, and now and then the processor is left to
@@ -114,7 +114,7 @@ public:
   void unlock() { locked.store(false, std::memory_order_release); }
 
 private:
-  std::atomic<bool> locked{false};
+  std::atomic<bool> locked{ false };
 };
 
 // A lock as one thread takes it: the time the thread waits for it while
@@ -143,45 +143,45 @@ private:
 // while the threads search are atomic or guarded by lock.
 struct SplitPoint {
   // Set up by the master before it publishes the split point.
-  Position                 pos;
-  SearchStack              sstack[THREAD_MAX][PLY_MAX_PLUS_2];  // one private stack per thread
-  SearchStack*             parentSstack = nullptr;  // the master's stack; receives the best line
-  int                      ply = 0;
-  Depth                    depth = DEPTH_ZERO;
-  bool                     pvNode = false;
-  Bitboard                 dcCandidates = 0;
-  int                      master = 0;
-  MovePicker*              mp = nullptr;
+  Position     pos;
+  SearchStack  sstack[THREAD_MAX][PLY_MAX_PLUS_2];  // one private stack per thread
+  SearchStack* parentSstack = nullptr;              // the master's stack; receives the best line
+  int          ply          = 0;
+  Depth        depth        = DEPTH_ZERO;
+  bool         pvNode       = false;
+  Bitboard     dcCandidates = 0;
+  int          master       = 0;
+  MovePicker*  mp           = nullptr;
 
   // Read by every thread below this split point at every node, and written
   // only when the split point opens or cuts off: a line that stays in the
   // readers' caches.
-  alignas(64) std::atomic<SplitPoint*> parent{nullptr};  // the master's split point when this one was opened
-  std::atomic<bool>        stopRequest{false};           // a cut-off here: everything below stops
-  std::atomic<Value>       beta{VALUE_DRAW};
+  alignas(64) std::atomic<SplitPoint*> parent{ nullptr };  // the master's split point when this one was opened
+  std::atomic<bool>  stopRequest{ false };                 // a cut-off here: everything below stops
+  std::atomic<Value> beta{ VALUE_DRAW };
 
   // Changed while the threads search, under lock.
-  alignas(64) SpinLock     lock;
-  std::atomic<Value>       alpha{VALUE_DRAW};
-  std::atomic<Value>       bestValue{VALUE_DRAW};
-  std::atomic<int>         moveCount{0};
+  alignas(64) SpinLock lock;
+  std::atomic<Value> alpha{ VALUE_DRAW };
+  std::atomic<Value> bestValue{ VALUE_DRAW };
+  std::atomic<int>   moveCount{ 0 };
 
   // Helpers working here (never the master): set as each joins, cleared as
   // each leaves.
   alignas(64) std::atomic<bool> slaves[THREAD_MAX] = {};
 
   // Threads still working here; the master polls it while it waits.
-  alignas(64) std::atomic<int> cpus{0};
+  alignas(64) std::atomic<int> cpus{ 0 };
 };
 
 // The threads and split points, and the locks they share.
 struct ThreadPool {
-  Thread      threads[THREAD_MAX];
-  SplitPoint  splitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
-  std::thread helperThreads[THREAD_MAX];
-  SpinLock    mpLock;                   // split-point creation and closing
-  std::mutex  ioLock;                   // output lines of the threads
-  std::mutex  waitLock;                 // guards the helpers' sleep between searches
+  Thread                  threads[THREAD_MAX];
+  SplitPoint              splitPointStack[THREAD_MAX][MAX_ACTIVE_SPLIT_POINTS];
+  std::thread             helperThreads[THREAD_MAX];
+  SpinLock                mpLock;    // split-point creation and closing
+  std::mutex              ioLock;    // output lines of the threads
+  std::mutex              waitLock;  // guards the helpers' sleep between searches
   std::condition_variable waitCond;
 };
 
@@ -196,8 +196,8 @@ extern ThreadPool Pool;
 // move's king-safety margin. The rows are allocated and cleared once, by
 // init_threads, as one large table.
 struct StaticValueEntry {
-  Key   key = 0;    // the position's key mixed with Run.staticValueSalt
-  Value value = VALUE_DRAW;
+  Key   key    = 0;  // the position's key mixed with Run.staticValueSalt
+  Value value  = VALUE_DRAW;
   Value margin = VALUE_DRAW;
 };
 constexpr int StaticValueEntries = 1 << 13;  // 128 KB per thread: it stays in the core's own cache
@@ -209,10 +209,10 @@ extern std::unique_ptr<StaticValueEntry[], FreeLargeTable> StaticValues;  // row
 
 // The threads and split points (thread.cpp), for the node searches and the
 // search entry.
-bool  thread_should_stop(int threadID);
-bool  fail_high_ply_1();
-bool  idle_thread_exists(int master);
-bool  split(const Position& pos, SearchStack* ss, int ply, Value* alpha, Value* beta, Value* bestValue,
-            Depth depth, int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode);
-void  wake_sleeping_threads();
-void  wait_for_helpers();
+bool thread_should_stop(int threadID);
+bool fail_high_ply_1();
+bool idle_thread_exists(int master);
+bool split(const Position& pos, SearchStack* ss, int ply, Value* alpha, Value* beta, Value* bestValue, Depth depth,
+           int* moves, MovePicker* mp, Bitboard dcCandidates, int master, bool pvNode);
+void wake_sleeping_threads();
+void wait_for_helpers();

@@ -18,19 +18,18 @@ constexpr uint64_t MB = uint64_t(1) << 20;
 // The index of the calling thread's write counter: threads take the counters
 // in turn as they first store.
 int write_counter_index() {
-  static std::atomic<int> next{0};
-  thread_local int index = next.fetch_add(1, std::memory_order_relaxed) % TranspositionTable::WriteCounters;
+  static std::atomic<int> next{ 0 };
+  thread_local int        index = next.fetch_add(1, std::memory_order_relaxed) % TranspositionTable::WriteCounters;
   return index;
 }
 
-} // namespace
+}  // namespace
 
 
 uint64_t TTEntry::pack(Value v, ValueType t, Depth d, Move m, int generation) {
-  uint32_t data = (uint32_t(m) & MoveMask) | (uint32_t(t) << TypeShift)
-                | (uint32_t(generation & 0xFF) << GenerationShift);
-  return uint64_t(data)
-       | (uint64_t(uint16_t(int16_t(v))) << ValueShift)
+  uint32_t data =
+      (uint32_t(m) & MoveMask) | (uint32_t(t) << TypeShift) | (uint32_t(generation & 0xFF) << GenerationShift);
+  return uint64_t(data) | (uint64_t(uint16_t(int16_t(v))) << ValueShift)
        | (uint64_t(uint16_t(int16_t(d))) << DepthShift);
 }
 
@@ -45,21 +44,17 @@ void TTEntry::clear() {
 }
 
 
-TranspositionTable::TranspositionTable(unsigned mbSize) {
-  set_size(mbSize);
-}
+TranspositionTable::TranspositionTable(unsigned mbSize) { set_size(mbSize); }
 
-TranspositionTable::~TranspositionTable() {
-  free_large_table(entries);
-}
+TranspositionTable::~TranspositionTable() { free_large_table(entries); }
 
 // The largest power-of-two number of 64-byte clusters that fits in mbSize
 // megabytes, mbSize clamped to the option's range. Computed in 64 bits: 4096 MB
 // is 2^32 bytes.
 uint32_t TranspositionTable::clusters_for(unsigned mbSize) {
-  mbSize = std::clamp(mbSize, TTMinSizeMB, TTMaxSizeMB);
+  mbSize            = std::clamp(mbSize, TTMinSizeMB, TTMaxSizeMB);
   uint64_t clusters = mbSize * MB / sizeof(TTCluster);
-  uint64_t n = 1;
+  uint64_t n        = 1;
   while (n * 2 <= clusters)
     n *= 2;
   return uint32_t(n);
@@ -68,19 +63,19 @@ uint32_t TranspositionTable::clusters_for(unsigned mbSize) {
 // An unchanged cluster count keeps the contents; a new table starts empty.
 // A failed allocation ends the program: the search cannot run without a table.
 void TranspositionTable::set_size(unsigned mbSize) {
-  mbSize = std::clamp(mbSize, TTMinSizeMB, TTMaxSizeMB);
+  mbSize           = std::clamp(mbSize, TTMinSizeMB, TTMaxSizeMB);
   uint32_t newSize = clusters_for(mbSize);
   if (newSize == size)
     return;
 
   free_large_table(entries);
-  entries = nullptr;
-  size = newSize;
+  entries      = nullptr;
+  size         = newSize;
   void* memory = allocate_large_table(size_t(newSize) * sizeof(TTCluster));
   if (!memory)
     fatal("Failed to allocate " + std::to_string(mbSize) + " MB for transposition table.");
   entries = static_cast<TTCluster*>(memory);
-  std::uninitialized_value_construct_n(entries, newSize);   // every slot zero
+  std::uninitialized_value_construct_n(entries, newSize);  // every slot zero
   isClear.store(true, std::memory_order_relaxed);
 }
 
@@ -102,13 +97,13 @@ void TranspositionTable::store(const Position& pos, Value v, Depth d, Move m, Va
 void TranspositionTable::store(Key k, Value v, Depth d, Move m, ValueType t) {
   if (isClear.load(std::memory_order_relaxed))  // after the first store the flag is only read
     isClear.store(false, std::memory_order_relaxed);
-  TTEntry* tte = first_entry(k);
-  int g = currentGeneration.load(std::memory_order_relaxed);
+  TTEntry* tte     = first_entry(k);
+  int      g       = currentGeneration.load(std::memory_order_relaxed);
   TTEntry* replace = tte;
-  uint64_t rp = replace->payload();
+  uint64_t rp      = replace->payload();
 
   for (int i = 0; i < 4; i++) {
-    TTEntry* e = tte + i;
+    TTEntry* e  = tte + i;
     uint64_t ep = e->payload();
     if (e->key() == k) {
       if (m == MOVE_NONE)
@@ -121,7 +116,7 @@ void TranspositionTable::store(Key k, Value v, Depth d, Move m, ValueType t) {
     bool shallower        = TTEntry::depth_of(ep) < TTEntry::depth_of(rp);
     if (replaceIsCurrent ? (!entryIsCurrent || shallower) : (!entryIsCurrent && shallower)) {
       replace = e;
-      rp = ep;
+      rp      = ep;
     }
   }
   replace->write(k, v, t, d, m, g);
@@ -151,10 +146,10 @@ bool TranspositionTable::retrieve(Key k, Value* value, Depth* depth, Move* move,
   for (int i = 0; i < 4; i++)
     if (tte[i].key() == k) {
       uint64_t p = tte[i].payload();
-      *value = TTEntry::value_of(p);
-      *depth = TTEntry::depth_of(p);
-      *move  = TTEntry::move_of(p);
-      *type  = TTEntry::type_of(p);
+      *value     = TTEntry::value_of(p);
+      *depth     = TTEntry::depth_of(p);
+      *move      = TTEntry::move_of(p);
+      *type      = TTEntry::type_of(p);
       return true;
     }
   *move = MOVE_NONE;
@@ -162,8 +157,7 @@ bool TranspositionTable::retrieve(Key k, Value* value, Depth* depth, Move* move,
 }
 
 void TranspositionTable::new_search() {
-  currentGeneration.store(uint8_t(currentGeneration.load(std::memory_order_relaxed) + 1),
-                          std::memory_order_relaxed);
+  currentGeneration.store(uint8_t(currentGeneration.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
   for (WriteCounter& w : writes)
     w.n.store(0, std::memory_order_relaxed);
 }

@@ -12,9 +12,9 @@ class Position;
 
 // Kind of bound a stored value is. The exact value has both bound bits set.
 enum ValueType {
-  VALUE_TYPE_NONE  = 0,   // no bound; written only by insert_pv
-  VALUE_TYPE_UPPER = 1,   // the node failed low: the true score is at most the value
-  VALUE_TYPE_LOWER = 2,   // the node failed high: the true score is at least the value
+  VALUE_TYPE_NONE  = 0,  // no bound; written only by insert_pv
+  VALUE_TYPE_UPPER = 1,  // the node failed low: the true score is at most the value
+  VALUE_TYPE_LOWER = 2,  // the node failed high: the true score is at least the value
   VALUE_TYPE_EXACT = 3
 };
 
@@ -39,13 +39,13 @@ constexpr unsigned TTMaxSizeMB = 4096;
 // check every consumer applies to table moves.
 class TTEntry {
 public:
-  Key       key()        const { return keyWord.load(std::memory_order_relaxed); }
-  uint32_t  data()       const { return uint32_t(payload()); }
-  Move      move()       const { return move_of(payload()); }
-  ValueType type()       const { return type_of(payload()); }
+  Key       key() const { return keyWord.load(std::memory_order_relaxed); }
+  uint32_t  data() const { return uint32_t(payload()); }
+  Move      move() const { return move_of(payload()); }
+  ValueType type() const { return type_of(payload()); }
   int       generation() const { return generation_of(payload()); }
-  Value     value()      const { return value_of(payload()); }
-  Depth     depth()      const { return depth_of(payload()); }
+  Value     value() const { return value_of(payload()); }
+  Depth     depth() const { return depth_of(payload()); }
 
   uint64_t payload() const { return payloadWord.load(std::memory_order_relaxed); }
   void     write(Key k, Value v, ValueType t, Depth d, Move m, int generation);
@@ -57,16 +57,16 @@ public:
   static constexpr int      ValueShift      = 32;
   static constexpr int      DepthShift      = 48;
 
-  static uint64_t  pack         (Value v, ValueType t, Depth d, Move m, int generation);
-  static Move      move_of      (uint64_t p) { return Move(p & MoveMask); }
-  static ValueType type_of      (uint64_t p) { return ValueType((p >> TypeShift) & 3); }
+  static uint64_t  pack(Value v, ValueType t, Depth d, Move m, int generation);
+  static Move      move_of(uint64_t p) { return Move(p & MoveMask); }
+  static ValueType type_of(uint64_t p) { return ValueType((p >> TypeShift) & 3); }
   static int       generation_of(uint64_t p) { return int((p >> GenerationShift) & 0xFF); }
-  static Value     value_of     (uint64_t p) { return Value(int16_t(uint16_t(p >> ValueShift))); }
-  static Depth     depth_of     (uint64_t p) { return Depth(int16_t(uint16_t(p >> DepthShift))); }
+  static Value     value_of(uint64_t p) { return Value(int16_t(uint16_t(p >> ValueShift))); }
+  static Depth     depth_of(uint64_t p) { return Depth(int16_t(uint16_t(p >> DepthShift))); }
 
 private:
-  std::atomic<uint64_t> keyWord{0};
-  std::atomic<uint64_t> payloadWord{0};
+  std::atomic<uint64_t> keyWord{ 0 };
+  std::atomic<uint64_t> payloadWord{ 0 };
 };
 
 // Four consecutive entries; one probe touches one cluster (one cache line).
@@ -106,29 +106,29 @@ class TranspositionTable {
 public:
   explicit TranspositionTable(unsigned mbSize);
   ~TranspositionTable();
-  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable(const TranspositionTable&)            = delete;
   TranspositionTable& operator=(const TranspositionTable&) = delete;
 
-  void     set_size  (unsigned mbSize);
-  void     clear     ();
-  void     store     (const Position& pos, Value v, Depth d, Move m, ValueType t);
-  bool     retrieve  (const Position& pos, Value* value, Depth* depth, Move* move, ValueType* type) const;
-  void     new_search();
-  void     insert_pv (const Position& pos, Move pv[]);
-  int      full      () const;
+  void set_size(unsigned mbSize);
+  void clear();
+  void store(const Position& pos, Value v, Depth d, Move m, ValueType t);
+  bool retrieve(const Position& pos, Value* value, Depth* depth, Move* move, ValueType* type) const;
+  void new_search();
+  void insert_pv(const Position& pos, Move pv[]);
+  int  full() const;
 
   // The same store and probe by key, for callers that hold a key but no position.
-  void     store     (Key k, Value v, Depth d, Move m, ValueType t);
-  bool     retrieve  (Key k, Value* value, Depth* depth, Move* move, ValueType* type) const;
+  void store(Key k, Value v, Depth d, Move m, ValueType t);
+  bool retrieve(Key k, Value* value, Depth* depth, Move* move, ValueType* type) const;
 
   // Starts loading the cluster of key k into the cache, for a probe soon after.
-  void     prefetch  (Key k) const { __builtin_prefetch(first_entry(k)); }
+  void prefetch(Key k) const { __builtin_prefetch(first_entry(k)); }
 
   static uint32_t clusters_for(unsigned mbSize);
 
   uint32_t cluster_count() const { return size; }
-  int      generation   () const { return currentGeneration.load(std::memory_order_relaxed); }
-  uint64_t write_count  () const;
+  int      generation() const { return currentGeneration.load(std::memory_order_relaxed); }
+  uint64_t write_count() const;
 
   static constexpr int WriteCounters = 8;
 
@@ -137,14 +137,14 @@ private:
   void     count_write();
 
   struct alignas(64) WriteCounter {
-    std::atomic<uint64_t> n{0};
+    std::atomic<uint64_t> n{ 0 };
   };
 
-  uint32_t                size = 0;
-  TTCluster*              entries = nullptr;
-  std::atomic<uint8_t>    currentGeneration{0};
-  std::atomic<bool>       isClear{false};         // no store since the table was made or cleared
-  WriteCounter            writes[WriteCounters];  // each on its own line, apart from what every probe reads
+  uint32_t             size    = 0;
+  TTCluster*           entries = nullptr;
+  std::atomic<uint8_t> currentGeneration{ 0 };
+  std::atomic<bool>    isClear{ false };       // no store since the table was made or cleared
+  WriteCounter         writes[WriteCounters];  // each on its own line, apart from what every probe reads
 };
 
 // The one table shared by all search threads; 32 MB until "setoption" or a

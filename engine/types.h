@@ -6,20 +6,13 @@
 
 #include <cstdint>
 
-using Bitboard = uint64_t;   // bit n stands for square n (a1 = 0 ... h8 = 63)
-using Key      = uint64_t;   // Zobrist hash key
+using Bitboard = uint64_t;  // bit n stands for square n (a1 = 0 ... h8 = 63)
+using Key      = uint64_t;  // Zobrist hash key
 
 // Game phase, blending middle-game and endgame scores: every integer from
 // PHASE_ENDGAME to PHASE_MIDGAME is a valid phase.
-enum Phase : int {
-  PHASE_ENDGAME = 0,
-  PHASE_MIDGAME = 128
-};
+enum Phase : int { PHASE_ENDGAME = 0, PHASE_MIDGAME = 128 };
 
 // Endgame scale factor in 64ths.  SCALE_FACTOR_NONE is a scaling function's
 // "no verdict" and is never applied as a factor.
-enum ScaleFactor : int {
-  SCALE_FACTOR_ZERO   = 0,
-  SCALE_FACTOR_NORMAL = 64,
-  SCALE_FACTOR_NONE   = 255
-};
+enum ScaleFactor : int { SCALE_FACTOR_ZERO = 0, SCALE_FACTOR_NORMAL = 64, SCALE_FACTOR_NONE = 255 };

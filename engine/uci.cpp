@@ -30,8 +30,8 @@ constexpr const char* AuthorName = "the Tarnwick developers";
 // The value of a number token as atoi reads it (optional sign, leading
 // digits, 0 without digits), clamped to the int range instead of overflowing.
 int token_to_int(const std::string& token) {
-  size_t i = 0;
-  bool negative = false;
+  size_t i        = 0;
+  bool   negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-'))
     negative = token[i++] == '-';
   int64_t n = 0;
@@ -62,7 +62,7 @@ void perft_command(UCIInputParser& parser) {
     return;
   int depth = token_to_int(parser.get_next_token());
   for (int i = 1; i <= depth; i++) {
-    int64_t start = get_system_time();
+    int64_t  start = get_system_time();
     uint64_t count = Test::perft(RootPosition, i);
     print_line("perft(" + std::to_string(i) + ") = " + std::to_string(count)
                + ", time = " + std::to_string(get_system_time() - start));
@@ -85,7 +85,7 @@ void echo_unknown(const std::string& line, UCIInputParser& parser) {
     print_line(parser.get_next_token());
 }
 
-} // namespace
+}  // namespace
 
 
 void init_tables(int cpuCount) {
@@ -94,17 +94,16 @@ void init_tables(int cpuCount) {
   init_mersenne();
   init_direction_table();
   init_bitboards();
-  init_uci_options(cpuCount);    // before the piece-square tables, which read "Randomness"
+  init_uci_options(cpuCount);  // before the piece-square tables, which read "Randomness"
   Position::init_zobrist();
   init_piece_square_tables();
-  MaterialInfo::init();          // reads the Zobrist material keys
+  MaterialInfo::init();  // reads the Zobrist material keys
   MovePicker::init_phase_table();
   init_eval(1);
   init_bitbases();
 }
 
-UCIInputParser::UCIInputParser(const std::string& l)
-  : line(l), lineLength(l.size()), cursor(0) {}
+UCIInputParser::UCIInputParser(const std::string& l) : line(l), lineLength(l.size()), cursor(0) {}
 
 void UCIInputParser::skip_whitespace() {
   while (cursor < lineLength && is_whitespace(line[cursor]))
@@ -126,9 +125,7 @@ std::string UCIInputParser::get_rest_of_line() {
   return line.substr(cursor);
 }
 
-bool UCIInputParser::at_end_of_line() const {
-  return cursor == lineLength;
-}
+bool UCIInputParser::at_end_of_line() const { return cursor == lineLength; }
 
 
 void uci_main_loop() {
@@ -143,7 +140,7 @@ void uci_main_loop() {
 
 void uci_handle_command(const std::string& line) {
   UCIInputParser parser(line);
-  std::string command = parser.get_next_token();
+  std::string    command = parser.get_next_token();
 
   if (command == "quit")
     quit_engine();
@@ -152,13 +149,11 @@ void uci_handle_command(const std::string& line) {
     print_line(std::string("id author ") + AuthorName);
     print_uci_options();
     print_line("uciok");
-  }
-  else if (command == "ucinewgame") {
+  } else if (command == "ucinewgame") {
     TT.clear();
     init_piece_square_tables();
     RootPosition.from_fen(StartPosition);
-  }
-  else if (command == "isready")
+  } else if (command == "isready")
     print_line("readyok");
   else if (command == "position")
     uci_set_position(parser);
@@ -167,16 +162,14 @@ void uci_handle_command(const std::string& line) {
     // not inside the next move's time.
     uci_set_option(parser);
     apply_hash_option();
-  }
-  else if (command == "go")
+  } else if (command == "go")
     uci_go(parser);
   else if (command == "d")
     RootPosition.print();
   else if (command == "flip") {
     Position original(RootPosition);
     RootPosition.flipped_copy(original);
-  }
-  else if (command == "eval")
+  } else if (command == "eval")
     eval_command();
   else if (command == "key")
     print_key();
@@ -222,7 +215,7 @@ void uci_set_position(UCIInputParser& parser) {
   UndoInfo u;
   while (!parser.at_end_of_line()) {
     std::string text = parser.get_next_token();
-    Move m = legal_move_from_string(RootPosition, text);
+    Move        m    = legal_move_from_string(RootPosition, text);
     if (m == MOVE_NONE) {
       print_line("Illegal move: " + text);
       return;
@@ -261,22 +254,26 @@ Move move_from_string(const Position& pos, const std::string& text) {
     return MOVE_NONE;
 
   Square from = square_from_string(text.substr(0, 2));
-  Square to = square_from_string(text.substr(2, 2));
+  Square to   = square_from_string(text.substr(2, 2));
   if (from == SQ_NONE || to == SQ_NONE)
     return MOVE_NONE;
 
   Piece p = pos.piece_on(from);
   if (type_of_piece(p) == PAWN && p != EMPTY && text.size() >= 5) {
     switch (text[4]) {
-    case 'q': case 'Q': return make_promotion_move(from, to, QUEEN);
-    case 'r': case 'R': return make_promotion_move(from, to, ROOK);
-    case 'b': case 'B': return make_promotion_move(from, to, BISHOP);
-    case 'n': case 'N': return make_promotion_move(from, to, KNIGHT);
+    case 'q':
+    case 'Q': return make_promotion_move(from, to, QUEEN);
+    case 'r':
+    case 'R': return make_promotion_move(from, to, ROOK);
+    case 'b':
+    case 'B': return make_promotion_move(from, to, BISHOP);
+    case 'n':
+    case 'N': return make_promotion_move(from, to, KNIGHT);
     default: break;
     }
   }
 
-  Color us = pos.side_to_move();
+  Color us   = pos.side_to_move();
   Piece rook = rook_of_color(us);
 
   if (p == piece_of_color_and_type(us, KING)) {
@@ -309,7 +306,7 @@ void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits) {
   limits = GoLimits();
   while (!parser.at_end_of_line()) {
     std::string token = parser.get_next_token();
-    int* value = nullptr;
+    int*        value = nullptr;
 
     if (token == "infinite")
       limits.infinite = limits.untilStop = true;
@@ -355,7 +352,7 @@ void parse_go(UCIInputParser& parser, const Position& pos, GoLimits& limits) {
 void uci_go(UCIInputParser& parser) {
   GoLimits limits;
   parse_go(parser, RootPosition, limits);
-  Color us = RootPosition.side_to_move();
+  Color        us = RootPosition.side_to_move();
   SearchLimits searchLimits;
   searchLimits.infinite    = limits.infinite;
   searchLimits.untilStop   = limits.untilStop;

@@ -38,16 +38,16 @@ private:
 struct GoLimits {
   static constexpr int MaxSearchMoves = 500;
 
-  bool infinite = false;
-  bool untilStop = false;  // the word "infinite": "bestmove" only after "stop"
-  bool ponder   = false;
-  int  time[2]  = {0, 0};
-  int  inc[2]   = {0, 0};
-  int  movesToGo = 0;
-  int  depth     = 0;
-  int  nodes     = 0;
-  int  moveTime  = 0;
-  Move searchMoves[MaxSearchMoves] = {MOVE_NONE};
+  bool infinite                    = false;
+  bool untilStop                   = false;  // the word "infinite": "bestmove" only after "stop"
+  bool ponder                      = false;
+  int  time[2]                     = { 0, 0 };
+  int  inc[2]                      = { 0, 0 };
+  int  movesToGo                   = 0;
+  int  depth                       = 0;
+  int  nodes                       = 0;
+  int  moveTime                    = 0;
+  Move searchMoves[MaxSearchMoves] = { MOVE_NONE };
 };
 
 extern Position RootPosition;

@@ -11,7 +11,7 @@ std::vector<UCIOption> UCIOptions;
 
 namespace {
 
-constexpr const char* TypeWords[] = {"spin", "combo", "check", "string", "button"};
+constexpr const char* TypeWords[] = { "spin", "combo", "check", "string", "button" };
 
 // Defaults that follow the host: the thread count stays below 8 by default,
 // and a machine with more than four processors splits deeper.
@@ -34,7 +34,7 @@ void build_option_list() {
   o.emplace_back("Aggressiveness", 100, 0, 200);
   o.emplace_back("Cowardice", 100, 0, 200);
   o.emplace_back("King Safety Curve", std::string("Quadratic"), COMBO);
-  o.back().comboValues = {"Quadratic", "Linear"};
+  o.back().comboValues = { "Quadratic", "Linear" };
   o.emplace_back("King Safety Coefficient", 40, 1, 100);
   o.emplace_back("King Safety X Intercept", 0, 0, 20);
   o.emplace_back("King Safety Max Slope", 30, 10, 100);
@@ -76,27 +76,25 @@ UCIOption* option_with_name(const std::string& name) {
 }
 
 void set_default(const std::string& name, const std::string& value) {
-  UCIOption* o = option_with_name(name);
+  UCIOption* o    = option_with_name(name);
   o->defaultValue = o->currentValue = value;
 }
 
-} // namespace
+}  // namespace
 
 
 UCIOption::UCIOption(const std::string& n, int def, int minV, int maxV)
-  : name(n), defaultValue(int_to_string(def)), currentValue(defaultValue), type(SPIN),
-    minValue(minV), maxValue(maxV) {}
+    : name(n), defaultValue(int_to_string(def)), currentValue(defaultValue), type(SPIN), minValue(minV),
+      maxValue(maxV) {}
 
 UCIOption::UCIOption(const std::string& n, bool def, UCIOptionType t)
-  : name(n), defaultValue(def ? "true" : "false"), currentValue(defaultValue), type(t) {}
+    : name(n), defaultValue(def ? "true" : "false"), currentValue(defaultValue), type(t) {}
 
 UCIOption::UCIOption(const std::string& n, const std::string& def, UCIOptionType t)
-  : name(n), defaultValue(def), currentValue(def), type(t) {}
+    : name(n), defaultValue(def), currentValue(def), type(t) {}
 
 
-void init_uci_options() {
-  init_uci_options(cpu_count());
-}
+void init_uci_options() { init_uci_options(cpu_count()); }
 
 void init_uci_options(int cpuCount) {
   build_option_list();
@@ -134,7 +132,7 @@ int get_option_value_int(const std::string& name) {
   if (!o)
     return 0;
   const std::string& v = o->currentValue;
-  size_t i = 0;
+  size_t             i = 0;
   while (i < v.size() && is_whitespace(v[i]))
     i++;
   bool negative = false;
@@ -171,9 +169,7 @@ void set_option_value(const std::string& name, const std::string& value) {
     print_line("No such option: " + name);
 }
 
-void push_button(const std::string& name) {
-  set_option_value(name, "true");
-}
+void push_button(const std::string& name) { set_option_value(name, "true"); }
 
 bool button_was_pressed(const std::string& name) {
   if (!get_option_value_bool(name))
@@ -182,6 +178,4 @@ bool button_was_pressed(const std::string& name) {
   return true;
 }
 
-void apply_chess960_option() {
-  Chess960 = get_option_value_bool("UCI_Chess960");
-}
+void apply_chess960_option() { Chess960 = get_option_value_bool("UCI_Chess960"); }

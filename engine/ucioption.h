@@ -11,8 +11,8 @@ enum UCIOptionType { SPIN, COMBO, CHECK, STRING, BUTTON };
 
 class UCIOption {
 public:
-  UCIOption(const std::string& name, int defaultValue, int minValue, int maxValue);  // spin
-  UCIOption(const std::string& name, bool defaultValue, UCIOptionType type);         // check, button
+  UCIOption(const std::string& name, int defaultValue, int minValue, int maxValue);         // spin
+  UCIOption(const std::string& name, bool defaultValue, UCIOptionType type);                // check, button
   UCIOption(const std::string& name, const std::string& defaultValue, UCIOptionType type);  // string, combo
 
   std::string              name;
@@ -36,13 +36,13 @@ void print_uci_options();
 
 // Lookups by exact, case-sensitive name. An unknown name reads as "", 0, false.
 std::string get_option_value_string(const std::string& name);  // first word of the value
-int         get_option_value_int   (const std::string& name);  // leading decimal number, else 0
-bool        get_option_value_bool  (const std::string& name);  // value is exactly "true"
-int         get_option_value_spin  (const std::string& name);  // as _int, clamped to the announced range
+int         get_option_value_int(const std::string& name);     // leading decimal number, else 0
+bool        get_option_value_bool(const std::string& name);    // value is exactly "true"
+int         get_option_value_spin(const std::string& name);    // as _int, clamped to the announced range
 
-void set_option_value   (const std::string& name, const std::string& value);
-void push_button        (const std::string& name);
-bool button_was_pressed (const std::string& name);  // consumes the press
+void set_option_value(const std::string& name, const std::string& value);
+void push_button(const std::string& name);
+bool button_was_pressed(const std::string& name);  // consumes the press
 
 // Copies "UCI_Chess960" into the move text's Chess960 flag. The search entry
 // calls it as it reads its options for a search, after the book probe: a

@@ -11,12 +11,12 @@ enum Value : int {
   VALUE_NONE      = 30002
 };
 
-constexpr Value  operator+ (Value a, Value b)  { return Value(int(a) + int(b)); }
-constexpr Value  operator- (Value a, Value b)  { return Value(int(a) - int(b)); }
-constexpr Value  operator- (Value v)           { return Value(-int(v)); }
-constexpr Value  operator* (Value v, int i)    { return Value(int(v) * i); }
-constexpr Value  operator* (int i, Value v)    { return Value(i * int(v)); }
-constexpr Value  operator/ (Value v, int i)    { return Value(int(v) / i); }  // truncates toward zero
+constexpr Value  operator+(Value a, Value b) { return Value(int(a) + int(b)); }
+constexpr Value  operator-(Value a, Value b) { return Value(int(a) - int(b)); }
+constexpr Value  operator-(Value v) { return Value(-int(v)); }
+constexpr Value  operator*(Value v, int i) { return Value(int(v) * i); }
+constexpr Value  operator*(int i, Value v) { return Value(i * int(v)); }
+constexpr Value  operator/(Value v, int i) { return Value(int(v) / i); }  // truncates toward zero
 constexpr Value& operator+=(Value& a, Value b) { return a = a + b; }
 constexpr Value& operator-=(Value& a, Value b) { return a = a - b; }
 
@@ -33,11 +33,11 @@ constexpr Value QueenValueMidgame  = Value(2560);
 constexpr Value QueenValueEndgame  = Value(2560);
 
 // Mate scores count plies from the root: mating at ply n scores VALUE_MATE - n.
-constexpr Value value_mate_in (int ply) { return Value(VALUE_MATE - ply); }
+constexpr Value value_mate_in(int ply) { return Value(VALUE_MATE - ply); }
 constexpr Value value_mated_in(int ply) { return Value(ply - VALUE_MATE); }
 
 // Text for "info ... score": "cp N" in hundredths of a middle-game pawn, or
 // "mate N" (moves to mate, negative when the side to move is mated) for every
 // value within 200 of VALUE_MATE.
 constexpr int value_to_centipawns(Value v) { return int(v) * 100 / int(PawnValueMidgame); }
-std::string   value_to_string    (Value v);
+std::string   value_to_string(Value v);

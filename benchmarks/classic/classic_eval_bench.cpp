@@ -30,14 +30,14 @@ constexpr int      MaxPlies = 200;
 constexpr unsigned Seed     = 20261214;
 
 std::vector<position_t> random_game_positions() {
-  std::mt19937 rng(Seed);
+  std::mt19937            rng(Seed);
   std::vector<position_t> positions;
   for (int g = 0; g < Games; g++) {
     position_t pos{};
     set_position(&pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (int ply = 0; ply < MaxPlies; ply++) {
-      move_stack_t moves[MAX_MOVES];
-      move_stack_t* end = pos.check ? generate_check_evasions(&pos, moves) : generate_moves(&pos, moves);
+      move_stack_t        moves[MAX_MOVES];
+      move_stack_t*       end = pos.check ? generate_check_evasions(&pos, moves) : generate_moves(&pos, moves);
       std::vector<move_t> legal;
       for (move_stack_t* ms = moves; ms < end; ms++)
         if (pos.check || move_is_legal(&pos, ms->move))
@@ -79,10 +79,10 @@ int main(int argc, char* argv[]) {
   Options.mob_weight = Options.e_mob_weight = Options.space_weight = Options.development_weight = 128;
 
   std::vector<position_t> positions = random_game_positions();
-  int64_t sum = 0;
+  int64_t                 sum       = 0;
 
   Options.use_eval_cache = 0;
-  double uncached = evaluations_per_second(positions, rounds, &sum);
+  double uncached        = evaluations_per_second(positions, rounds, &sum);
 
   Options.use_eval_cache  = 1;
   Options.eval_cache_size = 16;

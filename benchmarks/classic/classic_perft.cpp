@@ -28,17 +28,17 @@ struct PerftCase {
   uint64_t         nodes;
 };
 
-constexpr std::array<PerftCase, 2> Cases = {{
-  { "startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324 },
-  { "kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690 },
-}};
+constexpr std::array<PerftCase, 2> Cases = { {
+    { "startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324 },
+    { "kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690 },
+} };
 
 constexpr int MAX_DEPTH = 30;
 
 // The last ply is counted without making its moves.
 uint64_t perft(position_t* pos, int depth) {
   move_stack_t moves[MAX_MOVES];
-  uint64_t nodes = 0;
+  uint64_t     nodes = 0;
   if (pos->check) {
     move_stack_t* end = generate_check_evasions(pos, moves);
     if (depth == 1)
@@ -72,22 +72,22 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 int run_cases() {
-  bool all_correct = true;
-  uint64_t total_nodes = 0;
-  double total_seconds = 0;
+  bool     all_correct   = true;
+  uint64_t total_nodes   = 0;
+  double   total_seconds = 0;
   for (const PerftCase& c : Cases) {
     position_t pos;
     if (!set_position(&pos, c.fen))
       return 1;
-    const auto start = std::chrono::steady_clock::now();
-    const uint64_t nodes = perft(&pos, c.depth);
-    const double seconds = seconds_since(start);
+    const auto     start   = std::chrono::steady_clock::now();
+    const uint64_t nodes   = perft(&pos, c.depth);
+    const double   seconds = seconds_since(start);
     total_nodes += nodes;
     total_seconds += seconds;
     all_correct &= nodes == c.nodes;
-    std::printf("%.*s depth %d: nodes %llu%s, time %d ms, nps %llu\n", int(c.name.size()), c.name.data(),
-                c.depth, static_cast<unsigned long long>(nodes), nodes == c.nodes ? "" : " (WRONG)",
-                int(seconds * 1000), static_cast<unsigned long long>(nodes / seconds));
+    std::printf("%.*s depth %d: nodes %llu%s, time %d ms, nps %llu\n", int(c.name.size()), c.name.data(), c.depth,
+                static_cast<unsigned long long>(nodes), nodes == c.nodes ? "" : " (WRONG)", int(seconds * 1000),
+                static_cast<unsigned long long>(nodes / seconds));
   }
   std::printf("total: nodes %llu, time %d ms, nps %llu\n", static_cast<unsigned long long>(total_nodes),
               int(total_seconds * 1000), static_cast<unsigned long long>(total_nodes / total_seconds));
@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: classic_perft [\"<FEN>\" <depth>]\n");
     return 1;
   }
-  char* end = nullptr;
+  char*      end   = nullptr;
   const long depth = std::strtol(argv[2], &end, 10);
   if (end == argv[2] || *end || depth < 1 || depth > MAX_DEPTH) {
     std::fprintf(stderr, "depth must be a number from 1 to %d\n", MAX_DEPTH);
@@ -113,9 +113,9 @@ int main(int argc, char* argv[]) {
   position_t pos;
   if (!set_position(&pos, argv[1]))
     return 1;  // set_position has printed its one line
-  const auto start = std::chrono::steady_clock::now();
-  const uint64_t nodes = perft(&pos, int(depth));
-  const double seconds = seconds_since(start);
+  const auto     start   = std::chrono::steady_clock::now();
+  const uint64_t nodes   = perft(&pos, int(depth));
+  const double   seconds = seconds_since(start);
   std::printf("time %d ms, nps %llu\n", int(seconds * 1000),
               static_cast<unsigned long long>(seconds > 0 ? nodes / seconds : 0));
   std::printf("%llu\n", static_cast<unsigned long long>(nodes));

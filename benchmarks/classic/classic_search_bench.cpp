@@ -72,7 +72,7 @@ result_t run_search(const char* fen, int depth) {
   const int sink  = open("/dev/null", O_WRONLY);
   dup2(sink, 1);
 
-  const move_t no_moves[1] = {MOVE_NULL};
+  const move_t no_moves[1] = { MOVE_NULL };
   const auto   start       = std::chrono::steady_clock::now();
   think(&pos, false, 0, 0, 0, 0, 0, false, depth, 0, 0, no_moves);
   const auto end = std::chrono::steady_clock::now();
@@ -82,13 +82,13 @@ result_t run_search(const char* fen, int depth) {
   close(saved);
   close(sink);
   RSI.thinking_status = THINKING_IDLE;
-  return {RSI.bestmove, RSI.nodes, std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count()};
+  return { RSI.bestmove, RSI.nodes, std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count() };
 }
 
 std::string move_text(move_t m) {
   std::string s;
-  for (int sq : {move_from(m), move_to(m)})
-    s += std::string{char('a' + file_of(sq)), char('1' + rank_of(sq))};
+  for (int sq : { move_from(m), move_to(m) })
+    s += std::string{ char('a' + file_of(sq)), char('1' + rank_of(sq)) };
   if (move_promotion(m))
     s += " pnbrqk"[move_promotion(m)];
   return m ? s : "0000";
@@ -131,8 +131,8 @@ int main(int argc, char* argv[]) {
                 (unsigned long long)r.nodes, (long long)r.ms);
   }
   std::printf("threads %d, depth %d: nodes %llu, time %lld ms, %llu nodes/s\n", threads, depth,
-              (unsigned long long)total_nodes,
-              (long long)total_ms, (unsigned long long)(total_ms > 0 ? total_nodes * 1000 / uint64_t(total_ms) : 0));
+              (unsigned long long)total_nodes, (long long)total_ms,
+              (unsigned long long)(total_ms > 0 ? total_nodes * 1000 / uint64_t(total_ms) : 0));
   if (signature)
     std::printf("signature %llu\n", (unsigned long long)total_nodes);
   std::fflush(stdout);

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int RandomGames     = 12;
-constexpr int PliesPerGame    = 120;
-constexpr int SampleEveryPly  = 4;
-constexpr int ColdPasses      = 50;
+constexpr int RandomGames       = 12;
+constexpr int PliesPerGame      = 120;
+constexpr int SampleEveryPly    = 4;
+constexpr int ColdPasses        = 50;
 constexpr int DefaultWarmPasses = 2000;
 
 // The positions of the perft suite in the test data (the FEN before the
@@ -33,8 +33,8 @@ constexpr int DefaultWarmPasses = 2000;
 // or empty suite ends the program: a measurement without it would not
 // compare with earlier ones.
 std::vector<Position> perft_positions() {
-  const std::string path = std::string(TARNWICK_TEST_DATA_DIR) + "/perft.epd";
-  std::ifstream in(path);
+  const std::string     path = std::string(TARNWICK_TEST_DATA_DIR) + "/perft.epd";
+  std::ifstream         in(path);
   std::vector<Position> result;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#')
@@ -83,15 +83,15 @@ int main(int argc, char* argv[]) {
   init_tables(cpu_count());
   read_weights(WHITE);
 
-  std::vector<Position> positions = perft_positions();
-  const size_t perftCount = positions.size();
+  std::vector<Position> positions  = perft_positions();
+  const size_t          perftCount = positions.size();
   for (const Position& p : random_game_positions())
     positions.push_back(p);
-  std::printf("positions: %zu (%zu perft, %zu from random games)\n",
-              positions.size(), perftCount, positions.size() - perftCount);
+  std::printf("positions: %zu (%zu perft, %zu from random games)\n", positions.size(), perftCount,
+              positions.size() - perftCount);
 
   long long checksum = 0;
-  EvalInfo ei;
+  EvalInfo  ei;
 
   // Cold: every pass starts from freshly created tables, so each position
   // fills its material and pawn entries.
@@ -110,13 +110,13 @@ int main(int argc, char* argv[]) {
   for (int pass = 0; pass < warmPasses; pass++)
     for (const Position& p : positions)
       checksum += evaluate(p, ei, 0);
-  const double warmTime = seconds_since(start);
+  const double warmTime  = seconds_since(start);
   const double warmEvals = double(warmPasses) * positions.size();
 
-  std::printf("cold caches: %.0f evaluations in %.3f s, %.0f evaluations per second\n",
-              coldEvals, coldTime, coldEvals / coldTime);
-  std::printf("warm caches: %.0f evaluations in %.3f s, %.0f evaluations per second\n",
-              warmEvals, warmTime, warmEvals / warmTime);
+  std::printf("cold caches: %.0f evaluations in %.3f s, %.0f evaluations per second\n", coldEvals, coldTime,
+              coldEvals / coldTime);
+  std::printf("warm caches: %.0f evaluations in %.3f s, %.0f evaluations per second\n", warmEvals, warmTime,
+              warmEvals / warmTime);
   std::printf("checksum: %lld\n", checksum);
   quit_eval();
   return 0;

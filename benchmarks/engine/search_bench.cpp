@@ -78,10 +78,10 @@ int64_t process_cpu_us() {
 // the "bestmove" line is read back.
 Result run_search(const Position& pos, int depth) {
   std::error_code error;
-  std::string dir = std::filesystem::temp_directory_path(error).string();
+  std::string     dir = std::filesystem::temp_directory_path(error).string();
   if (error)
     dir = "/tmp";
-  std::string pattern = dir + "/search_bench_XXXXXX";
+  std::string       pattern = dir + "/search_bench_XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int scratch = mkstemp(name.data());
@@ -93,14 +93,14 @@ Result run_search(const Position& pos, int depth) {
   int savedOut = dup(1);
   dup2(scratch, 1);
 
-  int64_t start = get_system_time();
-  int64_t cpuStart = process_cpu_us();
+  int64_t      start    = get_system_time();
+  int64_t      cpuStart = process_cpu_us();
   SearchLimits limits;
-  limits.infinite = true;
-  limits.maxDepth = depth;
+  limits.infinite   = true;
+  limits.maxDepth   = depth;
   limits.readsInput = false;  // runs to its end whatever standard input is
   think(pos, limits);
-  int64_t ms = get_system_time() - start;
+  int64_t ms    = get_system_time() - start;
   int64_t cpuUs = process_cpu_us() - cpuStart;
 
   std::cout.flush();
@@ -108,7 +108,7 @@ Result run_search(const Position& pos, int depth) {
   close(savedOut);
   close(scratch);
 
-  Result r{"", nodes_searched(), ms, cpuUs};
+  Result        r{ "", nodes_searched(), ms, cpuUs };
   std::ifstream in(name.data());
   for (std::string line; std::getline(in, line);)
     if (line.rfind("bestmove ", 0) == 0)
@@ -117,30 +117,30 @@ Result run_search(const Position& pos, int depth) {
   return r;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[]) {
 
-  std::vector<int> threadCounts = {1, 2, 4, 8};
-  int depth = 10;
-  bool signature = argc > 1 && std::strcmp(argv[1], "signature") == 0;
+  std::vector<int> threadCounts = { 1, 2, 4, 8 };
+  int              depth        = 10;
+  bool             signature    = argc > 1 && std::strcmp(argv[1], "signature") == 0;
   if (signature) {
-    threadCounts = {1};
-    depth = SignatureDepth;
+    threadCounts = { 1 };
+    depth        = SignatureDepth;
   } else if (argc > 1 && std::strcmp(argv[1], "all") != 0) {
     int t = std::atoi(argv[1]);
     if (t < 1 || t > THREAD_MAX) {
       std::cerr << "Usage: search_bench [threads 1-8 | all] [depth] [\"option name=value\" ...]" << std::endl;
       return 1;
     }
-    threadCounts = {t};
+    threadCounts = { t };
   }
   if (argc > 2 && !signature)
     depth = std::max(1, std::atoi(argv[2]));
   std::vector<std::pair<std::string, std::string>> options;
   for (int i = 3; i < argc && !signature; i++) {
     std::string arg = argv[i];
-    size_t eq = arg.find('=');
+    size_t      eq  = arg.find('=');
     if (eq == std::string::npos) {
       std::cerr << "Not an option setting (name=value): " << arg << std::endl;
       return 1;
@@ -167,12 +167,12 @@ int main(int argc, char* argv[]) {
   std::printf("%-8s %-60s %8s %12s %8s\n", "threads", "position", "best", "nodes", "ms");
   for (int threads : threadCounts) {
     set_option_value("Threads", std::to_string(threads));
-    uint64_t totalNodes = 0;
-    int64_t totalMs = 0;
-    int64_t totalCpuUs = 0;
+    uint64_t                   totalNodes = 0;
+    int64_t                    totalMs    = 0;
+    int64_t                    totalCpuUs = 0;
     std::vector<ThreadFigures> figures(threads);
     for (std::string_view fen : BenchFens) {
-      Position pos{std::string(fen)};
+      Position pos{ std::string(fen) };
       TT.clear();
       Result r = run_search(pos, depth);
       totalNodes += r.nodes;

@@ -111,7 +111,7 @@ int main(int argc, char* argv[]) {
   }
 
   std::vector<kpk_position_t> positions(KPK_POSITIONS);
-  std::vector<bool> legal(KPK_POSITIONS), won(KPK_POSITIONS);
+  std::vector<bool>           legal(KPK_POSITIONS), won(KPK_POSITIONS);
   for (int i = 0; i < KPK_POSITIONS; i++) {
     positions[i] = from_index(i);
     legal[i]     = is_legal(positions[i]);
@@ -141,7 +141,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
+  ok      = std::fclose(f) == 0 && ok;
   if (!ok) {
     std::fprintf(stderr, "kpk_generate: cannot write %s\n", argv[1]);
     std::remove(argv[1]);

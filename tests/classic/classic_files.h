@@ -35,12 +35,12 @@ public:
     if (!dir.empty())
       std::filesystem::remove_all(dir, ignored);
   }
-  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir(const ScratchDir&)            = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  bool ok() const { return !dir.empty(); }
-  const std::string& path() const { return dir; }
-  std::string file(const std::string& name) const { return dir + "/" + name; }
+  bool                     ok() const { return !dir.empty(); }
+  const std::string&       path() const { return dir; }
+  std::string              file(const std::string& name) const { return dir + "/" + name; }
   std::vector<std::string> names() const {
     std::vector<std::string> v;
     for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -66,7 +66,7 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 // bits as the file keeps them, and the two weight factors.
 struct BookRecord {
   hashkey_t key;
-  uint32_t  move16;   // to-square bits 0-6, from-square 7-13, promotion bits 14-15
+  uint32_t  move16;  // to-square bits 0-6, from-square 7-13, promotion bits 14-15
   uint32_t  factor;
   uint32_t  score;
 };
@@ -80,11 +80,10 @@ constexpr uint32_t book_move(int from, int to, int promotion = 0) {
 // The bytes of a book holding records, sorted by key as a book must be
 // (records of one key keep their given order).
 inline std::string book_bytes(std::vector<BookRecord> records) {
-  std::stable_sort(records.begin(), records.end(), [](const BookRecord& a, const BookRecord& b) {
-    return (a.key >> 16) < (b.key >> 16);
-  });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const BookRecord& a, const BookRecord& b) { return (a.key >> 16) < (b.key >> 16); });
   std::string bytes;
-  auto put = [&bytes](uint64_t v, int n) {
+  auto        put = [&bytes](uint64_t v, int n) {
     for (int i = n - 1; i >= 0; i--)
       bytes += char(v >> (8 * i) & 0xFF);
   };

@@ -43,9 +43,7 @@ inline move_t text_move(const position_t& pos, const std::string& text) {
   return m;
 }
 
-inline std::string square_text(int sq) {
-  return { char('a' + file_of(sq)), char('1' + rank_of(sq)) };
-}
+inline std::string square_text(int sq) { return { char('a' + file_of(sq)), char('1' + rank_of(sq)) }; }
 
 inline std::string move_text(move_t m) {
   std::string s = square_text(move_from(m)) + square_text(move_to(m));
@@ -84,7 +82,7 @@ inline bool legal_by_trial(position_t* pos, move_t m) {
 
 // The legal moves: the pseudo-legal ones that pass the trial.
 inline std::vector<move_t> legal_moves(position_t* pos) {
-  move_stack_t list[MAX_MOVES];
+  move_stack_t        list[MAX_MOVES];
   std::vector<move_t> legal;
   for (move_t m : moves_of(list, generate_moves(pos, list)))
     if (legal_by_trial(pos, m))
@@ -107,7 +105,7 @@ void walk_tree(position_t* pos, int depth, Visit&& visit) {
 }
 
 struct PerftRow {
-  std::string fen, id;
+  std::string                           fen, id;
   std::vector<std::pair<int, uint64_t>> counts;  // (depth, nodes), ascending
 };
 
@@ -116,13 +114,13 @@ inline std::vector<PerftRow> perft_suite() {
   std::vector<PerftRow> rows;
   for (const std::string& line : read_test_rows("perft.epd")) {
     std::istringstream fields(line);
-    PerftRow row;
+    PerftRow           row;
     std::getline(fields, row.fen, ';');
     while (!row.fen.empty() && row.fen.back() == ' ')
       row.fen.pop_back();
     for (std::string field; std::getline(fields, field, ';');) {
       std::istringstream f(field);
-      std::string tag;
+      std::string        tag;
       f >> tag;
       if (tag == "id")
         f >> row.id;

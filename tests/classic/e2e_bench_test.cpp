@@ -18,12 +18,12 @@ namespace {
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-} // namespace
+}  // namespace
 
 TEST(ClassicBench, RunsAllTenPositionsWithInputClosed) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
-  EngineProcess engine(TARNWICK_CLASSIC_BINARY, {"bench", "1", "1", "16"}, dir.path());
+  EngineProcess engine(TARNWICK_CLASSIC_BINARY, { "bench", "1", "1", "16" }, dir.path());
   ASSERT_TRUE(engine.started());
   engine.close_stdin();
   std::vector<std::string> lines = engine.read_all(300000);
@@ -31,9 +31,9 @@ TEST(ClassicBench, RunsAllTenPositionsWithInputClosed) {
 
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "Running benchmark with time = 1, threads = 1, hash = 16");
-  const std::string wipe = "\r" + std::string(78, ' ') + "\r";
+  const std::string        wipe = "\r" + std::string(78, ' ') + "\r";
   std::vector<std::string> fens;
-  int totals = 0, best_lines = 0, best_lines_here = 0;
+  int                      totals = 0, best_lines = 0, best_lines_here = 0;
   for (const std::string& line : lines) {
     EXPECT_FALSE(starts_with(line, "info") || starts_with(line, "bestmove")) << line;
     if (starts_with(line, "fen = ")) {
@@ -61,8 +61,11 @@ TEST(ClassicBench, RunsAllTenPositionsWithInputClosed) {
 // A time that is not a whole number of seconds above 0 ends the program at
 // once with the usage and a failure, before anything starts.
 TEST(ClassicBench, BadArgumentsPrintTheUsage) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"bench", "0"}, {"bench", "-5"}, {"BENCH", "five"}, {"bench", "5", "two"}, {"bench", "5", "2", "64MB"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{ { "bench", "0" },
+                                                                                     { "bench", "-5" },
+                                                                                     { "BENCH", "five" },
+                                                                                     { "bench", "5", "two" },
+                                                                                     { "bench", "5", "2", "64MB" } }) {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     EngineProcess engine(TARNWICK_CLASSIC_BINARY, args, dir.path());

@@ -20,9 +20,9 @@
 
 namespace {
 
-const std::set<std::string> StartMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
-                                          "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
-                                          "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+const std::set<std::string> StartMoves = { "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                           "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                           "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3" };
 
 class ClassicProgramFiles : public ::testing::Test {
 protected:
@@ -59,25 +59,25 @@ protected:
   // position after 1. e4 is c7c5.
   void write_book() {
     position_t start = position_from(StartFen);
-    position_t e4 = position_from("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    position_t e4    = position_from("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     write_file(dir.file("book.bin"),
-               book_bytes({{start.key, book_move(E2, E4), 1, 1}, {e4.key, book_move(C7, C5), 1, 1}}));
+               book_bytes({ { start.key, book_move(E2, E4), 1, 1 }, { e4.key, book_move(C7, C5), 1, 1 } }));
   }
 
-  ScratchDir dir;
+  ScratchDir                     dir;
   std::unique_ptr<EngineProcess> engine;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ClassicProgramFiles, GoIsAnsweredFromTheBookAtOnce) {
   write_book();
   start();
   engine->send("position startpos");
-  EXPECT_EQ(go("go wtime 60000 btime 60000"), std::vector<std::string>{"bestmove e2e4 "});
+  EXPECT_EQ(go("go wtime 60000 btime 60000"), std::vector<std::string>{ "bestmove e2e4 " });
   // The key of a position reached by moves is the book's key for it.
   engine->send("position startpos moves e2e4");
-  EXPECT_EQ(go("go wtime 60000 btime 60000"), std::vector<std::string>{"bestmove c7c5 "});
+  EXPECT_EQ(go("go wtime 60000 btime 60000"), std::vector<std::string>{ "bestmove c7c5 " });
   // Without "OwnBook" the engine searches.
   engine->send("setoption name OwnBook value false");
   engine->send("position startpos");
@@ -92,8 +92,8 @@ TEST_F(ClassicProgramFiles, GoIsAnsweredFromTheBookAtOnce) {
 // number): ply 59 is answered from it, ply 60 and later are searched.
 TEST_F(ClassicProgramFiles, TheBookIsAskedOnlyBeforePlySixty) {
   const std::string knightsOut = "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 30";
-  write_file(dir.file("book.bin"), book_bytes({{position_from(StartFen).key, book_move(E2, E4), 1, 1},
-                                               {position_from(knightsOut).key, book_move(F6, G8), 1, 1}}));
+  write_file(dir.file("book.bin"), book_bytes({ { position_from(StartFen).key, book_move(E2, E4), 1, 1 },
+                                                { position_from(knightsOut).key, book_move(F6, G8), 1, 1 } }));
   start();
   auto shuffles = [](int cycles) {
     std::string moves = "position startpos moves";
@@ -101,20 +101,23 @@ TEST_F(ClassicProgramFiles, TheBookIsAskedOnlyBeforePlySixty) {
       moves += " g1f3 g8f6 f3g1 f6g8";
     return moves;
   };
-  struct Row { std::string position; const char* book_move; };
+  struct Row {
+    std::string position;
+    const char* book_move;
+  };
   const Row rows[] = {
-    {shuffles(14), "e2e4"},                       // ply 56
-    {shuffles(14) + " g1f3 g8f6 f3g1", "f6g8"},   // ply 59
-    {shuffles(15), nullptr},                      // ply 60
-    {shuffles(15) + " g1f3 g8f6 f3g1", nullptr},  // ply 63
-    {shuffles(300), nullptr},                     // ply 1200: past the key history's re-basing
-    {"position fen " + knightsOut, "f6g8"},       // ply 0 of a position set up late in a game
+    { shuffles(14), "e2e4" },                       // ply 56
+    { shuffles(14) + " g1f3 g8f6 f3g1", "f6g8" },   // ply 59
+    { shuffles(15), nullptr },                      // ply 60
+    { shuffles(15) + " g1f3 g8f6 f3g1", nullptr },  // ply 63
+    { shuffles(300), nullptr },                     // ply 1200: past the key history's re-basing
+    { "position fen " + knightsOut, "f6g8" },       // ply 0 of a position set up late in a game
   };
   for (const Row& row : rows) {
     engine->send(row.position);
     const std::vector<std::string> lines = go("go depth 1");
     if (row.book_move)
-      EXPECT_EQ(lines, std::vector<std::string>{std::string("bestmove ") + row.book_move + " "}) << row.position;
+      EXPECT_EQ(lines, std::vector<std::string>{ std::string("bestmove ") + row.book_move + " " }) << row.position;
     else
       EXPECT_GT(lines.size(), 1u) << "searched: " << row.position;
   }
@@ -126,14 +129,14 @@ TEST_F(ClassicProgramFiles, TheBookIsAskedOnlyBeforePlySixty) {
 TEST_F(ClassicProgramFiles, APonderSearchAnsweredFromTheBookWaitsForPonderhit) {
   write_book();
   start();
-  for (const char* release : {"ponderhit", "stop"}) {
+  for (const char* release : { "ponderhit", "stop" }) {
     engine->send("position startpos");
     engine->send("go ponder wtime 60000 btime 60000");
     std::vector<std::string> seen;
     engine->send("isready");
     ASSERT_TRUE(engine->read_until("readyok", &seen));
-    EXPECT_EQ(seen, std::vector<std::string>{"readyok"}) << "no best move before " << release;
-    EXPECT_EQ(go(release), std::vector<std::string>{"bestmove e2e4 "}) << release;
+    EXPECT_EQ(seen, std::vector<std::string>{ "readyok" }) << "no best move before " << release;
+    EXPECT_EQ(go(release), std::vector<std::string>{ "bestmove e2e4 " }) << release;
   }
   // "quit" in the wait ends the program without an answer.
   engine->send("go ponder wtime 60000 btime 60000");
@@ -145,16 +148,16 @@ TEST_F(ClassicProgramFiles, APonderSearchAnsweredFromTheBookWaitsForPonderhit) {
 // No "book.bin", or one whose moves are not moves of the position: the
 // engine starts without a word and searches.
 TEST_F(ClassicProgramFiles, WithoutAUsableBookTheEngineSearches) {
-  position_t start_pos = position_from(StartFen);
-  const std::string broken = book_bytes({{start_pos.key, book_move(E2, E5), 1, 1}});
-  for (const std::string& book : {std::string("none"), broken}) {
+  position_t        start_pos = position_from(StartFen);
+  const std::string broken    = book_bytes({ { start_pos.key, book_move(E2, E5), 1, 1 } });
+  for (const std::string& book : { std::string("none"), broken }) {
     if (book != "none")
       write_file(dir.file("book.bin"), book);
     start();
     std::vector<std::string> seen;
     engine->send("isready");
     ASSERT_TRUE(engine->read_until("readyok", &seen));
-    EXPECT_EQ(seen, std::vector<std::string>{"readyok"});
+    EXPECT_EQ(seen, std::vector<std::string>{ "readyok" });
     std::vector<std::string> lines = go("go depth 2");
     EXPECT_GT(lines.size(), 1u) << "info lines of a search";
     EXPECT_EQ(StartMoves.count(best_move(lines)), 1u) << lines.back();
@@ -178,7 +181,7 @@ TEST_F(ClassicProgramFiles, QuittingWithLearningOffKeepsTheLearningFile) {
   go("go depth 3");
   quit();
   EXPECT_EQ(read_file(dir.file("learn.bin")), stored);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"learn.bin"});
+  EXPECT_EQ(dir.names(), std::vector<std::string>{ "learn.bin" });
 }
 
 // With learning on, the root search stores its result after each iteration
@@ -199,7 +202,7 @@ TEST_F(ClassicProgramFiles, ALearnedAnswerSurvivesARestart) {
   start();
   engine->send("setoption name OwnBook value false");
   engine->send("setoption name Position learning value true");
-  std::vector<std::string> lines = go("go");   // no clock: it may take no time at all
+  std::vector<std::string> lines = go("go");  // no clock: it may take no time at all
   ASSERT_EQ(lines.size(), 1u) << "answered without a search";
   EXPECT_EQ(best_move(lines), learned);
   quit();

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t LongestLine = size_t(1) << 20;  // the longest line the program takes
-const std::string OneMoveFen = "k7/8/8/8/8/8/1R6/K7 b - - 0 1";  // Ka8-a7 only
+constexpr size_t  LongestLine = size_t(1) << 20;                  // the longest line the program takes
+const std::string OneMoveFen  = "k7/8/8/8/8/8/1R6/K7 b - - 0 1";  // Ka8-a7 only
 const std::string DroppedLine = "info string Input line longer than 1048576 characters dropped";
 
 // "info currmove <move> currmovenumber <n>" and nothing else: the move in
@@ -36,7 +36,7 @@ bool read_currmove(const std::string& line, std::string* move, int* number) {
   const size_t at = line.find(middle, head.size());
   if (at == std::string::npos)
     return false;
-  *move = line.substr(head.size(), at - head.size());
+  *move                    = line.substr(head.size(), at - head.size());
   const std::string digits = line.substr(at + middle.size());
   if (move->size() != 4 || digits.empty() || digits[0] == '0' || digits.size() > 3
       || digits.find_first_not_of("0123456789") != std::string::npos)
@@ -54,7 +54,7 @@ std::string join(const std::vector<std::string>& lines) {
 
 class ClassicFrontProgram : public testing::Test {
 protected:
-  ScratchDir dir;
+  ScratchDir                     dir;
   std::unique_ptr<EngineProcess> engine;
 
   void SetUp() override {
@@ -112,7 +112,7 @@ TEST_F(ClassicFrontProgram, ALineBeyondTheBoundIsDroppedWhole) {
   EXPECT_EQ(best_move(), "a8a7") << "the longest line is read whole";
 
   const std::string over = "position startpos" + std::string(LongestLine, ' ') + "moves e2e4";
-  for (const std::string& ending : {std::string("\n"), std::string("\r\n")}) {
+  for (const std::string& ending : { std::string("\n"), std::string("\r\n") }) {
     engine->send_raw(over + ending);
     EXPECT_EQ(join(lines_before_ready()), DroppedLine + "\n");
     engine->send("go depth 1");
@@ -133,7 +133,7 @@ TEST_F(ClassicFrontProgram, ALineBeyondTheBoundIsDroppedWhole) {
 TEST_F(ClassicFrontProgram, ALongLineDuringASearchIsReadWhole) {
   engine->send("go infinite");
   EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos);
-  for (size_t length : {size_t(254), size_t(4095), size_t(100000)}) {
+  for (size_t length : { size_t(254), size_t(4095), size_t(100000) }) {
     engine->send(std::string(length, 'x') + "stop");
     EXPECT_EQ(join(lines_before_ready()).find("bestmove"), std::string::npos) << length;
   }
@@ -147,16 +147,16 @@ TEST_F(ClassicFrontProgram, ALongLineDuringASearchIsReadWhole) {
 // exactly "info currmove <move> currmovenumber <n>", numbered from 1 in the
 // order of the iteration's list, each root move once per iteration.
 TEST_F(ClassicFrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
-  const std::set<std::string> startMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
-                                            "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
-                                            "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+  const std::set<std::string> startMoves = { "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                             "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                             "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3" };
   engine->send("setoption name OwnBook value false");
   engine->send("position startpos");
   engine->send("go movetime 2500");
   std::vector<std::string> lines;
   ASSERT_NE(best_move(&lines), "");
 
-  int shown = 0, last = 0;
+  int                   shown = 0, last = 0;
   std::set<std::string> inIteration;
   for (const std::string& line : lines) {
     if (line.rfind("info depth ", 0) == 0 && line.find(' ', 11) == std::string::npos) {
@@ -167,7 +167,7 @@ TEST_F(ClassicFrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
     if (line.rfind("info currmove", 0) != 0)
       continue;
     std::string move;
-    int number = 0;
+    int         number = 0;
     ASSERT_TRUE(read_currmove(line, &move, &number)) << '"' << line << '"';
     EXPECT_EQ(startMoves.count(move), 1u) << line;
     EXPECT_LE(number, 20) << line;
@@ -187,12 +187,16 @@ TEST_F(ClassicFrontProgram, TheRootNamesTheMoveItSearchesAfterTheFirstSecond) {
 // a writer for ever) or a directory counts as missing: the program starts
 // and answers "uci" at once.
 TEST(ClassicFrontProgramFiles, FilesThatAreNotRegularCountAsMissing) {
-  struct Row { const char* name; bool fifo; };
-  const Row rows[] = {{"book.bin", true}, {"learn.bin", true}, {"kpk.bin", true},
-                      {"book.bin", false}, {"learn.bin", false}};
+  struct Row {
+    const char* name;
+    bool        fifo;
+  };
+  const Row rows[] = {
+    { "book.bin", true }, { "learn.bin", true }, { "kpk.bin", true }, { "book.bin", false }, { "learn.bin", false }
+  };
   for (const Row& row : rows) {
     const std::string what = std::string(row.name) + (row.fifo ? " as a FIFO" : " as a directory");
-    ScratchDir dir;
+    ScratchDir        dir;
     ASSERT_TRUE(dir.ok());
     const std::string path = dir.file(row.name);
     ASSERT_EQ(row.fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0) << what;

@@ -37,7 +37,7 @@ constexpr int64_t LatencyAllowance = 500;
 constexpr int MaxPlies = 400;
 
 bool insufficient_material(const position_t& pos) {
-  for (int c : {WHITE, BLACK}) {
+  for (int c : { WHITE, BLACK }) {
     if (pos.piece_count[c][PAWN] || pos.piece_count[c][ROOK] || pos.piece_count[c][QUEEN])
       return false;
     if (pos.piece_count[c][KNIGHT] + pos.piece_count[c][BISHOP] > 1)
@@ -55,11 +55,11 @@ struct Game {
 // Plays one game; every failure (an illegal or missing move, a flag fall) is
 // reported with the game so far.
 Game play(UciPlayer& white, UciPlayer& black) {
-  Game                        game;
-  position_t                  pos = position_from(StartFen);
-  int64_t                     clock[2] = {BaseTime, BaseTime};
-  std::map<hashkey_t, int>    seen{{pos.key, 1}};
-  UciPlayer*                  players[2] = {&white, &black};
+  Game                     game;
+  position_t               pos      = position_from(StartFen);
+  int64_t                  clock[2] = { BaseTime, BaseTime };
+  std::map<hashkey_t, int> seen{ { pos.key, 1 } };
+  UciPlayer*               players[2] = { &white, &black };
   for (UciPlayer* p : players) {
     EXPECT_TRUE(p->handshake());
     p->send("ucinewgame");
@@ -87,8 +87,8 @@ Game play(UciPlayer& white, UciPlayer& black) {
       return game;
     }
 
-    const int   side = pos.side;
-    UciPlayer&  p    = *players[side];
+    const int  side = pos.side;
+    UciPlayer& p    = *players[side];
     p.send("position startpos" + (game.moves.empty() ? "" : " moves" + game.moves));
     std::ostringstream go;
     go << "go wtime " << clock[WHITE] << " btime " << clock[BLACK] << " winc " << Increment << " binc " << Increment;

@@ -38,13 +38,16 @@ protected:
 // A depth, node or time limit ends the search long before the wait is over;
 // the answer comes only on the command that releases it.
 TEST_F(ClassicGoLimits, InfiniteAndPonderAnswerOnlyOnTheirCommand) {
-  struct Row { const char* go; std::vector<std::string> release; };
+  struct Row {
+    const char*              go;
+    std::vector<std::string> release;
+  };
   const Row rows[] = {
-    {"go infinite depth 2", {"ponderhit", "stop"}},
-    {"go infinite nodes 2000", {"stop"}},
-    {"go infinite movetime 50", {"stop"}},
-    {"go ponder depth 2", {"ponderhit"}},
-    {"go ponder wtime 60000 btime 60000 nodes 2000", {"stop"}},
+    { "go infinite depth 2", { "ponderhit", "stop" } },
+    { "go infinite nodes 2000", { "stop" } },
+    { "go infinite movetime 50", { "stop" } },
+    { "go ponder depth 2", { "ponderhit" } },
+    { "go ponder wtime 60000 btime 60000 nodes 2000", { "stop" } },
   };
   for (const Row& row : rows) {
     engine.send(row.go);
@@ -68,8 +71,8 @@ TEST_F(ClassicGoLimits, HugeClocksThinkNegativeOnesAnswerAtOnce) {
   EXPECT_TRUE(legal(a.bestmove)) << a.bestmove;
   EXPECT_LT(a.ms, AtOnceMs) << "stop ends it at once";
 
-  for (const char* go : {"go wtime -9223372036854775808 btime -9223372036854775808",
-                         "go wtime -1 winc 99999999999999999999"}) {
+  for (const char* go :
+       { "go wtime -9223372036854775808 btime -9223372036854775808", "go wtime -1 winc 99999999999999999999" }) {
     a = engine.go(go, 10000);
     EXPECT_TRUE(legal(a.bestmove)) << go << ": " << a.bestmove;
     EXPECT_LT(a.ms, AtOnceMs) << go;

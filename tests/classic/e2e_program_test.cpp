@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // the program finds the one beside itself.
 class ClassicProgram : public testing::Test {
 protected:
-  ScratchDir dir;
+  ScratchDir                     dir;
   std::unique_ptr<EngineProcess> engine;
 
   void SetUp() override {
@@ -78,9 +78,10 @@ std::string join(const std::vector<std::string>& lines) {
 
 // The moves of a position with exactly one legal move (Black: Ka8-a7), and
 // the start position's twenty.
-const char* const OneMoveFen = "k7/8/8/8/8/8/1R6/K7 b - - 0 1";
-const std::set<std::string> StartMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
-                                          "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+const char* const           OneMoveFen = "k7/8/8/8/8/8/1R6/K7 b - - 0 1";
+const std::set<std::string> StartMoves = { "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                           "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                           "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3" };
 
 TEST_F(ClassicProgram, UciListsIdentityAndOptions) {
   const std::vector<std::string> expected = {
@@ -146,11 +147,10 @@ TEST_F(ClassicProgram, UciListsIdentityAndOptions) {
 }
 
 TEST_F(ClassicProgram, QuietCommandsAndGarbageGetNoAnswer) {
-  for (const char* line : {"ucinewgame", "setoption name Hash value 64", "setoption name Hash value abc",
-                           "setoption name Hash value 99999999999", "setoption name Clear Hash",
-                           "setoption name No such option value 1", "setoption name", "setoption", "stop",
-                           "ponderhit", "debug on", "register later", "", "   ", "xyzzy", "!@#$%^&*()", "g0",
-                           "\xC3\xA9\xFF\xFE"})
+  for (const char* line : { "ucinewgame", "setoption name Hash value 64", "setoption name Hash value abc",
+                            "setoption name Hash value 99999999999", "setoption name Clear Hash",
+                            "setoption name No such option value 1", "setoption name", "setoption", "stop", "ponderhit",
+                            "debug on", "register later", "", "   ", "xyzzy", "!@#$%^&*()", "g0", "\xC3\xA9\xFF\xFE" })
     engine->send(line);
   EXPECT_EQ(join(lines_before_ready(120000)), "");
   EXPECT_EQ(join(lines_before_ready()), "");
@@ -175,15 +175,18 @@ TEST_F(ClassicProgram, PositionKeepsTheOldPositionOnBadInput) {
   engine->send("go depth 1");
   EXPECT_EQ(best_move(), "a8a7");
 
-  struct Row { const char* line; const char* output; };
+  struct Row {
+    const char* line;
+    const char* output;
+  };
   const Row rows[] = {
-    {"position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4", "Error!\n"},
-    {"position fen QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/K6k w - - 0 1", "Error!\n"},
-    {"position fen 8/8/8/8/8/8/8/K6k", "Error!\n"},
-    {"position fen", "Error!\n"},
-    {"position fen moves a8a7", "Error!\n"},
-    {"position", ""},
-    {"position moves a8b8 h7h8", "Illegal move: a8b8\nIllegal move: h7h8\n"},
+    { "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4", "Error!\n" },
+    { "position fen QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/K6k w - - 0 1", "Error!\n" },
+    { "position fen 8/8/8/8/8/8/8/K6k", "Error!\n" },
+    { "position fen", "Error!\n" },
+    { "position fen moves a8a7", "Error!\n" },
+    { "position", "" },
+    { "position moves a8b8 h7h8", "Illegal move: a8b8\nIllegal move: h7h8\n" },
   };
   for (const Row& row : rows) {
     engine->send(row.line);
@@ -264,7 +267,7 @@ TEST_F(ClassicProgram, ReadyAnsweredDuringASearch) {
 // for the GUI.  The wait answers "isready", drops other lines and ends with
 // "ponderhit" or "stop" (any letter case).
 TEST_F(ClassicProgram, ThePonderWaitAtTheLastIterationAnswersReady) {
-  for (const char* end : {"ponderhit", "stop", "PonderHit"}) {
+  for (const char* end : { "ponderhit", "stop", "PonderHit" }) {
     engine->send("position fen 8/8/8/4k3/8/8/8/4K3 w - - 0 1");
     engine->send("go ponder");
     std::vector<std::string> seen;
@@ -326,7 +329,7 @@ TEST_F(ClassicProgram, HostileInputNeverCrashes) {
   std::string longMoveList = "position moves";
   for (int i = 0; i < 200; i++)
     longMoveList += " g1f3 g8f6 f3g1 f6g8";
-  const std::string megabyte(1 << 20, 'x');
+  const std::string              megabyte(1 << 20, 'x');
   const std::vector<std::string> lines = {
     "go",
     "position",
@@ -395,8 +398,11 @@ TEST(ClassicProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
   const std::string learning(1000, '\x5A');
   write_file(dir.file("learn.bin"), learning);
 
-  struct Row { const char* what; long kpkSize; };
-  for (Row row : {Row{"no kpk.bin", -1}, Row{"a short kpk.bin", 100}, Row{"an empty kpk.bin", 0}}) {
+  struct Row {
+    const char* what;
+    long        kpkSize;
+  };
+  for (Row row : { Row{ "no kpk.bin", -1 }, Row{ "a short kpk.bin", 100 }, Row{ "an empty kpk.bin", 0 } }) {
     fs::remove(dir.file("kpk.bin"));
     if (row.kpkSize >= 0)
       write_file(dir.file("kpk.bin"), std::string(size_t(row.kpkSize), '\0'));
@@ -405,7 +411,8 @@ TEST(ClassicProgramStartUp, WithoutTheBitbaseItFailsAndKeepsTheLearningFile) {
     engine.send("quit");
     std::string line;
     ASSERT_TRUE(engine.read_line(line)) << row.what;
-    EXPECT_EQ(line.rfind(row.kpkSize < 0 ? "kpk.bin not found!" : "kpk.bin is damaged", 0), 0u) << row.what << ": " << line;
+    EXPECT_EQ(line.rfind(row.kpkSize < 0 ? "kpk.bin not found!" : "kpk.bin is damaged", 0), 0u)
+        << row.what << ": " << line;
     EXPECT_NE(engine.wait_exit(), 0) << row.what;
     EXPECT_EQ(read_file(dir.file("learn.bin")), learning) << row.what;
   }

@@ -37,9 +37,7 @@ move_t legal_move(const std::string& fen, const std::string& text) {
   return m && legal_by_trial(&pos, m) ? m : MOVE_NULL;
 }
 
-void send_position(UciPlayer& engine, const std::string& fen) {
-  engine.send("position fen " + fen);
-}
+void send_position(UciPlayer& engine, const std::string& fen) { engine.send("position fen " + fen); }
 
 class ClassicSearchProgram : public testing::Test {
 protected:
@@ -56,7 +54,7 @@ protected:
 
 TEST_F(ClassicSearchProgram, GoDepthPrintsIterationsLinesAndALegalMove) {
   engine.send("position startpos moves e2e4 e7e5 g1f3");
-  const Answer a = engine.go("go depth 6");
+  const Answer      a   = engine.go("go depth 6");
   const std::string fen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2";
   EXPECT_TRUE(legal_move(fen, a.bestmove)) << a.bestmove;
   EXPECT_EQ(starting_with(a.lines, "info depth ").size(), 5u) << "iterations 2 to 6";
@@ -79,12 +77,16 @@ TEST_F(ClassicSearchProgram, GoMovetimeAnswersOnTime) {
 }
 
 TEST_F(ClassicSearchProgram, ClockSearchesAnswerWellInsideTheBudget) {
-  struct Row { int64_t time, inc; int movestogo; int64_t limit; };
-  const int64_t s = ClockScale;
-  const Row rows[] = {
-    {8000 * s, 0, 0, 8000 * s / 8},             // sudden death: at most an eighth
-    {4000 * s, 100, 0, 4000 * s / 4},           // increment: at most a quarter
-    {6000 * s, 0, 10, 6000 * s / 3},            // moves to go: at most a third
+  struct Row {
+    int64_t time, inc;
+    int     movestogo;
+    int64_t limit;
+  };
+  const int64_t s      = ClockScale;
+  const Row     rows[] = {
+        { 8000 * s, 0, 0, 8000 * s / 8 },    // sudden death: at most an eighth
+        { 4000 * s, 100, 0, 4000 * s / 4 },  // increment: at most a quarter
+        { 6000 * s, 0, 10, 6000 * s / 3 },   // moves to go: at most a third
   };
   for (const Row& row : rows) {
     std::string go = "go wtime " + std::to_string(row.time) + " btime " + std::to_string(row.time);
@@ -122,7 +124,7 @@ TEST_F(ClassicSearchProgram, GoPonderWaitsForPonderhitThenSearchesOnTheClock) {
 }
 
 TEST_F(ClassicSearchProgram, GoNodes) {
-  for (const char* go : {"go nodes 1", "go nodes 5000", "go nodes 50000"}) {
+  for (const char* go : { "go nodes 1", "go nodes 5000", "go nodes 50000" }) {
     position(Midgame);
     const Answer a = engine.go(go);
     EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << go << ": " << a.bestmove;
@@ -142,14 +144,17 @@ TEST_F(ClassicSearchProgram, MultiPvThreePrintsThreeLines) {
   position(Midgame);
   const Answer a = engine.go("go depth 5");
   EXPECT_TRUE(legal_move(Midgame, a.bestmove));
-  for (const char* n : {"1", "2", "3"})
+  for (const char* n : { "1", "2", "3" })
     EXPECT_FALSE(starting_with(a.lines, std::string("info multipv ") + n + " depth 5 ").empty()) << n;
   EXPECT_TRUE(starting_with(a.lines, "info multipv 4 ").empty());
 }
 
 TEST_F(ClassicSearchProgram, InfiniteSearchesOfPositionsWithInstantIterationsWaitForStop) {
-  struct Row { const char* fen; const char* answer; };
-  const Row rows[] = {{Stalemate, "0000"}, {OneMove, "e1d2"}, {MateInOne, "a1a8"}};
+  struct Row {
+    const char* fen;
+    const char* answer;
+  };
+  const Row rows[] = { { Stalemate, "0000" }, { OneMove, "e1d2" }, { MateInOne, "a1a8" } };
   for (const Row& row : rows) {
     position(row.fen);
     engine.send("go infinite");
@@ -178,7 +183,7 @@ TEST(ClassicSearchProgramQuit, QuitDuringASearchEndsTheProgramCleanly) {
 // release build alone runs this.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ClassicSearchProgramMemory, AHashTableThatCannotBeHadLeavesTheOldOneInPlace) {
-  UciPlayer engine("/bin/sh", {"-c", std::string("ulimit -v 400000 && exec ") + TARNWICK_CLASSIC_BINARY});
+  UciPlayer engine("/bin/sh", { "-c", std::string("ulimit -v 400000 && exec ") + TARNWICK_CLASSIC_BINARY });
   ASSERT_TRUE(engine.started());
   ASSERT_TRUE(engine.handshake());
   engine.send("setoption name Hash value 1024");

@@ -61,7 +61,7 @@ TEST(ClassicSmpProgram, GoAndStopTwoHundredTimesWithTheThreadCountChangedBetween
 }
 
 TEST(ClassicSmpProgram, AGameAtFourThreadsEndsCleanly) {
-  UciPlayer  players[2];
+  UciPlayer players[2];
   for (UciPlayer& p : players) {
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.handshake());
@@ -70,7 +70,7 @@ TEST(ClassicSmpProgram, AGameAtFourThreadsEndsCleanly) {
   }
   position_t               pos = position_from(StartFen);
   std::string              moves;
-  std::map<hashkey_t, int> seen{{pos.key, 1}};
+  std::map<hashkey_t, int> seen{ { pos.key, 1 } };
   for (int ply = 0; ply < GamePlies; ply++) {
     if (legal_moves(&pos).empty() || pos.rule50 >= 100 || seen[pos.key] >= 3)
       break;

@@ -20,7 +20,9 @@ std::string read_file(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int king_distance(int a, int b) { return std::max(std::abs(file_of(a) - file_of(b)), std::abs(rank_of(a) - rank_of(b))); }
+int king_distance(int a, int b) {
+  return std::max(std::abs(file_of(a) - file_of(b)), std::abs(rank_of(a) - rank_of(b)));
+}
 
 // A position of the bitbase's index range that can occur: three squares,
 // kings apart, and with White to move no pawn check on the Black king.
@@ -39,7 +41,7 @@ TEST(ClassicBitbase, AgreesWithTheOtherEngine) {
   std::string ours = read_file(TARNWICK_KPK_FILE);
   ASSERT_EQ(ours.size(), size_t(KPK_BITBASE_BYTES)) << TARNWICK_KPK_FILE;
 
-  std::string path = std::string(TARNWICK_TEST_WORKDIR) + "/kpk-generation-2.bin";
+  std::string path    = std::string(TARNWICK_TEST_WORKDIR) + "/kpk-generation-2.bin";
   std::string command = std::string("\"") + TARNWICK_KPK_BITBASE + "\" --write-classic \"" + path + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::string theirs = read_file(path);
@@ -73,7 +75,7 @@ TEST(ClassicBitbase, AgreesWithTheOtherEngine) {
 TEST(ClassicBitbase, TextbookPositions) {
   struct Case {
     const char* fen;
-    int score;
+    int         score;
     const char* why;
   };
   const Case cases[] = {
@@ -98,9 +100,9 @@ TEST(ClassicBitbase, TextbookPositions) {
 // as it was.
 TEST(ClassicBitbase, Loading) {
   init_classic_eval();
-  namespace fs = std::filesystem;
+  namespace fs          = std::filesystem;
   const fs::path before = fs::current_path();
-  const fs::path dir = fs::path(TARNWICK_TEST_WORKDIR) / "kpk-loading";
+  const fs::path dir    = fs::path(TARNWICK_TEST_WORKDIR) / "kpk-loading";
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::current_path(dir);
@@ -136,7 +138,7 @@ TEST(ClassicBitbase, Loading) {
 TEST(ClassicEndgame, Scaling) {
   struct Case {
     const char* fen;
-    int evaluator, white_scale, black_scale;
+    int         evaluator, white_scale, black_scale;
     const char* why;
   };
   const Case cases[] = {
@@ -163,8 +165,8 @@ TEST(ClassicEndgame, Scaling) {
     { "4k1n1/8/8/8/8/8/8/1NB1K3 w - - 0 1", 0, 64, 0, "a minor piece more, no pawns" },
   };
   for (const Case& c : cases) {
-    position_t pos = eval_position(c.fen);
-    int scale[2] = { 128, 128 };
+    position_t pos      = eval_position(c.fen);
+    int        scale[2] = { 128, 128 };
     EXPECT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), c.evaluator) << c.why;
     EXPECT_EQ(scale[WHITE], c.white_scale) << c.why;
     EXPECT_EQ(scale[BLACK], c.black_scale) << c.why;

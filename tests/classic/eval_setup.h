@@ -25,9 +25,9 @@ inline void set_neutral_weights() {
   Options.ps_weight = Options.e_ps_weight = 128;
   Options.mob_weight = Options.e_mob_weight = 128;
   Options.space_weight = Options.development_weight = 128;
-  Options.use_eval_cache  = 0;
-  Options.eval_cache_size = 4;
-  Options.frc             = 0;
+  Options.use_eval_cache                            = 0;
+  Options.eval_cache_size                           = 4;
+  Options.frc                                       = 0;
 }
 
 inline void init_classic_eval() {
@@ -68,7 +68,7 @@ inline std::string fen_of(const position_t& pos, bool flip = false) {
       if (empty)
         fen += char('0' + empty), empty = 0;
       char letter = " pnbrqk"[type_of(code)];
-      bool white = (colour_of(code) == WHITE) != flip;
+      bool white  = (colour_of(code) == WHITE) != flip;
       fen += white ? char(std::toupper(letter)) : letter;
     }
     if (empty)
@@ -77,7 +77,7 @@ inline std::string fen_of(const position_t& pos, bool flip = false) {
       fen += '/';
   }
   fen += (pos.side == WHITE) != flip ? " w " : " b ";
-  int gone = flip ? (pos.castle_flags & 3) << 2 | (pos.castle_flags >> 2 & 3) : pos.castle_flags;
+  int         gone = flip ? (pos.castle_flags & 3) << 2 | (pos.castle_flags >> 2 & 3) : pos.castle_flags;
   std::string rights;
   for (int bit = 0; bit < 4; bit++)
     if (!(gone & (1 << bit)))
@@ -94,7 +94,7 @@ inline std::string fen_of(const position_t& pos, bool flip = false) {
 // The positions of random games from the start position: each game plays
 // random legal moves until it ends or reaches max_plies.
 inline std::vector<position_t> random_walk_positions(int games, int max_plies, unsigned seed) {
-  std::mt19937 rng(seed);
+  std::mt19937            rng(seed);
   std::vector<position_t> positions;
   for (int g = 0; g < games; g++) {
     position_t pos = position_from(StartFen);

@@ -36,11 +36,11 @@ protected:
 
 // A term under the given weight: side to move minus the other side.
 int weighted_term(const char* fen, int engine_options_t::*weight) {
-  position_t pos = eval_position(fen);
+  position_t pos  = eval_position(fen);
   Options.*weight = 512;
-  const int full = eval_of(pos);
+  const int full  = eval_of(pos);
   Options.*weight = 0;
-  const int none = eval_of(pos);
+  const int none  = eval_of(pos);
   set_neutral_weights();
   EXPECT_EQ((full - none) % 4, 0) << fen;
   return (full - none) / 4;
@@ -55,8 +55,8 @@ TEST_F(ClassicEvalTerms, WeightedTerms) {
   using W = int engine_options_t::*;
   struct Row {
     const char* fen;
-    W weight;
-    int term;
+    W           weight;
+    int         term;
     const char* why;
   };
   const Row rows[] = {
@@ -84,8 +84,7 @@ TEST_F(ClassicEvalTerms, WeightedTerms) {
     { "4k3/pp6/8/8/3R4/8/PP6/4K3 w - - 0 1", &engine_options_t::e_mob_weight, 59,
       "rook, endgame: RMobBonusEndgame[14]" },
     // Queen a1: a2 own pawn -1, b2-h8 7, b1-d1 3 (the own king adds 0): 9.
-    { "4k3/pp6/8/8/8/8/P7/Q3K3 w - - 0 1", &engine_options_t::e_mob_weight, 23,
-      "queen, endgame: QMobBonusEndgame[9]" },
+    { "4k3/pp6/8/8/8/8/P7/Q3K3 w - - 0 1", &engine_options_t::e_mob_weight, 23, "queen, endgame: QMobBonusEndgame[9]" },
     // Development, start position with the g1 knight on f3.  Black: knights
     // 2 + 2, bishops shut in 2 + 2, the h8 rook shut in by its king on the
     // e-file with no open file beside 1: 9, -80.  White: 7, -60.
@@ -102,7 +101,7 @@ TEST_F(ClassicEvalTerms, WeightedTerms) {
 TEST_F(ClassicEvalTerms, PassedPawns) {
   struct Row {
     const char* fen;
-    int colour, passed;
+    int         colour, passed;
     const char* why;
   };
   const Row rows[] = {
@@ -137,8 +136,8 @@ TEST_F(ClassicEvalTerms, PassedPawns) {
     { "7k/8/8/P7/7p/8/8/K7 w - - 0 1", WHITE, 100, "both unstoppable: nothing extra" },
   };
   for (const Row& row : rows) {
-    position_t pos = eval_position(row.fen);
-    eval_vector_t ev = { { 999, 999 }, { 999, 999 } };
+    position_t    pos = eval_position(row.fen);
+    eval_vector_t ev  = { { 999, 999 }, { 999, 999 } };
     evaluate(&pos, &ev, 0);
     EXPECT_EQ(ev.passed_pawns[row.colour], row.passed) << row.why;
   }
@@ -151,7 +150,7 @@ TEST_F(ClassicEvalTerms, PassedPawns) {
 TEST_F(ClassicEvalTerms, UnweightedTerms) {
   struct Row {
     const char* fen;
-    int score;
+    int         score;
     const char* why;
   };
   const Row rows[] = {
@@ -201,7 +200,7 @@ TEST_F(ClassicEvalTerms, StormByKingFiles) {
 TEST_F(ClassicEvalTerms, RookAgainstPawn) {
   struct Row {
     const char* fen;
-    int score;
+    int         score;
     const char* why;
   };
   const Row rows[] = {
@@ -222,8 +221,8 @@ TEST_F(ClassicEvalTerms, RookAgainstPawn) {
     { "R7/8/7K/8/4k3/3p4/8/8 w - - 0 1", 48, "the pawn far advanced, the rook's king far" },
   };
   for (const Row& row : rows) {
-    position_t pos = eval_position(row.fen);
-    int scale[2] = { 128, 128 };
+    position_t pos      = eval_position(row.fen);
+    int        scale[2] = { 128, 128 };
     ASSERT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), 5) << row.why;
     EXPECT_EQ(krkp_eval(&pos), row.score) << row.why;
   }
@@ -233,7 +232,7 @@ TEST_F(ClassicEvalTerms, RookAgainstPawn) {
 TEST_F(ClassicEvalTerms, RookAndPawnAgainstRook) {
   struct Row {
     const char* fen;
-    int score;
+    int         score;
     const char* why;
   };
   const Row rows[] = {
@@ -258,8 +257,8 @@ TEST_F(ClassicEvalTerms, RookAndPawnAgainstRook) {
     { "r7/8/5k2/5p2/8/2K5/8/7R b - - 0 1", 636, "general rule, pawn side Black on the f-file" },
   };
   for (const Row& row : rows) {
-    position_t pos = eval_position(row.fen);
-    int scale[2] = { 128, 128 };
+    position_t pos      = eval_position(row.fen);
+    int        scale[2] = { 128, 128 };
     ASSERT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), 7) << row.why;
     EXPECT_EQ(krpkr_eval(&pos), row.score) << row.why;
   }
@@ -270,7 +269,7 @@ TEST_F(ClassicEvalTerms, RookAndPawnAgainstRook) {
 TEST_F(ClassicEvalTerms, Scaling) {
   struct Row {
     const char* fen;
-    int white_scale, black_scale;
+    int         white_scale, black_scale;
     const char* why;
   };
   const Row rows[] = {
@@ -296,8 +295,8 @@ TEST_F(ClassicEvalTerms, Scaling) {
     { "7k/8/3Pb3/8/8/8/8/2B1K3 w - - 0 1", 128, 0, "opposite bishops, the bishop too near the pawn" },
   };
   for (const Row& row : rows) {
-    position_t pos = eval_position(row.fen);
-    int scale[2] = { 128, 128 };
+    position_t pos      = eval_position(row.fen);
+    int        scale[2] = { 128, 128 };
     EXPECT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), 0) << row.why;
     EXPECT_EQ(scale[WHITE], row.white_scale) << row.why;
     EXPECT_EQ(scale[BLACK], row.black_scale) << row.why;

@@ -28,7 +28,7 @@ position_t after_moves(const char* fen, std::initializer_list<const char*> moves
 int endgame_step(const char* from_fen, const char* to_fen) {
   position_t from = eval_position(from_fen), to = eval_position(to_fen);
   Options.e_mob_weight = 0;  // the moved piece's mobility must not count
-  int step = eval_of(to) - eval_of(from);
+  int step             = eval_of(to) - eval_of(from);
   set_neutral_weights();
   return step;
 }
@@ -39,7 +39,8 @@ int endgame_step(const char* from_fen, const char* to_fen) {
 TEST_F(ClassicEvaluation, OppositeBishops) {
   init_classic_eval();
   // Black's bishop on c8 (light) or b8 (dark).
-  EXPECT_EQ(endgame_step("2b1k3/7p/8/8/8/8/6PP/2B1K3 w - - 0 1", "2b1k3/7p/8/8/8/8/1B4PP/4K3 w - - 0 1"), 16 * 64 / 128);
+  EXPECT_EQ(endgame_step("2b1k3/7p/8/8/8/8/6PP/2B1K3 w - - 0 1", "2b1k3/7p/8/8/8/8/1B4PP/4K3 w - - 0 1"),
+            16 * 64 / 128);
   EXPECT_EQ(endgame_step("1b2k3/7p/8/8/8/8/6PP/2B1K3 w - - 0 1", "1b2k3/7p/8/8/8/8/1B4PP/4K3 w - - 0 1"), 16);
   // With a rook each.
   EXPECT_EQ(endgame_step("2b1k3/r6p/8/8/8/8/R5PP/2B1K3 w - - 0 1", "2b1k3/r6p/8/8/8/8/RB4PP/4K3 w - - 0 1"),
@@ -60,26 +61,26 @@ TEST_F(ClassicEvaluation, PawnlessWinningChances) {
 
 TEST_F(ClassicEvaluation, Draw) {
   struct Case {
-    position_t pos;
-    bool draw;
+    position_t  pos;
+    bool        draw;
     const char* why;
   };
-  const char* start = StartFen;
-  const Case cases[] = {
-    { eval_position("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), true, "bare kings" },
-    { eval_position("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1"), true, "a lone bishop" },
-    { eval_position("4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1"), false, "two knights are not drawn by material" },
-    { eval_position("4k3/8/8/8/8/8/8/4K2R w - - 0 1"), false, "a rook" },
-    { eval_position("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), false, "a pawn" },
-    { eval_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80"), false, "mated at the hundredth ply" },
-    { eval_position("6k1/5ppp/8/8/8/8/8/R5K1 b - - 100 80"), true, "the hundredth ply" },
-    { eval_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 101 80"), true, "beyond the hundredth ply" },
-    { eval_position("6k1/5ppp/8/8/8/8/8/R5K1 b - - 99 80"), false, "the ninety-ninth ply" },
-    { after_moves(start, { "g1f3", "g8f6", "f3g1", "f6g8" }), true, "the set-up position again" },
-    { after_moves(start, { "g1f3", "g8f6", "f3g1" }), false, "not yet" },
-    { after_moves(start, { "e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8" }), true,
-      "the position right after a pawn move again" },
-    { after_moves(start, { "e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8", "e1e2" }), false, "a new position" },
+  const char* start   = StartFen;
+  const Case  cases[] = {
+     { eval_position("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), true, "bare kings" },
+     { eval_position("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1"), true, "a lone bishop" },
+     { eval_position("4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1"), false, "two knights are not drawn by material" },
+     { eval_position("4k3/8/8/8/8/8/8/4K2R w - - 0 1"), false, "a rook" },
+     { eval_position("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), false, "a pawn" },
+     { eval_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80"), false, "mated at the hundredth ply" },
+     { eval_position("6k1/5ppp/8/8/8/8/8/R5K1 b - - 100 80"), true, "the hundredth ply" },
+     { eval_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 101 80"), true, "beyond the hundredth ply" },
+     { eval_position("6k1/5ppp/8/8/8/8/8/R5K1 b - - 99 80"), false, "the ninety-ninth ply" },
+     { after_moves(start, { "g1f3", "g8f6", "f3g1", "f6g8" }), true, "the set-up position again" },
+     { after_moves(start, { "g1f3", "g8f6", "f3g1" }), false, "not yet" },
+     { after_moves(start, { "e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8" }), true,
+       "the position right after a pawn move again" },
+     { after_moves(start, { "e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8", "e1e2" }), false, "a new position" },
   };
   for (const Case& c : cases)
     EXPECT_EQ(draw(&c.pos), c.draw) << c.why;
@@ -89,7 +90,7 @@ TEST_F(ClassicEvaluation, ApproxEvalDelta) {
   struct Case {
     const char* fen;
     const char* move;
-    int delta;
+    int         delta;
   };
   const Case cases[] = {
     { StartFen, "e2e4", 29 - 14 },
@@ -116,10 +117,10 @@ TEST_F(ClassicEvaluation, ApproxEvalDelta) {
 TEST_F(ClassicEvaluation, MultiplesOfFourAndColourSymmetry) {
   init_classic_eval();
   std::vector<position_t> positions = random_walk_positions(60, 400, 20261214);
-  int compared = 0, endgames = 0, evaluators = 0;
+  int                     compared = 0, endgames = 0, evaluators = 0;
   for (const position_t& pos : positions) {
-    int score = eval_of(pos);
-    int total = pos.material[WHITE] + pos.material[BLACK];
+    int  score        = eval_of(pos);
+    int  total        = pos.material[WHITE] + pos.material[BLACK];
     bool by_evaluator = false;
     if (total < 4685) {
       endgames++;
@@ -146,8 +147,8 @@ TEST_F(ClassicEvaluation, MultiplesOfFourAndColourSymmetry) {
 }
 
 TEST_F(ClassicEvaluation, Cache) {
-  position_t pos = eval_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1");
-  position_t huge = eval_position("QQQQQQQ1/QQ6/8/8/8/8/RRBBNN2/K6k b - - 0 1");
+  position_t pos         = eval_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/R1BQKBNR w KQkq - 0 1");
+  position_t huge        = eval_position("QQQQQQQ1/QQ6/8/8/8/8/RRBBNN2/K6k b - - 0 1");
   Options.use_eval_cache = 1;
   ASSERT_TRUE(init_eval_cache());
   ASSERT_EQ(EvalCacheSize, 4 * EVAL_CACHE_MIN_ENTRIES);
@@ -155,9 +156,9 @@ TEST_F(ClassicEvaluation, Cache) {
   // White a knight down: a negative score, stored and served again even
   // after a weight changed (a second computation would differ).
   eval_vector_t first{};
-  int score = evaluate(&pos, &first, 0);
+  int           score = evaluate(&pos, &first, 0);
   ASSERT_LT(score, 0);
-  Options.mob_weight = 0;
+  Options.mob_weight   = 0;
   eval_vector_t second = { { 999, 999 }, { 999, 999 } };
   EXPECT_EQ(evaluate(&pos, &second, 0), score);
   EXPECT_EQ(second.king_safety[0], first.king_safety[0]);
@@ -167,15 +168,15 @@ TEST_F(ClassicEvaluation, Cache) {
   Options.use_eval_cache = 0;
   EXPECT_NE(eval_of(pos), score);
   Options.use_eval_cache = 1;
-  Options.mob_weight = 128;
+  Options.mob_weight     = 128;
 
   // A score beyond 16 bits is not kept: asked twice, both answers are the
   // computed one.  (Nine queens against a bare king, with "Cowardice" at
   // its highest, 300 %.)
   Options.ks_weight[BLACK] = 384;
-  Options.use_eval_cache = 0;
-  const int exact = eval_of(huge);
-  Options.use_eval_cache = 1;
+  Options.use_eval_cache   = 0;
+  const int exact          = eval_of(huge);
+  Options.use_eval_cache   = 1;
   ASSERT_LT(exact, -32768);
   EXPECT_EQ(eval_of(huge), exact);
   EXPECT_EQ(eval_of(huge), exact);
@@ -183,7 +184,7 @@ TEST_F(ClassicEvaluation, Cache) {
   // Sizes: a power of two of 65536 entries per megabyte, at least 65536;
   // off frees the cache.
   struct Size {
-    int megabytes;
+    int      megabytes;
     uint64_t entries;
   };
   for (Size s : { Size{ 1, 65536 }, Size{ 3, 131072 }, Size{ 0, 65536 }, Size{ 128, 8388608 }, Size{ 5, 262144 } }) {

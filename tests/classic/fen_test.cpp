@@ -8,24 +8,24 @@ namespace {
 // was, so that the moves following it are not played on a half-read board.
 TEST(ClassicFen, RejectedFensLeaveThePositionAlone) {
   const char* bad[] = {
-    "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // nine squares on a rank
+    "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // nine squares on a rank
     "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",  // a ninth rank
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",    // bad side
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                  // no side
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",                 // no side
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ",
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w - - 0 1",        // not a piece
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w - - 0 1",  // not a piece
     "",
-    "8/8/8/8/8/8/8/4K3 w - - 0 1",                                  // no black king
-    "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                               // two white kings
-    "4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1",                        // nine black pawns
-    "qqqqkqqq/qqqqqqqq/q7/8/8/8/8/4K3 w - - 0 1",                   // seventeen black men
-    "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",                               // a pawn on the first rank
-    "3pk3/8/8/8/8/8/8/4K3 w - - 0 1",                               // ... and on the last
-    "4k3/8/8/8/8/8/8/4K2r b - - 0 1",                               // White, not to move, in check
+    "8/8/8/8/8/8/8/4K3 w - - 0 1",                 // no black king
+    "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",              // two white kings
+    "4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1",       // nine black pawns
+    "qqqqkqqq/qqqqqqqq/q7/8/8/8/8/4K3 w - - 0 1",  // seventeen black men
+    "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",              // a pawn on the first rank
+    "3pk3/8/8/8/8/8/8/4K3 w - - 0 1",              // ... and on the last
+    "4k3/8/8/8/8/8/8/4K2r b - - 0 1",              // White, not to move, in check
   };
   const position_t before = position_from("4k3/8/8/8/8/8/8/R3K3 b Q - 5 40");
-  const int ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
+  const int        ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
   for (const char* fen : bad) {
     position_t pos = before;
     testing::internal::CaptureStdout();
@@ -67,7 +67,7 @@ TEST(ClassicFen, TheSideIsTheFirstLetterOfItsField) {
 
 struct FieldCase {
   const char* fen;
-  int castle_flags, ep_square, rule50;
+  int         castle_flags, ep_square, rule50;
 };
 
 TEST(ClassicFen, Fields) {
@@ -76,13 +76,13 @@ TEST(ClassicFen, Fields) {
     { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 0", 0, 0, 0 },
     { "r3k2r/8/8/8/8/8/8/R3K2R w - - 12 30", 15, 0, 12 },
     { "r3k2r/8/8/8/8/8/8/R3K2R w Kk - 7 30", 2 | 8, 0, 7 },
-    { "r3k2r/8/8/8/8/8/8/R3K2R w KK - 0 1", 15, 0, 0 },             // a letter twice cancels
-    { "8/8/8/8/8/8/8/K6k w", 15, 0, 0 },                              // ends after the side
+    { "r3k2r/8/8/8/8/8/8/R3K2R w KK - 0 1", 15, 0, 0 },  // a letter twice cancels
+    { "8/8/8/8/8/8/8/K6k w", 15, 0, 0 },                 // ends after the side
     { "8/8/8/8/8/8/8/K6k b - - 99999999999999999999 1", 15, 0, 10000 },
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 15, D6, 0 },              // e5 can take
-    { "4k3/8/8/3p3P/8/8/8/4K3 w - d6 0 1", 15, 0, 0 },               // no pawn can take
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - e9 0 1", 15, 0, 0 },               // not a square
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6", 15, D6, 0 },                  // the field ends the text
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 15, D6, 0 },  // e5 can take
+    { "4k3/8/8/3p3P/8/8/8/4K3 w - d6 0 1", 15, 0, 0 },   // no pawn can take
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - e9 0 1", 15, 0, 0 },   // not a square
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6", 15, D6, 0 },      // the field ends the text
     { "4k3/8/8/3pP3/8/8/8/4K3 w - d", 15, 0, 0 },
   };
   for (const FieldCase& c : cases) {
@@ -105,12 +105,12 @@ TEST(ClassicFen, Fields) {
 }
 
 TEST(ClassicFen, ParseMove) {
-  position_t pos = position_from("r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1");
-  const move_t oo = parse_move(&pos, "e1g1");
+  position_t   pos = position_from("r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  const move_t oo  = parse_move(&pos, "e1g1");
   EXPECT_TRUE(move_is_castle(oo));
   EXPECT_EQ(parse_move(&pos, "e1h1"), oo);
   EXPECT_TRUE(move_is_castle(parse_move(&pos, "e1a1")));
-  EXPECT_EQ(parse_move(&pos, "b7b8"), 0);                 // a promotion needs its letter
+  EXPECT_EQ(parse_move(&pos, "b7b8"), 0);  // a promotion needs its letter
   EXPECT_EQ(move_promotion(parse_move(&pos, "b7b8n")), KNIGHT);
   EXPECT_EQ(move_promotion(parse_move(&pos, "b7b8Q")), QUEEN);
   for (const char* garbled : { "", "e1", "e1g", "zz99", "e2e4", "i1i2", "e1e1" })

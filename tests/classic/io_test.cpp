@@ -25,11 +25,11 @@ std::string text_of(move_t m) {
 // A search record with a known start and node count and nothing aborted.
 void reset_search_record(int64_t start_time, uint64_t nodes) {
   RSI.thinking_status = 1;
-  RSI.start_time = start_time;
-  RSI.nodes = nodes;
+  RSI.start_time      = start_time;
+  RSI.nodes           = nodes;
 }
 
-const move_t OpeningLine[] = {encode_move(E2, E4, PAWN, 0), encode_move(E7, E5, PAWN, 0), MOVE_END};
+const move_t OpeningLine[] = { encode_move(E2, E4, PAWN, 0), encode_move(E7, E5, PAWN, 0), MOVE_END };
 
 std::string pv_line(int depth, int score, int multipv = 1) {
   CaptureStdout();
@@ -38,16 +38,19 @@ std::string pv_line(int depth, int score, int multipv = 1) {
 }
 
 TEST(ClassicMoveText, SpecialValuesSquaresAndPromotions) {
-  struct Row { move_t move; const char* text; };
+  struct Row {
+    move_t      move;
+    const char* text;
+  };
   const Row rows[] = {
-    {MOVE_NULL, "0000"},
-    {MOVE_END, "(none)"},
-    {encode_move(E2, E4, PAWN, 0), "e2e4"},
-    {encode_move(A7, A8, PAWN, 0, KNIGHT), "a7a8n"},
-    {encode_move(B2, A1, PAWN, ROOK, QUEEN), "b2a1q"},
-    {encode_move(H7, H8, PAWN, 0, ROOK), "h7h8r"},
-    {encode_move(G2, G1, PAWN, 0, BISHOP), "g2g1b"},
-    {encode_move(H1, A8, QUEEN, ROOK), "h1a8"},
+    { MOVE_NULL, "0000" },
+    { MOVE_END, "(none)" },
+    { encode_move(E2, E4, PAWN, 0), "e2e4" },
+    { encode_move(A7, A8, PAWN, 0, KNIGHT), "a7a8n" },
+    { encode_move(B2, A1, PAWN, ROOK, QUEEN), "b2a1q" },
+    { encode_move(H7, H8, PAWN, 0, ROOK), "h7h8r" },
+    { encode_move(G2, G1, PAWN, 0, BISHOP), "g2g1b" },
+    { encode_move(H1, A8, QUEEN, ROOK), "h1a8" },
   };
   Options.frc = 0;
   for (const Row& row : rows)
@@ -58,7 +61,7 @@ TEST(ClassicMoveText, CastlingAsKingTakesRookOnlyInChess960) {
   init_front_tables();
   ASSERT_TRUE(set_position(&RootPosition, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
   const move_t shortCastle = root_move("e1g1");
-  const move_t longCastle = root_move("e1c1");
+  const move_t longCastle  = root_move("e1c1");
   ASSERT_TRUE(move_is_castle(shortCastle) && move_is_castle(longCastle));
 
   Options.frc = 0;
@@ -71,12 +74,15 @@ TEST(ClassicMoveText, CastlingAsKingTakesRookOnlyInChess960) {
 }
 
 TEST(ClassicPvLine, ScoresInCentipawnsAndMovesToMate) {
-  struct Row { int score; const char* text; };
+  struct Row {
+    int         score;
+    const char* text;
+  };
   const Row rows[] = {
-    {256, "score cp 100 "},   {-100, "score cp -39 "},  {0, "score cp 0 "},
-    {29699, "score cp 11601 "}, {-29699, "score cp -11601 "},
-    {29999, "score mate 1 "}, {29997, "score mate 2 "}, {29700, "score mate 150 "},
-    {-29998, "score mate -1 "}, {-29996, "score mate -2 "}, {-29700, "score mate -150 "},
+    { 256, "score cp 100 " },     { -100, "score cp -39 " },      { 0, "score cp 0 " },
+    { 29699, "score cp 11601 " }, { -29699, "score cp -11601 " }, { 29999, "score mate 1 " },
+    { 29997, "score mate 2 " },   { 29700, "score mate 150 " },   { -29998, "score mate -1 " },
+    { -29996, "score mate -2 " }, { -29700, "score mate -150 " },
   };
   for (const Row& row : rows) {
     reset_search_record(get_time(), 1234);
@@ -114,8 +120,8 @@ TEST(ClassicPvLine, NodesPerSecondOnlyOnceTimeHasPassed) {
   // Later the rate is nodes x 1000 / time, with the time the line shows.
   reset_search_record(get_time() - 2000, 3000000);
   const std::string line = pv_line(3, 0);
-  long long time = 0, nps = 0;
-  const char* at = std::strstr(line.c_str(), " time ");
+  long long         time = 0, nps = 0;
+  const char*       at = std::strstr(line.c_str(), " time ");
   ASSERT_NE(at, nullptr) << line;
   ASSERT_EQ(std::sscanf(at, " time %lld nodes 3000000 nps %lld pv ", &time, &nps), 2) << line;
   EXPECT_GE(time, 2000);
@@ -136,18 +142,21 @@ TEST(ClassicPvLine, MultiPvPrintsTheFirstLinesOfTheRootList) {
   RSI.root_moves.num = 3;
   for (int i = 0; i < 3; i++) {
     root_move_t& rm = RSI.root_moves.moves[i];
-    rm.depth = 4;
-    rm.score = 256 * (3 - i);
-    rm.pv[0] = OpeningLine[0];
-    rm.pv[1] = MOVE_END;
+    rm.depth        = 4;
+    rm.score        = 256 * (3 - i);
+    rm.pv[0]        = OpeningLine[0];
+    rm.pv[1]        = MOVE_END;
   }
-  struct Row { int multipv; int lines; };
-  for (Row row : {Row{1, 1}, Row{2, 2}, Row{3, 3}, Row{500, 3}}) {
+  struct Row {
+    int multipv;
+    int lines;
+  };
+  for (Row row : { Row{ 1, 1 }, Row{ 2, 2 }, Row{ 3, 3 }, Row{ 500, 3 } }) {
     Options.multipv = row.multipv;
     CaptureStdout();
     print_multipv();
-    const std::string out = GetCapturedStdout();
-    int lines = 0;
+    const std::string out   = GetCapturedStdout();
+    int               lines = 0;
     for (size_t at = 0; (at = out.find("info multipv ", at)) != std::string::npos; at++)
       lines++;
     EXPECT_EQ(lines, row.lines) << "MultiPV " << row.multipv << ":\n" << out;
@@ -155,17 +164,17 @@ TEST(ClassicPvLine, MultiPvPrintsTheFirstLinesOfTheRootList) {
       EXPECT_NE(out.find("info multipv 3 depth 4 score cp 100 "), std::string::npos) << out;
     }
   }
-  Options.multipv = 1;
+  Options.multipv    = 1;
   RSI.root_moves.num = 0;
 }
 
 TEST(ClassicCurrLine, PrintsTheLineAndPassesTheRequestOn) {
-  search_stack_t ss[3] = {};
-  ss[0].move = OpeningLine[0];
-  ss[1].move = OpeningLine[1];
-  ss[2].move = MOVE_NULL;
-  Options.threads = 2;
-  Threads[0].idle = false;
+  search_stack_t ss[3]      = {};
+  ss[0].move                = OpeningLine[0];
+  ss[1].move                = OpeningLine[1];
+  ss[2].move                = MOVE_NULL;
+  Options.threads           = 2;
+  Threads[0].idle           = false;
   Threads[0].print_currline = true;
   CaptureStdout();
   print_currline(ss, 3, 0);
@@ -183,26 +192,38 @@ TEST(ClassicCurrLine, PrintsTheLineAndPassesTheRequestOn) {
   Threads[1].idle = false;
 
   // A thread count out of range counts as four: the fourth thread is the last.
-  const bool idle = Threads[MAX_THREADS - 1].idle;
-  Options.threads = 9;
+  const bool idle                         = Threads[MAX_THREADS - 1].idle;
+  Options.threads                         = 9;
   Threads[MAX_THREADS - 1].idle           = true;
   Threads[MAX_THREADS - 1].print_currline = true;
   print_currline(ss, 2, MAX_THREADS - 1);
   EXPECT_FALSE(Threads[MAX_THREADS - 1].print_currline);
   Threads[MAX_THREADS - 1].idle = idle;
-  Options.threads = 1;
+  Options.threads               = 1;
 }
 
 TEST(ClassicCommandWords, CaseInsensitivePrefixes) {
-  struct Row { const char* a; const char* b; size_t n; bool equal; };
+  struct Row {
+    const char* a;
+    const char* b;
+    size_t      n;
+    bool        equal;
+  };
   const Row rows[] = {
-    {"QUIT", "quit", 4, true},        {"Stop", "stop", 4, true},
-    {"quitting", "quit", 4, true},    {"qui", "quit", 4, false},
-    {"PonderHit", "ponderhit", 9, true}, {"ponder", "ponderhit", 9, false},
-    {"go", "go", 2, true},            {"gone", "go", 2, true},
-    {"", "uci", 3, false},            {"abc", "abd", 2, true},
-    {"ab", "ab", 10, true},           {"\xC1\xDA", "\xE1\xFA", 2, true},
-    {"\xC5", "\xE5", 1, false},       {"@[", "`{", 2, false},
+    { "QUIT", "quit", 4, true },
+    { "Stop", "stop", 4, true },
+    { "quitting", "quit", 4, true },
+    { "qui", "quit", 4, false },
+    { "PonderHit", "ponderhit", 9, true },
+    { "ponder", "ponderhit", 9, false },
+    { "go", "go", 2, true },
+    { "gone", "go", 2, true },
+    { "", "uci", 3, false },
+    { "abc", "abd", 2, true },
+    { "ab", "ab", 10, true },
+    { "\xC1\xDA", "\xE1\xFA", 2, true },
+    { "\xC5", "\xE5", 1, false },
+    { "@[", "`{", 2, false },
   };
   for (const Row& row : rows)
     EXPECT_EQ(win32_strncasecmp(row.a, row.b, row.n) == 0, row.equal) << '"' << row.a << "\" vs \"" << row.b << '"';

@@ -49,7 +49,7 @@ TEST(ClassicKeys, SideToMoveAndCastlingParts) {
 // A position reached by moves and the same position read from a FEN have the
 // same key; the en-passant key enters only when a pawn can take.
 TEST(ClassicKeys, EnPassantKeyOnlyWhenACaptureIsPossible) {
-  position_t pos = position_from(StartFen);
+  position_t  pos = position_from(StartFen);
   undo_info_t u;
   make_move(&pos, text_move(pos, "e2e4"), &u);
   EXPECT_EQ(pos.ep_square, 0);

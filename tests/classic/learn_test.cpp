@@ -40,29 +40,29 @@ std::string le(uint64_t v, int n) {
   return s;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ClassicLearnTest, AFreshTableSavesAsZeroBytes) {
-  init_learning(file().c_str());   // no file: an empty table
+  init_learning(file().c_str());  // no file: an empty table
   ASSERT_TRUE(save_learning(file().c_str()));
   EXPECT_EQ(read_file(file()), std::string(LEARN_FILE_SIZE, '\0'));
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"learn.bin"}) << "no temporary file left behind";
+  EXPECT_EQ(dir.names(), std::vector<std::string>{ "learn.bin" }) << "no temporary file left behind";
 }
 
 // Every field little-endian in its place, bytes 0x0A (a line feed to a text
 // stream) included, and a reload gives the same bytes back.
 TEST_F(ClassicLearnTest, RecordsRoundTripByteForByte) {
-  const hashkey_t key = 0x0A1B2C3D4E5F0A0AULL;   // slot 0x0A0A
+  const hashkey_t key = 0x0A1B2C3D4E5F0A0AULL;  // slot 0x0A0A
   store_learning_data(key, 0x0A0B0C0D, 0x0000000A, -2, 0x0A0A, -0x0A0A);
   learn_entry_t& e = LearnTable[key & (LEARN_TABLE_SIZE - 1)];
-  e.timestamp = 0x0A0A0A0A;
+  e.timestamp      = 0x0A0A0A0A;
   std::memcpy(e.pad, "\x0A\x01\x0A\x02", 4);
   ASSERT_TRUE(save_learning(file().c_str()));
 
   std::string bytes = read_file(file());
   ASSERT_EQ(bytes.size(), size_t(LEARN_FILE_SIZE));
-  const std::string expected = le(key, 8) + le(0x0A0B0C0D, 4) + le(0x0A, 4) + le(0x0A0A0A0A, 4) +
-                               le(uint32_t(-2), 4) + le(0x0A0A, 2) + le(uint16_t(-0x0A0A), 2) + "\x0A\x01\x0A\x02";
+  const std::string expected = le(key, 8) + le(0x0A0B0C0D, 4) + le(0x0A, 4) + le(0x0A0A0A0A, 4) + le(uint32_t(-2), 4)
+                             + le(0x0A0A, 2) + le(uint16_t(-0x0A0A), 2) + "\x0A\x01\x0A\x02";
   EXPECT_EQ(bytes.substr(size_t(0x0A0A) * LEARN_RECORD_SIZE, LEARN_RECORD_SIZE), expected);
   bytes.replace(size_t(0x0A0A) * LEARN_RECORD_SIZE, LEARN_RECORD_SIZE, std::string(LEARN_RECORD_SIZE, '\0'));
   EXPECT_EQ(bytes, std::string(LEARN_FILE_SIZE, '\0')) << "every other record empty";
@@ -93,20 +93,26 @@ TEST_F(ClassicLearnTest, AShortFileFillsTheRestWithOnes) {
 }
 
 TEST_F(ClassicLearnTest, ARecordServesSearchesAtLeastOnePlyShallower) {
-  position_t pos = position_from(StartFen);
-  const move_t e4 = text_move(pos, "e2e4");
+  position_t   pos = position_from(StartFen);
+  const move_t e4  = text_move(pos, "e2e4");
   store_learning_data(pos.key, e4, 1, 1000, 8, 77);
-  struct Case { int depth, ply, ks0, ks1, found; };
+  struct Case {
+    int depth, ply, ks0, ks1, found;
+  };
   const Case cases[] = {
-      {420, 0, 128, 128, 1}, {421, 0, 128, 128, 0}, {420, 2, 128, 128, 1},
-      // An odd ply takes the record only when both sides are weighed alike.
-      {60, 1, 128, 166, 0}, {60, 1, 166, 128, 0}, {60, 1, 147, 147, 1},
+    { 420, 0, 128, 128, 1 },
+    { 421, 0, 128, 128, 0 },
+    { 420, 2, 128, 128, 1 },
+    // An odd ply takes the record only when both sides are weighed alike.
+    { 60, 1, 128, 166, 0 },
+    { 60, 1, 166, 128, 0 },
+    { 60, 1, 147, 147, 1 },
   };
   for (const Case& c : cases) {
     Options.ks_weight[0] = c.ks0;
     Options.ks_weight[1] = c.ks1;
     move_t m = 0, pm = 0;
-    int score = 0;
+    int    score = 0;
     EXPECT_EQ(get_learning_data(&pos, c.depth, c.ply, &m, &pm, &score), c.found)
         << "depth " << c.depth << " ply " << c.ply << " weights " << c.ks0 << "/" << c.ks1;
     if (c.found) {
@@ -124,28 +130,28 @@ TEST_F(ClassicLearnTest, OddPliesTakeRecordsInAnalyseModeOnly) {
   clear_learning();
   position_t pos = position_from(StartFen);
   store_learning_data(pos.key, text_move(pos, "e2e4"), 1, 1000, 8, 0);
-  move_t m, pm;
-  int score;
-  OptionGuard weights{{"Aggressiveness", "130"}, {"Cowardice", "100"}};
+  move_t      m, pm;
+  int         score;
+  OptionGuard weights{ { "Aggressiveness", "130" }, { "Cowardice", "100" } };
   init_engine_options(WHITE);
   EXPECT_FALSE(eval_is_symmetric());
   EXPECT_EQ(get_learning_data(&pos, 60, 1, &m, &pm, &score), 0);
   EXPECT_EQ(get_learning_data(&pos, 60, 2, &m, &pm, &score), 1);
-  OptionGuard analyse{{"UCI_AnalyseMode", "true"}};
+  OptionGuard analyse{ { "UCI_AnalyseMode", "true" } };
   init_engine_options(WHITE);
   EXPECT_TRUE(eval_is_symmetric());
   EXPECT_EQ(get_learning_data(&pos, 60, 1, &m, &pm, &score), 1);
 }
 
 TEST_F(ClassicLearnTest, ARecordAnswersAGoOfNoMoreTimeThanItHad) {
-  position_t pos = position_from(StartFen);
-  const move_t d4 = text_move(pos, "d2d4");
-  position_t after = pos;
-  undo_info_t u;
+  position_t   pos   = position_from(StartFen);
+  const move_t d4    = text_move(pos, "d2d4");
+  position_t   after = pos;
+  undo_info_t  u;
   make_move(&after, d4, &u);
   const move_t d5 = text_move(after, "d7d5");
   store_learning_data(pos.key, d4, d5, 5000, 9, 0);
-  for (int time : {0, 4999, 5000, 5001}) {
+  for (int time : { 0, 4999, 5000, 5001 }) {
     move_t m = 0, pm = 0;
     EXPECT_EQ(get_learning_data_at_root(&pos, time, &m, &pm), time <= 5000) << time;
     if (time <= 5000) {
@@ -156,10 +162,10 @@ TEST_F(ClassicLearnTest, ARecordAnswersAGoOfNoMoreTimeThanItHad) {
 }
 
 TEST_F(ClassicLearnTest, TwoKeysOfOneSlotTheLaterStoreWins) {
-  position_t pos = position_from(StartFen);
-  const move_t e4 = text_move(pos, "e2e4");
-  const hashkey_t other = pos.key ^ (hashkey_t(1) << 40);   // same low 14 bits
-  move_t m, pm;
+  position_t      pos   = position_from(StartFen);
+  const move_t    e4    = text_move(pos, "e2e4");
+  const hashkey_t other = pos.key ^ (hashkey_t(1) << 40);  // same low 14 bits
+  move_t          m, pm;
   store_learning_data(pos.key, e4, 1, 5000, 9, 0);
   store_learning_data(other, e4, 1, 5000, 9, 0);
   EXPECT_EQ(get_learning_data_at_root(&pos, 100, &m, &pm), 0);
@@ -170,11 +176,11 @@ TEST_F(ClassicLearnTest, TwoKeysOfOneSlotTheLaterStoreWins) {
 
 // A damaged file can hold any number where a move should be.
 TEST_F(ClassicLearnTest, OnlyLegalMovesAreTakenFromTheTable) {
-  position_t pos = position_from(StartFen);
-  const move_t e4 = text_move(pos, "e2e4");
-  move_t m = 0, pm = 0;
-  int score = 0;
-  for (move_t bad : {move_t(0x12345678), move_t(0), move_t(1), move_t(E2 << 7 | E5), move_t(E7 << 7 | E5)}) {
+  position_t   pos = position_from(StartFen);
+  const move_t e4  = text_move(pos, "e2e4");
+  move_t       m = 0, pm = 0;
+  int          score = 0;
+  for (move_t bad : { move_t(0x12345678), move_t(0), move_t(1), move_t(E2 << 7 | E5), move_t(E7 << 7 | E5) }) {
     store_learning_data(pos.key, bad, 1, 5000, 9, 0);
     EXPECT_EQ(get_learning_data_at_root(&pos, 100, &m, &pm), 0) << std::hex << bad;
     EXPECT_EQ(get_learning_data(&pos, 60, 0, &m, &pm, &score), 0) << std::hex << bad;
@@ -198,7 +204,7 @@ TEST_F(ClassicLearnTest, AFailedSaveKeepsThePreviousFile) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
+  rlimit small   = old;
   small.rlim_cur = LEARN_FILE_SIZE / 2;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const bool saved = save_learning(file().c_str());
@@ -206,7 +212,7 @@ TEST_F(ClassicLearnTest, AFailedSaveKeepsThePreviousFile) {
 
   EXPECT_FALSE(saved);
   EXPECT_EQ(read_file(file()), previous);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"learn.bin"});
+  EXPECT_EQ(dir.names(), std::vector<std::string>{ "learn.bin" });
 
   EXPECT_FALSE(save_learning(file("missing/learn.bin").c_str()));
   ASSERT_TRUE(save_learning(file().c_str()));

@@ -52,7 +52,7 @@ TEST(ClassicMakeMove, EveryMoveOfThePerftTreesIsUndoneExactly) {
     walk_tree(&pos, 2, [&](position_t* p) {
       ASSERT_TRUE(position_is_ok(p)) << row.id;
       const position_t before = *p;
-      move_stack_t list[MAX_MOVES];
+      move_stack_t     list[MAX_MOVES];
       for (move_t m : moves_of(list, generate_moves(p, list))) {
         undo_info_t u;
         make_move(p, m, &u);
@@ -75,7 +75,11 @@ TEST(ClassicMakeMove, RandomWalksWithNullMovesUndoExactly) {
     const position_t start = position_from(row.fen);
     for (int walk = 0; walk < 20; walk++) {
       position_t pos = start;
-      struct step_t { move_t m; bool null; undo_info_t u; };
+      struct step_t {
+        move_t      m;
+        bool        null;
+        undo_info_t u;
+      };
       std::vector<step_t> line;
       for (int ply = 0; ply < 60; ply++) {
         step_t s{};
@@ -106,12 +110,12 @@ TEST(ClassicMakeMove, RandomWalksWithNullMovesUndoExactly) {
 }
 
 TEST(ClassicMakeMove, NullMoveChangesSideKeyAndEnPassantOnly) {
-  position_t pos = position_from("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+  position_t  pos = position_from("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
   undo_info_t u;
   make_move(&pos, text_move(pos, "d7d5"), &u);
   ASSERT_EQ(pos.ep_square, D6);
   const position_t before = pos;
-  undo_info_t nu;
+  undo_info_t      nu;
   make_nullmove(&pos, &nu);
   EXPECT_EQ(pos.side, BLACK);
   EXPECT_EQ(pos.ep_square, 0);
@@ -125,9 +129,9 @@ TEST(ClassicMakeMove, NullMoveChangesSideKeyAndEnPassantOnly) {
 }
 
 TEST(ClassicMakeMove, Chess960CastlingWithKingOnF1AndRookOnG1) {
-  position_t pos = position_from("4k3/8/8/8/8/8/8/5KR1 w G - 0 1");
+  position_t       pos    = position_from("4k3/8/8/8/8/8/8/5KR1 w G - 0 1");
   const position_t before = pos;
-  const move_t castle = text_move(pos, "f1g1");
+  const move_t     castle = text_move(pos, "f1g1");
   ASSERT_TRUE(move_is_castle(castle));
   undo_info_t u;
   make_move(&pos, castle, &u);
@@ -146,12 +150,12 @@ TEST(ClassicMakeMove, CastlingRights) {
   struct Case {
     const char* fen;
     const char* move;
-    int flags;  // castle_flags after the move
+    int         flags;  // castle_flags after the move
   };
   const Case cases[] = {
-    { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 2 | 8 },    // captures the rook at home
+    { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 2 | 8 },  // captures the rook at home
     { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 1 | 4 },
-    { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", 1 | 2 },    // the king leaves home
+    { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", 1 | 2 },  // the king leaves home
     { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", 1 | 2 },
     { "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h7", 4 },
     // Rights read from a FEN whose king stands elsewhere go only with a move
@@ -159,7 +163,7 @@ TEST(ClassicMakeMove, CastlingRights) {
     { "r3k2r/8/8/8/8/8/3K4/R6R w KQkq - 0 1", "d2e1", 0 },
   };
   for (const Case& c : cases) {
-    position_t pos = position_from(c.fen);
+    position_t  pos = position_from(c.fen);
     undo_info_t u;
     make_move(&pos, text_move(pos, c.move), &u);
     EXPECT_EQ(pos.castle_flags, c.flags) << c.fen << " " << c.move;
@@ -169,7 +173,7 @@ TEST(ClassicMakeMove, CastlingRights) {
 
 TEST(ClassicMakeMove, CheckersAfterAMove) {
   // Knight to d6 checks and uncovers the rook: double check, both squares.
-  position_t pos = position_from("4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1");
+  position_t  pos = position_from("4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1");
   undo_info_t u;
   make_move(&pos, text_move(pos, "e4d6"), &u);
   EXPECT_EQ(pos.check, 2);
@@ -193,13 +197,13 @@ TEST(ClassicMakeMove, LegalityOfPinnedPiecesAndEnPassant) {
   struct Case {
     const char* fen;
     const char* move;
-    bool legal;
+    bool        legal;
   };
   const Case cases[] = {
-    { "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", false },   // knight pinned on the file
-    { "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", true },    // rook along its pin line
-    { "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", false },   // ... and off it
-    { "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e8", true },    // taking the pinner
+    { "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", false },  // knight pinned on the file
+    { "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", true },   // rook along its pin line
+    { "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", false },  // ... and off it
+    { "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e8", true },   // taking the pinner
     { "6k1/8/8/8/8/8/8/3rK3 w - - 0 1", "e1f1", false },     // into the rook's rank
     { "6k1/8/8/8/8/8/8/3rK3 w - - 0 1", "e1d1", true },      // taking the undefended rook
   };
@@ -207,16 +211,17 @@ TEST(ClassicMakeMove, LegalityOfPinnedPiecesAndEnPassant) {
     position_t pos = position_from(c.fen);
     // The rook on d1 gives check: legality there is the evasions' business.
     if (pos.check) {
-      move_stack_t list[MAX_MOVES];
+      move_stack_t             list[MAX_MOVES];
       std::vector<std::string> evasions = texts_of(moves_of(list, generate_check_evasions(&pos, list)));
-      EXPECT_EQ(std::find(evasions.begin(), evasions.end(), c.move) != evasions.end(), c.legal) << c.fen << " " << c.move;
+      EXPECT_EQ(std::find(evasions.begin(), evasions.end(), c.move) != evasions.end(), c.legal)
+          << c.fen << " " << c.move;
       continue;
     }
     EXPECT_EQ(move_is_legal(&pos, text_move(pos, c.move)), c.legal) << c.fen << " " << c.move;
   }
 
   // En passant that would uncover the rook on the king's rank is refused.
-  position_t ep = position_from("3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1");
+  position_t  ep = position_from("3k4/3p4/8/K1P4r/8/8/8/8 b - - 0 1");
   undo_info_t u;
   make_move(&ep, text_move(ep, "d7d5"), &u);
   ASSERT_EQ(ep.ep_square, D6);
@@ -230,12 +235,12 @@ TEST(ClassicMakeMove, LegalityOfPinnedPiecesAndEnPassant) {
 // plies.  Nothing is written past previous_keys, gply stays within it, and
 // every repetition inside the fifty-move window is still there to be seen.
 TEST(ClassicMakeMove, A3000PlyGameStaysInsideTheKeyHistory) {
-  position_t pos = position_from(StartFen);
-  const char* cycle[4] = { "g1f3", "g8f6", "f3g1", "f6g8" };
+  position_t             pos      = position_from(StartFen);
+  const char*            cycle[4] = { "g1f3", "g8f6", "f3g1", "f6g8" };
   std::vector<hashkey_t> game{ pos.key };
-  bool rebased = false;
+  bool                   rebased = false;
   for (int ply = 0; ply < 3000; ply++) {
-    const int gply_before = pos.gply;
+    const int   gply_before = pos.gply;
     undo_info_t u;
     make_move(&pos, text_move(pos, cycle[ply % 4]), &u);
     game.push_back(pos.key);

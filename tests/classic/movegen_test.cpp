@@ -9,10 +9,10 @@ namespace {
 uint64_t perft(position_t* pos, int depth) {
   if (depth == 0)
     return 1;
-  move_stack_t list[MAX_MOVES];
-  const bool in_check = pos->check != 0;
-  move_stack_t* end = in_check ? generate_check_evasions(pos, list) : generate_moves(pos, list);
-  uint64_t nodes = 0;
+  move_stack_t  list[MAX_MOVES];
+  const bool    in_check = pos->check != 0;
+  move_stack_t* end      = in_check ? generate_check_evasions(pos, list) : generate_moves(pos, list);
+  uint64_t      nodes    = 0;
   for (move_stack_t* ms = list; ms < end; ms++) {
     if (!in_check && !move_is_legal(pos, ms->move))
       continue;
@@ -26,13 +26,13 @@ uint64_t perft(position_t* pos, int depth) {
 
 TEST(ClassicMoveGeneration, PerftSuiteGivesThePublishedCounts) {
   constexpr uint64_t MaxNodes = 4000000;
-  int checked = 0;
+  int                checked  = 0;
   for (const PerftRow& row : perft_suite()) {
-    int depth = 0;
+    int      depth    = 0;
     uint64_t expected = 0;
     for (auto [d, nodes] : row.counts)
       if (nodes <= MaxNodes) {
-        depth = d;
+        depth    = d;
         expected = nodes;
       }
     ASSERT_GT(depth, 0) << row.id << ": no count within " << MaxNodes << " nodes";
@@ -49,11 +49,11 @@ TEST(ClassicMoveGeneration, PerftSuiteGivesThePublishedCounts) {
 // the checks with the quiet moves that check, move_is_check with the trial.
 TEST(ClassicMoveGeneration, GeneratorsAgreeWithTheRulesOverThePerftTrees) {
   for (const PerftRow& row : perft_suite()) {
-    position_t pos = position_from(row.fen);
-    int nodes = 0;
+    position_t pos   = position_from(row.fen);
+    int        nodes = 0;
     walk_tree(&pos, row.id == "startpos" || row.id == "kiwipete" ? 2 : 3, [&](position_t* p) {
       nodes++;
-      move_stack_t list[MAX_MOVES];
+      move_stack_t              list[MAX_MOVES];
       const std::vector<move_t> legal = sorted(legal_moves(p));
       if (p->check) {
         std::vector<move_t> evasions = sorted(moves_of(list, generate_check_evasions(p, list)));
@@ -91,8 +91,8 @@ TEST(ClassicMoveGeneration, GeneratorsAgreeWithTheRulesOverThePerftTrees) {
 }
 
 TEST(ClassicMoveGeneration, StartPositionOrder) {
-  position_t pos = position_from(StartFen);
-  move_stack_t list[MAX_MOVES];
+  position_t                     pos = position_from(StartFen);
+  move_stack_t                   list[MAX_MOVES];
   const std::vector<std::string> expected = {
     "g1h3", "g1f3", "b1c3", "b1a3", "h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4",
     "e2e3", "e2e4", "d2d3", "d2d4", "c2c3", "c2c4", "b2b3", "b2b4", "a2a3", "a2a4",
@@ -101,8 +101,8 @@ TEST(ClassicMoveGeneration, StartPositionOrder) {
 }
 
 TEST(ClassicMoveGeneration, PromotionsAllFromGenerateMovesQueenOnlyFromCaptures) {
-  position_t pos = position_from("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
-  move_stack_t list[MAX_MOVES];
+  position_t               pos = position_from("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+  move_stack_t             list[MAX_MOVES];
   std::vector<std::string> pawn_moves;
   for (const std::string& t : texts_of(moves_of(list, generate_moves(&pos, list))))
     if (t.rfind("b7", 0) == 0)
@@ -112,11 +112,11 @@ TEST(ClassicMoveGeneration, PromotionsAllFromGenerateMovesQueenOnlyFromCaptures)
 }
 
 TEST(ClassicMoveGeneration, EnPassantOnlyRightAfterADoubleStepBesideAnEnemyPawn) {
-  position_t pos = position_from("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+  position_t  pos = position_from("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
   undo_info_t u;
   make_move(&pos, text_move(pos, "d7d5"), &u);
   EXPECT_EQ(pos.ep_square, D6);
-  move_stack_t list[MAX_MOVES];
+  move_stack_t             list[MAX_MOVES];
   std::vector<std::string> texts = texts_of(moves_of(list, generate_captures(&pos, list)));
   EXPECT_EQ(texts, (std::vector<std::string>{ "e5d6" }));
   EXPECT_TRUE(move_is_ep(parse_move(&pos, "e5d6")));
@@ -137,23 +137,23 @@ struct CastleCase {
 TEST(ClassicMoveGeneration, CastlingCases) {
   const CastleCase cases[] = {
     { "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1" },
-    { "4k3/8/8/8/8/8/8/4K3 w K - 0 1", "" },             // right without a rook
-    { "4k3/8/8/8/8/8/4K3/7R w K - 0 1", "" },            // right without the king at home
+    { "4k3/8/8/8/8/8/8/4K3 w K - 0 1", "" },   // right without a rook
+    { "4k3/8/8/8/8/8/4K3/7R w K - 0 1", "" },  // right without the king at home
     { "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1" },
-    { "4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "" },           // b1 taken on the rook's path
-    { "3rk3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1" },       // d1 attacked: the other wing
-    { "4k3/8/8/8/5r2/8/8/4K2R w K - 0 1", "" },          // f1 attacked
-    { "1k6/8/8/8/8/8/8/RK6 w A - 0 1", "b1c1" },         // Chess960: king b1, rook a1
-    { "1k6/8/8/8/8/8/8/RK1N4 w A - 0 1", "" },           // d1 (the rook's target) taken
-    { "1k6/8/8/8/8/8/8/RKN5 w A - 0 1", "" },            // c1 taken
-    { "1k6/8/8/8/8/b7/8/RK6 w A - 0 1", "" },            // c1 attacked
-    { "4k3/8/8/8/8/8/8/rRK5 w B - 0 1", "" },            // the rook on b1 hides an enemy rook on a1
-    { "4k3/8/8/8/8/8/8/nRK5 w B - 0 1", "c1c1" },        // ... a knight there is harmless
-    { "4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1" },        // king f1, rook g1
+    { "4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "" },      // b1 taken on the rook's path
+    { "3rk3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1" },  // d1 attacked: the other wing
+    { "4k3/8/8/8/5r2/8/8/4K2R w K - 0 1", "" },     // f1 attacked
+    { "1k6/8/8/8/8/8/8/RK6 w A - 0 1", "b1c1" },    // Chess960: king b1, rook a1
+    { "1k6/8/8/8/8/8/8/RK1N4 w A - 0 1", "" },      // d1 (the rook's target) taken
+    { "1k6/8/8/8/8/8/8/RKN5 w A - 0 1", "" },       // c1 taken
+    { "1k6/8/8/8/8/b7/8/RK6 w A - 0 1", "" },       // c1 attacked
+    { "4k3/8/8/8/8/8/8/rRK5 w B - 0 1", "" },       // the rook on b1 hides an enemy rook on a1
+    { "4k3/8/8/8/8/8/8/nRK5 w B - 0 1", "c1c1" },   // ... a knight there is harmless
+    { "4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1" },   // king f1, rook g1
   };
   for (const CastleCase& c : cases) {
-    position_t pos = position_from(c.fen);
-    move_stack_t list[MAX_MOVES];
+    position_t               pos = position_from(c.fen);
+    move_stack_t             list[MAX_MOVES];
     std::vector<std::string> castles;
     for (move_t m : moves_of(list, generate_moves(&pos, list)))
       if (move_is_castle(m))
@@ -168,8 +168,8 @@ TEST(ClassicMoveGeneration, CastlingCases) {
 TEST(ClassicMoveGeneration, Chess960RightsWithTheKingAwayFromHome) {
   for (const char* fen : { "4k3/8/8/8/8/8/4K3/R6R w AH - 0 1", "r6r/4k3/8/8/8/8/8/4K3 b ah - 0 1",
                            "r6r/8/8/8/4k3/8/8/R3K2R b AHah - 0 1" }) {
-    position_t pos = position_from(fen);
-    uint64_t leaves = 0;
+    position_t pos    = position_from(fen);
+    uint64_t   leaves = 0;
     walk_tree(&pos, 3, [&](position_t* p) {
       if (p->gply == 3)
         leaves++;
@@ -184,20 +184,20 @@ TEST(ClassicMoveGeneration, Chess960RightsWithTheKingAwayFromHome) {
 TEST(ClassicMoveGeneration, DiscoveredChecksByPawnPushes) {
   // The c2 pawn leaves the b1-f5 diagonal: both pushes check.  The e2 pawn
   // stays on the rook's file: no check.
-  position_t pos = position_from("8/8/8/5k2/8/8/2P1P3/KB2R3 w - - 0 1");
-  move_stack_t list[MAX_MOVES];
+  position_t               pos = position_from("8/8/8/5k2/8/8/2P1P3/KB2R3 w - - 0 1");
+  move_stack_t             list[MAX_MOVES];
   std::vector<std::string> checks = texts_of(moves_of(list, generate_checks(&pos, list)));
   EXPECT_NE(std::find(checks.begin(), checks.end(), "c2c3"), checks.end());
   EXPECT_NE(std::find(checks.begin(), checks.end(), "c2c4"), checks.end());
   position_t file = position_from("4k3/8/8/8/8/8/4P3/K3R3 w - - 0 1");
-  checks = texts_of(moves_of(list, generate_checks(&file, list)));
+  checks          = texts_of(moves_of(list, generate_checks(&file, list)));
   EXPECT_EQ(std::find(checks.begin(), checks.end(), "e2e3"), checks.end());
   EXPECT_EQ(std::find(checks.begin(), checks.end(), "e2e4"), checks.end());
 }
 
 TEST(ClassicMoveGeneration, EvasionsOfDoubleAndKnightChecks) {
   // Double check (rook e1 uncovered, knight d6): only the king moves.
-  position_t pos = position_from("4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1");
+  position_t  pos = position_from("4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1");
   undo_info_t u;
   make_move(&pos, text_move(pos, "e4d6"), &u);
   ASSERT_EQ(pos.check, 2);

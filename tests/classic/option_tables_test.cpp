@@ -12,9 +12,7 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-uint64_t cache_entries(int megabytes) {
-  return uint64_t(megabytes) * EVAL_CACHE_MIN_ENTRIES;
-}
+uint64_t cache_entries(int megabytes) { return uint64_t(megabytes) * EVAL_CACHE_MIN_ENTRIES; }
 
 // The tables as the option defaults make them, at the start and at the end.
 void default_tables() {
@@ -25,19 +23,25 @@ void default_tables() {
 
 TEST(ClassicOptionTables, SetOptionMakesTheTablesAtOnce) {
   init_classic_engine();
-  OptionGuard restore{{"Hash", "32"}, {"Static evaluation cache", "true"}, {"Static evaluation cache size", "4"}};
+  OptionGuard restore{ { "Hash", "32" },
+                       { "Static evaluation cache", "true" },
+                       { "Static evaluation cache size", "4" } };
   default_tables();
   ASSERT_EQ(TT_size, tt_bucket_count(32));
   ASSERT_EQ(EvalCacheSize, cache_entries(4));
 
-  struct Row { const char* command; int hash_mb; uint64_t entries; };
+  struct Row {
+    const char* command;
+    int         hash_mb;
+    uint64_t    entries;
+  };
   const Row rows[] = {
-    {"setoption name Hash value 64", 64, cache_entries(4)},
-    {"setoption name Static evaluation cache size value 8", 64, cache_entries(8)},
-    {"setoption name Static evaluation cache value false", 64, 0},
-    {"setoption name Static evaluation cache value true", 64, cache_entries(8)},
-    {"setoption name Hash value 2", 4, cache_entries(8)},  // held within the option's range
-    {"setoption name hash value 64", 4, cache_entries(8)}, // no such option: nothing
+    { "setoption name Hash value 64", 64, cache_entries(4) },
+    { "setoption name Static evaluation cache size value 8", 64, cache_entries(8) },
+    { "setoption name Static evaluation cache value false", 64, 0 },
+    { "setoption name Static evaluation cache value true", 64, cache_entries(8) },
+    { "setoption name Hash value 2", 4, cache_entries(8) },   // held within the option's range
+    { "setoption name hash value 64", 4, cache_entries(8) },  // no such option: nothing
   };
   for (const Row& row : rows) {
     CaptureStdout();

@@ -17,13 +17,13 @@ Scored order(const position_t& pos, move_t pvmove, int prev_to, const search_sta
              const search_stack_t& killers0) {
   static move_stack_t list[MAX_MOVES];
   search_stack_t      sstack[STACK_PLIES] = {};
-  sstack[0]        = killers0;
-  sstack[1].move   = encode_move(F6, prev_to, KNIGHT, 0);
-  sstack[2]        = killers2;
-  sstack[2].ms_ptr = list;
-  sstack[3].ms_ptr = generate_moves(&pos, list);
+  sstack[0]                               = killers0;
+  sstack[1].move                          = encode_move(F6, prev_to, KNIGHT, 0);
+  sstack[2]                               = killers2;
+  sstack[2].ms_ptr                        = list;
+  sstack[3].ms_ptr                        = generate_moves(&pos, list);
   order_moves(&pos, sstack, 2, pvmove);
-  Scored s{{}, sstack[2].last_moved_piece_hanging};
+  Scored s{ {}, sstack[2].last_moved_piece_hanging };
   for (move_stack_t* ms = list; ms < sstack[3].ms_ptr; ms++)
     s.score[move_text(ms->move)] = ms->score;
   return s;
@@ -52,27 +52,29 @@ struct ClassicOrdering : testing::Test {
 constexpr const char* OrderingFen = "r3k2r/1P1p4/4p3/3n3p/4n1p1/2N5/6Q1/R3K2R w - - 0 1";
 
 TEST_F(ClassicOrdering, EveryRowOfTheOrderingTable) {
-  const position_t pos = position_from(OrderingFen);
-  const move_t     pv  = text_move(pos, "g2g4");  // a losing capture
+  const position_t pos                                  = position_from(OrderingFen);
+  const move_t     pv                                   = text_move(pos, "g2g4");  // a losing capture
   History[WHITE][history_index(text_move(pos, "g2f3"))] = 12345;
-  const Scored s = order(pos, pv, E4,
-                         killers(text_move(pos, "a1b1"), text_move(pos, "a1c1"), text_move(pos, "e1f1")),
+  const Scored s = order(pos, pv, E4, killers(text_move(pos, "a1b1"), text_move(pos, "a1c1"), text_move(pos, "e1f1")),
                          killers(text_move(pos, "a1d1"), text_move(pos, "h1g1"), MOVE_END));
-  struct Row { const char* move; int score; };
+  struct Row {
+    const char* move;
+    int         score;
+  };
   const Row rows[] = {
-    {"g2g4", 1000000000},        // the principal-variation move, though it loses the queen
-    {"e1f1", 999999999},         // the mate killer
-    {"b7a8q", 100000000 + ROOK}, // a queen promotion that loses nothing: + the captured type
-    {"c3e4", 100000000 + 832},   // winning the piece that just moved: + the exchange gain
-    {"g2e4", 100000000 + 832},
-    {"h1h5", 256 - 1292},        // a losing capture scores its loss
-    {"c3d5", 90000000},          // an even trade ties with the first killer
-    {"a1b1", 90000000},          // killers of this ply
-    {"a1c1", 89999999},
-    {"a1d1", 89999998},          // killers of two plies up
-    {"h1g1", 89999997},
-    {"g2f3", 12345},             // history
-    {"g2h2", 0},
+    { "g2g4", 1000000000 },         // the principal-variation move, though it loses the queen
+    { "e1f1", 999999999 },          // the mate killer
+    { "b7a8q", 100000000 + ROOK },  // a queen promotion that loses nothing: + the captured type
+    { "c3e4", 100000000 + 832 },    // winning the piece that just moved: + the exchange gain
+    { "g2e4", 100000000 + 832 },
+    { "h1h5", 256 - 1292 },  // a losing capture scores its loss
+    { "c3d5", 90000000 },    // an even trade ties with the first killer
+    { "a1b1", 90000000 },    // killers of this ply
+    { "a1c1", 89999999 },
+    { "a1d1", 89999998 },  // killers of two plies up
+    { "h1g1", 89999997 },
+    { "g2f3", 12345 },  // history
+    { "g2h2", 0 },
   };
   for (const Row& row : rows) {
     ASSERT_EQ(s.score.count(row.move), 1u) << row.move;
@@ -84,21 +86,21 @@ TEST_F(ClassicOrdering, EveryRowOfTheOrderingTable) {
 TEST_F(ClassicOrdering, NoMoveToTryFirstIsNotTheMoveA1B1) {
   // The end marker 1 has the low bits of a1-b1; it must not lift that move.
   const position_t pos = position_from(OrderingFen);
-  const Scored     s   = order(pos, MOVE_END, H8, killers(MOVE_END, MOVE_END, MOVE_END),
-                               killers(MOVE_END, MOVE_END, MOVE_END));
+  const Scored     s =
+      order(pos, MOVE_END, H8, killers(MOVE_END, MOVE_END, MOVE_END), killers(MOVE_END, MOVE_END, MOVE_END));
   EXPECT_EQ(s.score.at("a1b1"), 0);
   EXPECT_FALSE(s.hanging);
   EXPECT_EQ(s.score.at("c3e4"), 90000000 + 832) << "not a recapture now";
 }
 
 TEST_F(ClassicOrdering, HistoryIsHalvedWhenAnEntryReachesTheKillerScores) {
-  const position_t pos   = position_from(OrderingFen);
-  const move_t     quiet = text_move(pos, "g2f3");
-  const move_t     other = text_move(pos, "a1b1");
+  const position_t pos                 = position_from(OrderingFen);
+  const move_t     quiet               = text_move(pos, "g2f3");
+  const move_t     other               = text_move(pos, "a1b1");
   History[WHITE][history_index(quiet)] = HISTORY_MAX - 100;
   History[BLACK][7]                    = 1001;
   History[WHITE][history_index(other)] = 40;
-  search_stack_t sstack[STACK_PLIES] = {};
+  search_stack_t sstack[STACK_PLIES]   = {};
   inc_history(sstack, 3, quiet, WHITE, 120, 0);
   EXPECT_EQ(History[WHITE][history_index(quiet)], (HISTORY_MAX + 20) / 2);
   EXPECT_EQ(History[BLACK][7], 500u);
@@ -117,9 +119,9 @@ TEST_F(ClassicOrdering, HistoryIsHalvedWhenAnEntryReachesTheKillerScores) {
 }
 
 TEST(ClassicPickMove, BestFirstThenInListOrder) {
-  move_stack_t list[] = {{101, 5}, {102, 9}, {103, 9}, {104, -10000000}, {105, 1}};
-  move_stack_t* next  = list;
-  move_stack_t* end   = list + 5;
+  move_stack_t  list[] = { { 101, 5 }, { 102, 9 }, { 103, 9 }, { 104, -10000000 }, { 105, 1 } };
+  move_stack_t* next   = list;
+  move_stack_t* end    = list + 5;
   EXPECT_EQ(pick_move(&next, end, true), 102) << "the first of equal best scores";
   EXPECT_EQ(pick_move(&next, end, true), 103);
   EXPECT_EQ(pick_move(&next, end, false), 101) << "list order: whatever is at the front (swapped there)";
@@ -127,8 +129,8 @@ TEST(ClassicPickMove, BestFirstThenInListOrder) {
   EXPECT_EQ(pick_move(&next, end, true), 104);
   EXPECT_EQ(pick_move(&next, end, true), MOVE_NULL);
 
-  move_stack_t floor[] = {{201, -10000000}, {202, -20000000}};
-  next = floor;
+  move_stack_t floor[] = { { 201, -10000000 }, { 202, -20000000 } };
+  next                 = floor;
   EXPECT_EQ(pick_move(&next, floor + 2, true), 201) << "nothing above the floor: the front entry";
 }
 
@@ -154,21 +156,26 @@ struct ClassicExtensions : ClassicOrdering {
 };
 
 TEST_F(ClassicExtensions, TableOfCases) {
-  struct Row { const char* fen; const char* move; int check, evasions, mate_threat, ext; const char* why; };
+  struct Row {
+    const char* fen;
+    const char* move;
+    int         check, evasions, mate_threat, ext;
+    const char* why;
+  };
   const Row rows[] = {
-    {"4k3/3r3p/4P3/8/8/8/P7/6K1 w - - 0 1", "e6d7", 0, 0, 0, 90, "takes a rook into a pawn ending, with check"},
-    {"4k3/3q3p/4P3/8/8/8/P7/6K1 w - - 0 1", "e6d7", 0, 0, 0, 150, "takes a queen into a pawn ending"},
-    {"4k3/3n3p/4P3/8/8/8/P7/6K1 w - - 0 1", "e6d7", 0, 0, 0, 60, "takes a knight into a pawn ending"},
-    {"4k3/8/8/3p4/4P3/8/8/6K1 w - - 0 1", "e4d5", 0, 0, 0, 0, "a pawn taken is no pawn ending bonus"},
-    {"4k3/3r3p/4P3/8/8/8/P7/R5K1 w - - 0 1", "e6d7", 0, 0, 0, 60, "a rook still on the board: the check only"},
-    {"6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 1, 1, 0, 60, "check plus a single reply, capped at a ply"},
-    {"6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 1, 1, 0, 45, "a single reply"},
-    {"6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 1, 2, 0, 20, "two replies"},
-    {"6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 1, 3, 0, 0, "three replies"},
-    {"6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 0, 0, 1, 45, "a mate threat"},
-    {"6k1/8/4P3/8/8/8/8/6K1 w - - 0 1", "e6e7", 0, 0, 0, 45, "a pawn to the seventh"},
-    {"6k1/8/8/8/8/4p3/8/6K1 b - - 0 1", "e3e2", 0, 0, 0, 45, "a black pawn to its seventh"},
-    {"6k1/8/4P3/8/8/8/8/6K1 w - - 0 1", "e6e7", 0, 0, 1, 60, "threat and seventh, capped at a ply"},
+    { "4k3/3r3p/4P3/8/8/8/P7/6K1 w - - 0 1", "e6d7", 0, 0, 0, 90, "takes a rook into a pawn ending, with check" },
+    { "4k3/3q3p/4P3/8/8/8/P7/6K1 w - - 0 1", "e6d7", 0, 0, 0, 150, "takes a queen into a pawn ending" },
+    { "4k3/3n3p/4P3/8/8/8/P7/6K1 w - - 0 1", "e6d7", 0, 0, 0, 60, "takes a knight into a pawn ending" },
+    { "4k3/8/8/3p4/4P3/8/8/6K1 w - - 0 1", "e4d5", 0, 0, 0, 0, "a pawn taken is no pawn ending bonus" },
+    { "4k3/3r3p/4P3/8/8/8/P7/R5K1 w - - 0 1", "e6d7", 0, 0, 0, 60, "a rook still on the board: the check only" },
+    { "6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 1, 1, 0, 60, "check plus a single reply, capped at a ply" },
+    { "6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 1, 1, 0, 45, "a single reply" },
+    { "6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 1, 2, 0, 20, "two replies" },
+    { "6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 1, 3, 0, 0, "three replies" },
+    { "6k1/8/8/8/8/8/8/R5K1 w - - 0 1", "a1a2", 0, 0, 1, 45, "a mate threat" },
+    { "6k1/8/4P3/8/8/8/8/6K1 w - - 0 1", "e6e7", 0, 0, 0, 45, "a pawn to the seventh" },
+    { "6k1/8/8/8/8/4p3/8/6K1 b - - 0 1", "e3e2", 0, 0, 0, 45, "a black pawn to its seventh" },
+    { "6k1/8/4P3/8/8/8/8/6K1 w - - 0 1", "e6e7", 0, 0, 1, 60, "threat and seventh, capped at a ply" },
   };
   for (const Row& row : rows)
     EXPECT_EQ(extension(row.fen, row.move, row.check, row.evasions, row.mate_threat), row.ext) << row.why;
@@ -190,7 +197,7 @@ TEST_F(ClassicOrdering, HistoryPruningNeedsFourTimesMoreFailuresAndLateMoveReduc
   EXPECT_TRUE(ok_to_prune(&pos, nullptr, quiet));
   EXPECT_FALSE(ok_to_prune(&pos, nullptr, text_move(pos, "d2d4"))) << "a passed pawn is never pruned";
   {
-    OptionGuard off{{"Late move reductions", "Off"}};
+    OptionGuard off{ { "Late move reductions", "Off" } };
     init_engine_options(WHITE);
     EXPECT_FALSE(ok_to_prune(&pos, nullptr, quiet)) << "history pruning goes with the reductions";
   }
@@ -209,17 +216,22 @@ TEST_F(ClassicOrdering, ReductionCriteria) {
   count_success(WR, A5);
   count_failure(WR, A5);
 
-  struct Row { const char* lmr; const char* criterion; bool pvnode; bool reduce; };
+  struct Row {
+    const char* lmr;
+    const char* criterion;
+    bool        pvnode;
+    bool        reduce;
+  };
   const Row rows[] = {
-    {"All nodes", "History", false, false},                 // 3 successes > 2 x 1 failure
-    {"All nodes", "Knowledge and history", false, true},    // 3 <= 4 x 1
-    {"All nodes", "Knowledge", true, true},
-    {"Non-PV nodes", "Knowledge", true, false},
-    {"Non-PV nodes", "Knowledge", false, true},
-    {"Off", "Knowledge", false, false},
+    { "All nodes", "History", false, false },               // 3 successes > 2 x 1 failure
+    { "All nodes", "Knowledge and history", false, true },  // 3 <= 4 x 1
+    { "All nodes", "Knowledge", true, true },
+    { "Non-PV nodes", "Knowledge", true, false },
+    { "Non-PV nodes", "Knowledge", false, true },
+    { "Off", "Knowledge", false, false },
   };
   for (const Row& row : rows) {
-    OptionGuard guard{{"Late move reductions", row.lmr}, {"Reduce based on", row.criterion}};
+    OptionGuard guard{ { "Late move reductions", row.lmr }, { "Reduce based on", row.criterion } };
     init_engine_options(WHITE);
     EXPECT_EQ(ok_to_reduce(&pos, nullptr, row.pvnode, quiet), row.reduce)
         << row.lmr << " / " << row.criterion << (row.pvnode ? " / PV" : "");
@@ -228,7 +240,7 @@ TEST_F(ClassicOrdering, ReductionCriteria) {
   unmake_move(&pos, quiet, &u);
 
   // Captures, promotions and passed pawns are never reduced.
-  for (const char* text : {"h2h4"}) {
+  for (const char* text : { "h2h4" }) {
     const move_t m = text_move(pos, text);
     make_move(&pos, m, &u);
     EXPECT_FALSE(ok_to_reduce(&pos, nullptr, false, m)) << text;
@@ -240,16 +252,23 @@ TEST_F(ClassicOrdering, ReductionCriteria) {
 TEST(ClassicConnectedMoves, TableOfCases) {
   init_classic_engine();
   // Black to move; White just played m1 (already on the board) and threatens m2.
-  struct Row { const char* fen; const char* m1; const char* m2; bool connected; const char* why; };
+  struct Row {
+    const char* fen;
+    const char* m1;
+    const char* m2;
+    bool        connected;
+    const char* why;
+  };
   const Row rows[] = {
-    {"4k3/5p2/8/6N1/8/8/8/4K3 b - - 0 1", "f3g5", "g5f7", true, "the threat moves the piece that just moved"},
-    {"4k3/8/8/8/8/8/8/R2QK3 b - - 0 1", "d1d3", "a1d1", true, "to the square it left"},
-    {"3qk3/3p4/8/5N2/8/8/8/3QK3 b - - 0 1", "d4f5", "d1d7", true, "a slider through the square it left"},
-    {"4k3/8/8/8/3p4/5N2/8/3QK3 b - - 0 1", "g1f3", "d1d4", true, "the moved piece guards the threat's target"},
-    {"4k3/8/8/8/8/8/4K3/R2Q4 b - - 0 1", "a2a1", "d1h1", true, "the moved rook guards through the square the threat leaves"},
-    {"4k3/8/8/8/8/2N5/4B3/4R1K1 b - - 0 1", "a1e1", "e2b5", true, "the threat uncovers the rook on the king"},
-    {"4k3/8/8/8/8/5P2/6PP/3QK1NR b - - 0 1", "f2f3", "h2h4", false, "unrelated"},
-    {"4k3/5p2/8/6N1/8/8/8/4K3 b - - 0 1", "f3g5", "(none)", false, "no threat"},
+    { "4k3/5p2/8/6N1/8/8/8/4K3 b - - 0 1", "f3g5", "g5f7", true, "the threat moves the piece that just moved" },
+    { "4k3/8/8/8/8/8/8/R2QK3 b - - 0 1", "d1d3", "a1d1", true, "to the square it left" },
+    { "3qk3/3p4/8/5N2/8/8/8/3QK3 b - - 0 1", "d4f5", "d1d7", true, "a slider through the square it left" },
+    { "4k3/8/8/8/3p4/5N2/8/3QK3 b - - 0 1", "g1f3", "d1d4", true, "the moved piece guards the threat's target" },
+    { "4k3/8/8/8/8/8/4K3/R2Q4 b - - 0 1", "a2a1", "d1h1", true,
+      "the moved rook guards through the square the threat leaves" },
+    { "4k3/8/8/8/8/2N5/4B3/4R1K1 b - - 0 1", "a1e1", "e2b5", true, "the threat uncovers the rook on the king" },
+    { "4k3/8/8/8/8/5P2/6PP/3QK1NR b - - 0 1", "f2f3", "h2h4", false, "unrelated" },
+    { "4k3/5p2/8/6N1/8/8/8/4K3 b - - 0 1", "f3g5", "(none)", false, "no threat" },
   };
   for (const Row& row : rows) {
     position_t   pos = position_from(row.fen);
@@ -268,18 +287,23 @@ TEST(ClassicConnectedMoves, TableOfCases) {
 
 TEST(ClassicPassedPawns, TableOfCases) {
   init_classic_engine();
-  struct Row { const char* fen; const char* square; int side; bool passed; };
+  struct Row {
+    const char* fen;
+    const char* square;
+    int         side;
+    bool        passed;
+  };
   const Row rows[] = {
-    {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4", WHITE, true},
-    {"4k3/3p4/8/8/4P3/8/8/4K3 w - - 0 1", "e4", WHITE, false},   // adjacent file, ahead
-    {"4k3/8/8/8/4P3/3p4/8/4K3 w - - 0 1", "e4", WHITE, true},    // adjacent file, behind
-    {"4k3/8/8/4p3/4P3/8/8/4K3 w - - 0 1", "e4", WHITE, false},   // blocked
-    {"4k3/8/8/8/4P3/8/7p/4K3 w - - 0 1", "e4", WHITE, true},     // far away
-    {"4k3/8/8/3p4/8/4P3/8/4K3 b - - 0 1", "d5", BLACK, false},   // e3 is ahead of a black pawn on d5
-    {"4k3/8/8/3p4/8/8/4P3/4K3 b - - 0 1", "d5", BLACK, false},
-    {"4k3/8/4P3/3p4/8/8/8/4K3 b - - 0 1", "d5", BLACK, true},    // e6 is behind it
-    {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", "a2", WHITE, true},
-    {"4k3/1p6/8/8/8/8/P7/4K3 w - - 0 1", "a2", WHITE, false},
+    { "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4", WHITE, true },
+    { "4k3/3p4/8/8/4P3/8/8/4K3 w - - 0 1", "e4", WHITE, false },  // adjacent file, ahead
+    { "4k3/8/8/8/4P3/3p4/8/4K3 w - - 0 1", "e4", WHITE, true },   // adjacent file, behind
+    { "4k3/8/8/4p3/4P3/8/8/4K3 w - - 0 1", "e4", WHITE, false },  // blocked
+    { "4k3/8/8/8/4P3/8/7p/4K3 w - - 0 1", "e4", WHITE, true },    // far away
+    { "4k3/8/8/3p4/8/4P3/8/4K3 b - - 0 1", "d5", BLACK, false },  // e3 is ahead of a black pawn on d5
+    { "4k3/8/8/3p4/8/8/4P3/4K3 b - - 0 1", "d5", BLACK, false },
+    { "4k3/8/4P3/3p4/8/8/8/4K3 b - - 0 1", "d5", BLACK, true },  // e6 is behind it
+    { "4k3/8/8/8/8/8/P7/4K3 w - - 0 1", "a2", WHITE, true },
+    { "4k3/1p6/8/8/8/8/P7/4K3 w - - 0 1", "a2", WHITE, false },
   };
   for (const Row& row : rows) {
     const position_t pos = position_from(row.fen);

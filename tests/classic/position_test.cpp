@@ -14,10 +14,9 @@ TEST(ClassicPosition, EmptyBoardHasAnOutsideBorder) {
 }
 
 TEST(ClassicPosition, StartPositionWhiteChain) {
-  position_t pos = position_from(StartFen);
+  position_t             pos      = position_from(StartFen);
   const std::vector<int> expected = {
-    E1, 133, D1, 132, H1, A1, 131, F1, C1, 130, G1, B1, 129,
-    H2, G2, F2, E2, D2, C2, B2, A2, LIST_END,
+    E1, 133, D1, 132, H1, A1, 131, F1, C1, 130, G1, B1, 129, H2, G2, F2, E2, D2, C2, B2, A2, LIST_END,
   };
   std::vector<int> chain;
   for (int sq = pos.piece_list[LIST_HEAD + WK].n;; sq = pos.piece_list[sq].n) {
@@ -94,9 +93,8 @@ TEST(ClassicPosition, PieceSquareTables) {
     int code, square, value;
   };
   const Case cases[] = {
-    { WP, E4, 29 }, { WP, B6, 18 }, { WN, D5, 21 }, { WN, A1, -36 }, { WB, B2, 28 },
-    { WB, A8, 30 }, { WR, D8, 27 }, { WR, H7, 24 }, { WQ, D6, 28 }, { WK, G1, 20 },
-    { WK, E5, -40 }, { WK, H8, -40 }, { BP, E5, 29 }, { BK, G8, 20 },
+    { WP, E4, 29 }, { WP, B6, 18 }, { WN, D5, 21 }, { WN, A1, -36 }, { WB, B2, 28 },  { WB, A8, 30 }, { WR, D8, 27 },
+    { WR, H7, 24 }, { WQ, D6, 28 }, { WK, G1, 20 }, { WK, E5, -40 }, { WK, H8, -40 }, { BP, E5, 29 }, { BK, G8, 20 },
   };
   for (const Case& c : cases)
     EXPECT_EQ(PSqTables[c.code][c.square], c.value) << c.code << " " << square_text(c.square);
@@ -114,8 +112,8 @@ TEST(ClassicPosition, PieceSquareTables) {
 // A plain copy is a position of its own: moves on it leave the original alone.
 TEST(ClassicPosition, CopyIsIndependent) {
   const position_t original = position_from(StartFen);
-  position_t copy = original;
-  undo_info_t u;
+  position_t       copy     = original;
+  undo_info_t      u;
   make_move(&copy, text_move(copy, "e2e4"), &u);
   EXPECT_EQ(original.board(E2), WP);
   EXPECT_EQ(original.pawn_files(WHITE)[4], 1 << 1);
@@ -128,7 +126,7 @@ TEST(ClassicPosition, InvariantCatchesDisagreements) {
   const position_t good = position_from(StartFen);
   ASSERT_TRUE(position_is_ok(&good));
   position_t bad = good;
-  bad.board(E2) = EMPTY;
+  bad.board(E2)  = EMPTY;
   EXPECT_FALSE(position_is_ok(&bad));
   bad = good;
   bad.key ^= 1;
@@ -136,13 +134,13 @@ TEST(ClassicPosition, InvariantCatchesDisagreements) {
   bad = good;
   bad.psq[BLACK]++;
   EXPECT_FALSE(position_is_ok(&bad));
-  bad = good;
+  bad                      = good;
   bad.pawn_files(BLACK)[3] = 0;
   EXPECT_FALSE(position_is_ok(&bad));
-  bad = good;
+  bad                            = good;
   bad.piece_count[WHITE][KNIGHT] = 1;
   EXPECT_FALSE(position_is_ok(&bad));
-  bad = good;
+  bad       = good;
   bad.check = 1;
   EXPECT_FALSE(position_is_ok(&bad));
 }

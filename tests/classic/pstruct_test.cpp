@@ -39,7 +39,7 @@ TEST(ClassicPawnStructure, PawnlessValuesInAFreshTable) {
 TEST(ClassicPawnStructure, Scores) {
   struct Case {
     const char* fen;
-    int score, e_score;
+    int         score, e_score;
     const char* why;
   };
   const Case cases[] = {
@@ -54,8 +54,8 @@ TEST(ClassicPawnStructure, Scores) {
     { "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", 20, 20, "d4 e4" },
   };
   for (const Case& c : cases) {
-    position_t pos = eval_position(c.fen);
-    const p_hashentry_t& e = pawns_of(pos);
+    position_t           pos = eval_position(c.fen);
+    const p_hashentry_t& e   = pawns_of(pos);
     EXPECT_EQ(e.score[WHITE], c.score) << c.why;
     EXPECT_EQ(e.e_score[WHITE], c.e_score) << c.why;
   }
@@ -79,8 +79,8 @@ TEST(ClassicPawnStructure, PassedAndCandidatePawns) {
   // no enemy in front on b, c, d and is passed; d4 gets half of
   // CandidateBonus[3] = 20 in the middle game and all of it in the endgame,
   // besides 10 for standing beside c4 (each of the two pawns).
-  position_t candidate = eval_position("4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1");
-  const p_hashentry_t& e = pawns_of(candidate);
+  position_t           candidate = eval_position("4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1");
+  const p_hashentry_t& e         = pawns_of(candidate);
   EXPECT_EQ(passed_list(e, WHITE), std::vector<int>{ C4 });
   EXPECT_EQ(e.score[WHITE], 10 + 10 + 10);
   EXPECT_EQ(e.e_score[WHITE], 10 + 10 + 20);
@@ -89,16 +89,16 @@ TEST(ClassicPawnStructure, PassedAndCandidatePawns) {
 TEST(ClassicPawnStructure, Centre) {
   struct Case {
     const char* fen;
-    int centre;
+    int         centre;
   };
   const Case cases[] = {
-    { StartFen, 6 },                                               // four centre files, nothing blocked
-    { "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", 1 },                      // one centre pawn
-    { "4k3/8/8/4p3/3P4/8/8/4K3 w - - 0 1", 5 },                    // d4 against e5: contact
-    { "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 5 },                    // e4 against d5
-    { "4k3/8/3p4/4p3/4P3/8/8/4K3 w - - 0 1", 4 },                  // e4 blocked, three centre pawns
-    { "4k3/8/3p4/8/4P3/3P4/8/4K3 w - - 0 1", 2 },                  // three, nothing blocked
-    { "4k3/8/8/3pp3/3PP3/8/8/4K3 w - - 0 1", 5 },                  // d4/e5 contact first
+    { StartFen, 6 },                               // four centre files, nothing blocked
+    { "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", 1 },      // one centre pawn
+    { "4k3/8/8/4p3/3P4/8/8/4K3 w - - 0 1", 5 },    // d4 against e5: contact
+    { "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 5 },    // e4 against d5
+    { "4k3/8/3p4/4p3/4P3/8/8/4K3 w - - 0 1", 4 },  // e4 blocked, three centre pawns
+    { "4k3/8/3p4/8/4P3/3P4/8/4K3 w - - 0 1", 2 },  // three, nothing blocked
+    { "4k3/8/8/3pp3/3PP3/8/8/4K3 w - - 0 1", 5 },  // d4/e5 contact first
     { "4k3/8/3p4/4p3/3P4/8/8/4K3 w - - 0 1", 5 },
     { "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1 },
   };
@@ -109,10 +109,10 @@ TEST(ClassicPawnStructure, Centre) {
   // Four centre pawns without diagonal contact: both d- and e-pawns blocked
   // gives 3, one of them 4, none 6.
   const Case locked[] = {
-    { "4k3/8/4p3/4P3/3p4/3P4/8/4K3 w - - 0 1", 3 },   // d3/d4 and e5/e6
-    { "4k3/8/4p3/8/3pP3/3P4/8/4K3 w - - 0 1", 4 },    // d3/d4 only
+    { "4k3/8/4p3/4P3/3p4/3P4/8/4K3 w - - 0 1", 3 },  // d3/d4 and e5/e6
+    { "4k3/8/4p3/8/3pP3/3P4/8/4K3 w - - 0 1", 4 },   // d3/d4 only
     { "4k3/8/8/3pp3/8/3PP3/8/4K3 w - - 0 1", 6 },
-    { "4k3/8/8/8/3pp3/3PP3/8/4K3 w - - 0 1", 5 },     // d3 touches e4: contact first
+    { "4k3/8/8/8/3pp3/3PP3/8/4K3 w - - 0 1", 5 },  // d3 touches e4: contact first
   };
   for (const Case& c : locked) {
     position_t pos = eval_position(c.fen);
@@ -124,8 +124,8 @@ TEST(ClassicPawnStructure, StormsAndOpenFiles) {
   // Six white pawns on f6-h7: 27 + 31 + 67 + 67 + 48 + 42 = 282, far more
   // than a byte holds; no black pawn to aim at, so each takes the larger
   // factor, and no storm credit for the f-, g- and h-files.
-  position_t storm = eval_position("k7/5PPP/5PPP/8/8/8/8/K7 w - - 0 1");
-  const p_hashentry_t& e = pawns_of(storm);
+  position_t           storm = eval_position("k7/5PPP/5PPP/8/8/8/8/K7 w - - 0 1");
+  const p_hashentry_t& e     = pawns_of(storm);
   EXPECT_EQ(e.k_storm[WHITE], 282);
   EXPECT_EQ(e.q_storm[WHITE], 70);
   EXPECT_EQ(e.open_files[WHITE], 0x1F);
@@ -141,8 +141,8 @@ TEST(ClassicPawnStructure, StormsAndOpenFiles) {
 }
 
 TEST(ClassicPawnStructure, SpaceIsCappedAndColourSymmetric) {
-  position_t pos = eval_position("4k3/8/8/2pppp2/2PPPP2/8/8/4K3 w - - 0 1");
-  const p_hashentry_t& e = pawns_of(pos);
+  position_t           pos = eval_position("4k3/8/8/2pppp2/2PPPP2/8/8/4K3 w - - 0 1");
+  const p_hashentry_t& e   = pawns_of(pos);
   // c4 2+2, d4 4+4, e4 4+4, f4 2+2 = 24 (each has a pawn beside it).
   EXPECT_EQ(e.space[WHITE], 24);
   EXPECT_EQ(e.space[BLACK], 24);
@@ -152,10 +152,10 @@ TEST(ClassicPawnStructure, SpaceIsCappedAndColourSymmetric) {
 
 TEST(ClassicPawnStructure, TablesPerThread) {
   init_classic_eval();
-  position_t pos = eval_position(StartFen);
+  position_t           pos   = eval_position(StartFen);
   const p_hashentry_t* first = analyse_pawn_structure(&pos, 0);
-  EXPECT_EQ(analyse_pawn_structure(&pos, 0), first);   // the same entry again
-  EXPECT_NE(analyse_pawn_structure(&pos, 1), first);   // another thread's table
+  EXPECT_EQ(analyse_pawn_structure(&pos, 0), first);  // the same entry again
+  EXPECT_NE(analyse_pawn_structure(&pos, 1), first);  // another thread's table
 
   // Fewer threads keep their tables (cleared), the others go; asking for
   // more than four gives four.

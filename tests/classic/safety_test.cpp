@@ -12,7 +12,7 @@ int enemy_pieces(const position_t& pos, int side) {
 TEST(ClassicKingSafety, Penalties) {
   struct Case {
     const char* fen;
-    int side, shield, open_files, penalty;
+    int         side, shield, open_files, penalty;
     const char* why;
   };
   const Case cases[] = {

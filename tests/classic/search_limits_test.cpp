@@ -60,7 +60,7 @@ public:
   int sent() const { return count.load(); }
 
 private:
-  std::atomic<int> count{0};
+  std::atomic<int> count{ 0 };
   std::thread      thread;
 };
 
@@ -69,11 +69,11 @@ private:
 // build would halt on it).
 TEST(ClassicClock, EveryClockGivesASoundBudget) {
   constexpr int64_t Day = 86400000, Bound = int64_t(1) << 42;
-  for (int64_t time : {INT64_MAX, INT64_MAX / 2, int64_t(1) << 41, int64_t(-1), INT64_MIN})
-    for (int64_t inc : {int64_t(0), int64_t(1000), INT64_MAX, INT64_MIN})
-      for (int mtg : {0, 1, 2, 40, INT_MAX, -5, INT_MIN})
-        for (bool ponder : {false, true}) {
-          const time_budget_t b = time_budget(time, inc, mtg, ponder);
+  for (int64_t time : { INT64_MAX, INT64_MAX / 2, int64_t(1) << 41, int64_t(-1), INT64_MIN })
+    for (int64_t inc : { int64_t(0), int64_t(1000), INT64_MAX, INT64_MIN })
+      for (int mtg : { 0, 1, 2, 40, INT_MAX, -5, INT_MIN })
+        for (bool ponder : { false, true }) {
+          const time_budget_t b   = time_budget(time, inc, mtg, ponder);
           const std::string   row = std::to_string(time) + " inc " + std::to_string(inc) + " movestogo "
                                 + std::to_string(mtg) + (ponder ? " ponder" : "");
           EXPECT_LE(std::abs(b.max_time), Bound) << row;
@@ -93,19 +93,23 @@ TEST(ClassicClock, EveryClockGivesASoundBudget) {
 // The same through the search: a huge clock leaves a depth limit to end the
 // search, a negative clock ends it at the first iteration searched.
 TEST(ClassicClock, HugeClocksSearchOnNegativeOnesStopAtOnce) {
-  struct Row { const char* go; bool ponder_option; int iterations; };
+  struct Row {
+    const char* go;
+    bool        ponder_option;
+    int         iterations;
+  };
   const Row rows[] = {
-    {"go wtime 9223372036854775807 depth 4", false, 4},
-    {"go wtime 9223372036854775807 depth 4", true, 4},
-    {"go wtime 1000 winc 99999999999999999999 depth 4", false, 4},
-    {"go wtime 9223372036854775807 movestogo 1 depth 4", true, 4},
-    {"go wtime 99999999999999999999 winc 99999999999999999999 movestogo 2 depth 4", true, 4},
-    {"go wtime -9223372036854775808 depth 4", false, 2},
-    {"go wtime -99999999999999999999 winc 99999999999999999999 depth 4", true, 2},
+    { "go wtime 9223372036854775807 depth 4", false, 4 },
+    { "go wtime 9223372036854775807 depth 4", true, 4 },
+    { "go wtime 1000 winc 99999999999999999999 depth 4", false, 4 },
+    { "go wtime 9223372036854775807 movestogo 1 depth 4", true, 4 },
+    { "go wtime 99999999999999999999 winc 99999999999999999999 movestogo 2 depth 4", true, 4 },
+    { "go wtime -9223372036854775808 depth 4", false, 2 },
+    { "go wtime -99999999999999999999 winc 99999999999999999999 depth 4", true, 2 },
   };
   const position_t pos = position_from(MidgameFen);
   for (const Row& row : rows) {
-    OptionGuard    ponder{{"Ponder", row.ponder_option ? "true" : "false"}};
+    OptionGuard    ponder{ { "Ponder", row.ponder_option ? "true" : "false" } };
     const GoResult r = go(pos, limits_of(row.go));
     EXPECT_EQ(r.iterations, row.iterations) << row.go << (row.ponder_option ? " (Ponder on)" : "");
     EXPECT_TRUE(is_legal(pos, r.bestmove)) << row.go;
@@ -117,18 +121,22 @@ TEST(ClassicClock, HugeClocksSearchOnNegativeOnesStopAtOnce) {
 // choices ends the search first. Each script's delays are far beyond what
 // the limits allow; the search returns only on the script's last line.
 TEST(ClassicHeldAnswer, InfiniteWaitsForStopAndPonderForPonderhitOrStop) {
-  struct Row { const char* fen; const char* go; std::vector<std::pair<int, std::string>> script; };
+  struct Row {
+    const char*                              fen;
+    const char*                              go;
+    std::vector<std::pair<int, std::string>> script;
+  };
   const char* const mate_in_one = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
-  const Row rows[] = {
-    {MidgameFen, "go infinite depth 2", {{300, "ponderhit"}, {100, "stop"}}},
-    {MidgameFen, "go infinite nodes 3000", {{300, "stop"}}},
-    {MidgameFen, "go infinite movetime 50", {{300, "isready"}, {100, "stop"}}},
-    {MidgameFen, "go infinite wtime 60000 btime 60000 depth 3", {{300, "stop"}}},
-    {MidgameFen, "go ponder depth 2", {{300, "ponderhit"}}},
-    {MidgameFen, "go ponder wtime 60000 btime 60000 depth 3", {{300, "ponderhit"}}},
-    {MidgameFen, "go ponder wtime 60000 btime 60000 nodes 3000", {{300, "stop"}}},
-    {MidgameFen, "go ponder movetime 50", {{300, "ponderhit"}}},
-    {mate_in_one, "go ponder wtime 60000 btime 60000", {{300, "ponderhit"}}},
+  const Row         rows[]      = {
+                 { MidgameFen, "go infinite depth 2", { { 300, "ponderhit" }, { 100, "stop" } } },
+                 { MidgameFen, "go infinite nodes 3000", { { 300, "stop" } } },
+                 { MidgameFen, "go infinite movetime 50", { { 300, "isready" }, { 100, "stop" } } },
+                 { MidgameFen, "go infinite wtime 60000 btime 60000 depth 3", { { 300, "stop" } } },
+                 { MidgameFen, "go ponder depth 2", { { 300, "ponderhit" } } },
+                 { MidgameFen, "go ponder wtime 60000 btime 60000 depth 3", { { 300, "ponderhit" } } },
+                 { MidgameFen, "go ponder wtime 60000 btime 60000 nodes 3000", { { 300, "stop" } } },
+                 { MidgameFen, "go ponder movetime 50", { { 300, "ponderhit" } } },
+                 { mate_in_one, "go ponder wtime 60000 btime 60000", { { 300, "ponderhit" } } },
   };
   for (const Row& row : rows) {
     const position_t pos = position_from(row.fen);
@@ -151,9 +159,9 @@ TEST(ClassicHeldAnswer, InfiniteWaitsForStopAndPonderForPonderhitOrStop) {
 // counts one more node when the iteration that notices the stop starts, so
 // the count may end one above the limit.
 TEST(ClassicNodeLimit, MetOnOneThreadFromTheFirstNodeOnAndWhilePondering) {
-  OptionGuard      one_thread{{"Number of threads", "1"}};
+  OptionGuard      one_thread{ { "Number of threads", "1" } };
   const position_t pos = position_from(MidgameFen);
-  for (uint64_t nodes : {1ull, 2ull, 500ull, 20000ull, 60000ull}) {
+  for (uint64_t nodes : { 1ull, 2ull, 500ull, 20000ull, 60000ull }) {
     GoLimits limits;
     limits.nodes = nodes;
     go(pos, limits);
@@ -163,7 +171,7 @@ TEST(ClassicNodeLimit, MetOnOneThreadFromTheFirstNodeOnAndWhilePondering) {
   // Pondering: stopped at the limit, the answer held until "ponderhit".
   GoResult r;
   {
-    InputScript script({{300, "ponderhit"}});
+    InputScript script({ { 300, "ponderhit" } });
     r = go(pos, limits_of("go ponder wtime 60000 btime 60000 nodes 5000"));
   }
   EXPECT_GE(RSI.nodes.load(), 5000u);
@@ -185,8 +193,8 @@ TEST(ClassicNewSearch, ClearsTheHistoryAndKeepsTheStack) {
   History[WHITE][0].store(12345);  // a1 to a1: no move ever counts here
   History[BLACK][0].store(12345);
 
-  position_t     copy     = pos;
-  const move_t   none[1]  = {MOVE_NULL};
+  position_t   copy    = pos;
+  const move_t none[1] = { MOVE_NULL };
   testing::internal::CaptureStdout();
   think(&copy, false, 0, 0, 0, 0, 0, false, 3, 0, 0, none);
   testing::internal::GetCapturedStdout();
@@ -203,7 +211,7 @@ TEST(ClassicNewSearch, ClearsTheHistoryAndKeepsTheStack) {
 
   // From the stack start-up leaves, a search on one thread repeats node for
   // node.
-  OptionGuard one_thread{{"Number of threads", "1"}};
+  OptionGuard one_thread{ { "Number of threads", "1" } };
   GoLimits    limits;
   limits.depth = 6;
   go(pos, limits);

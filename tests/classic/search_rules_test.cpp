@@ -14,8 +14,8 @@ namespace {
 // One node searched below a root that is not searching itself: a clean
 // stack, the option defaults, a running infinite search, a cleared table.
 struct ClassicSearchRules : testing::Test {
-  position_t     pos{};
-  search_stack_t sstack[STACK_PLIES] = {};
+  position_t                 pos{};
+  search_stack_t             sstack[STACK_PLIES] = {};
   static inline move_stack_t moves[MOVE_STACK_SIZE];
 
   void SetUp() override {
@@ -62,7 +62,7 @@ struct ClassicSearchRules : testing::Test {
 TEST_F(ClassicSearchRules, FutilityMargins) {
   struct Row {
     const char* fen;
-    int depth, margin;
+    int         depth, margin;
     const char* why;
   };
   const Row rows[] = {
@@ -94,8 +94,8 @@ TEST_F(ClassicSearchRules, FutilityMargins) {
 // its king).  An answer from the node's moves leaves an entry in the table.
 TEST_F(ClassicSearchRules, StaticNullMovePruning) {
   struct Row {
-    int ply, depth, excess;
-    bool pruned;
+    int         ply, depth, excess;
+    bool        pruned;
     const char* why;
   };
   const Row rows[] = {
@@ -149,7 +149,7 @@ TEST(ClassicStopRules, SingleMoveAndMate) {
   init_classic_engine();
   struct Row {
     const char* fen;
-    int iterations;
+    int         iterations;
     const char* bestmove;
     const char* why;
   };
@@ -161,8 +161,8 @@ TEST(ClassicStopRules, SingleMoveAndMate) {
   for (const Row& row : rows) {
     GoLimits limits;
     limits.wtime = limits.btime = 3600000;
-    limits.depth = 20;
-    const GoResult r = go(position_from(row.fen), limits);
+    limits.depth                = 20;
+    const GoResult r            = go(position_from(row.fen), limits);
     EXPECT_EQ(r.iterations, row.iterations) << row.why;
     if (row.bestmove) {
       EXPECT_EQ(move_text(r.bestmove), row.bestmove) << row.why;

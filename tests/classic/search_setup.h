@@ -43,7 +43,7 @@ inline void init_classic_engine() {
     int fds[2];
     if (pipe(fds) != 0 || dup2(fds[0], 0) < 0)
       throw std::runtime_error("cannot give the search an open standard input");
-    engine_input() = fds[1];
+    engine_input()     = fds[1];
     NumberOfUCIOptions = 0;  // the option table may have been filled by other tests' set-up
     init();
     return true;
@@ -60,7 +60,7 @@ public:
     for (const auto& [name, value] : values)
       set(name, value);
   }
-  OptionGuard(const OptionGuard&) = delete;
+  OptionGuard(const OptionGuard&)            = delete;
   OptionGuard& operator=(const OptionGuard&) = delete;
   ~OptionGuard() {
     for (const std::string& name : names)
@@ -100,16 +100,14 @@ struct GoLimits {
 struct GoResult {
   move_t      bestmove;
   move_t      pondermove;
-  int         iterations;   // the last iteration started
-  std::string output;       // what the search printed
+  int         iterations;  // the last iteration started
+  std::string output;      // what the search printed
 };
 
 // The main thread's search stack as start-up leaves it (all zero). A search
 // leaves its killers and lines there for the next one, so a test that wants
 // a search to repeat, whatever ran before it, starts from here.
-inline void clear_main_stack() {
-  std::fill(std::begin(MainStack), std::end(MainStack), search_stack_t{});
-}
+inline void clear_main_stack() { std::fill(std::begin(MainStack), std::end(MainStack), search_stack_t{}); }
 
 // One search of pos as "go" runs it, its output captured, from a cleared
 // table and the stack as start-up leaves it, so that it does not depend on
@@ -123,7 +121,7 @@ inline GoResult go(position_t pos, const GoLimits& limits) {
   testing::internal::CaptureStdout();
   think(&pos, limits.inf, limits.wtime, limits.btime, limits.winc, limits.binc, limits.movestogo, limits.ponder,
         limits.depth, limits.nodes, limits.movetime, moves.data());
-  GoResult r{RSI.bestmove, RSI.pondermove, RSI.iteration, testing::internal::GetCapturedStdout()};
+  GoResult r{ RSI.bestmove, RSI.pondermove, RSI.iteration, testing::internal::GetCapturedStdout() };
   RSI.thinking_status = THINKING_IDLE;
   return r;
 }
@@ -137,7 +135,7 @@ inline GoResult go_depth(const std::string& fen, int depth) {
 // The lines of text that begin with prefix.
 inline std::vector<std::string> lines_with(const std::string& text, const std::string& prefix) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
+  std::istringstream       in(text);
   for (std::string line; std::getline(in, line);)
     if (line.compare(0, prefix.size(), prefix) == 0)
       lines.push_back(line);
@@ -165,8 +163,8 @@ inline bool move_is_san(move_t m, std::string san) {
   }
   if (san.size() < 2)
     return false;
-  const std::string to = san.substr(san.size() - 2);
-  std::string hint     = san.substr(0, san.size() - 2);
+  const std::string to   = san.substr(san.size() - 2);
+  std::string       hint = san.substr(0, san.size() - 2);
   if (!hint.empty() && hint.back() == 'x')
     hint.pop_back();
   if (move_piece(m) != piece || square_text(move_to(m)) != to || move_promotion(m) != promotion)
@@ -189,7 +187,7 @@ inline std::vector<MateProblem> mate_in_two_problems() {
     std::istringstream fields(row);
     std::string        board, side, castling, ep, word;
     fields >> board >> side >> castling >> ep;
-    MateProblem p{board + " " + side + " " + castling + " " + ep, "", ""};
+    MateProblem p{ board + " " + side + " " + castling + " " + ep, "", "" };
     while (fields >> word) {
       if (word == "bm") {
         fields >> p.bm;

@@ -22,7 +22,7 @@ constexpr unsigned long long ClassicSearchSignature = 903537;
 }  // namespace
 
 TEST(ClassicSearchSignature, FixedDepthNodeCountIsPinned) {
-  EngineProcess bench(TARNWICK_CLASSIC_SEARCH_BENCH, {"signature"});
+  EngineProcess bench(TARNWICK_CLASSIC_SEARCH_BENCH, { "signature" });
   ASSERT_TRUE(bench.started());
   std::vector<std::string> lines = bench.read_all(300000);
   ASSERT_EQ(bench.wait_exit(), 0);

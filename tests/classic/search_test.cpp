@@ -10,8 +10,8 @@ namespace {
 // ply-0 entry stands for the root, the settings of the option defaults, a
 // running search with a cleared table.
 struct ClassicSearchNode : testing::Test {
-  position_t     pos{};
-  search_stack_t sstack[STACK_PLIES] = {};
+  position_t                 pos{};
+  search_stack_t             sstack[STACK_PLIES] = {};
   static inline move_stack_t moves[MOVE_STACK_SIZE];
 
   void SetUp() override {
@@ -28,7 +28,7 @@ struct ClassicSearchNode : testing::Test {
 
   void set(const char* fen) { pos = position_from(fen); }
   int  search_at(int ply, int alpha, int beta, int depth) {
-    return search(&pos, sstack, ply, alpha, beta, depth, 0, 1, 0);
+     return search(&pos, sstack, ply, alpha, beta, depth, 0, 1, 0);
   }
   int qsearch_at(int ply, int alpha, int beta, int check_depth) {
     return qsearch(&pos, sstack, ply, alpha, beta, 0, 0, check_depth, 0);
@@ -42,7 +42,7 @@ TEST_F(ClassicSearchNode, TheDeepestPlyIsStaticAndShallowDepthsAreQuiescence) {
   EXPECT_EQ(search_at(MAX_SEARCH_PLY, -VALUE_INFINITE, VALUE_INFINITE, 600), eval);
   EXPECT_EQ(search_at(MAX_SEARCH_PLY + 3, -VALUE_INFINITE, VALUE_INFINITE, 600), eval);
 
-  QNodes[0] = 1000;
+  QNodes[0]             = 1000;
   const int below_a_ply = search_at(3, -100, 100, ONE_PLY - 1);
   EXPECT_LT(QNodes[0], 1000) << "the quiescence count restarts where search hands over";
   clear_tt();
@@ -81,14 +81,18 @@ TEST_F(ClassicSearchNode, ANodeWhoseEveryMoveIsFutileStoresAnUpperBoundOfMinusIn
 TEST_F(ClassicSearchNode, QuiescenceChecksOnlyNearTheFullWidthSearchAndBelowTheAlphaLimit) {
   // Ra8 mates; there is nothing to capture.
   const char* fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
-  struct Row { int qnodes, alpha, check_depth; bool mates; const char* why; };
+  struct Row {
+    int         qnodes, alpha, check_depth;
+    bool        mates;
+    const char* why;
+  };
   const Row rows[] = {
-    {0, -VALUE_INFINITE, 1, true, "checks at the first plies"},
-    {398, -VALUE_INFINITE, 1, true, "the 399th quiescence node still searches checks"},
-    {399, -VALUE_INFINITE, 1, false, "the 400th does not"},
-    {0, 1663, 1, true, "alpha just below the limit"},
-    {0, 1664, 1, false, "alpha at the limit"},
-    {0, -VALUE_INFINITE, 0, false, "beyond the check plies"},
+    { 0, -VALUE_INFINITE, 1, true, "checks at the first plies" },
+    { 398, -VALUE_INFINITE, 1, true, "the 399th quiescence node still searches checks" },
+    { 399, -VALUE_INFINITE, 1, false, "the 400th does not" },
+    { 0, 1663, 1, true, "alpha just below the limit" },
+    { 0, 1664, 1, false, "alpha at the limit" },
+    { 0, -VALUE_INFINITE, 0, false, "beyond the check plies" },
   };
   for (const Row& row : rows) {
     set(fen);
@@ -101,7 +105,7 @@ TEST_F(ClassicSearchNode, QuiescenceChecksOnlyNearTheFullWidthSearchAndBelowTheA
 
 TEST_F(ClassicSearchNode, ASearchAbortedOrStoppedReturnsZeroAtOnce) {
   set("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-  RSI.thinking_status = THINKING_ABORTED;
+  RSI.thinking_status  = THINKING_ABORTED;
   const uint64_t nodes = RSI.nodes;
   EXPECT_EQ(search_at(1, -VALUE_INFINITE, VALUE_INFINITE, 600), 0);
   EXPECT_EQ(qsearch_at(1, -VALUE_INFINITE, VALUE_INFINITE, 1), 0);
@@ -152,12 +156,12 @@ struct ClassicTimeCheck : ClassicSearchNode {
 };
 
 TEST_F(ClassicTimeCheck, StopRules) {
-  RSI.infinite          = 0;
-  RSI.max_time          = 1000;
-  RSI.extra_time        = 200;
-  RSI.absolute_max_time = 5000;
+  RSI.infinite           = 0;
+  RSI.max_time           = 1000;
+  RSI.extra_time         = 200;
+  RSI.absolute_max_time  = 5000;
   RSI.root_moves.current = 2;
-  RSI.fail_high         = 1;
+  RSI.fail_high          = 1;
   EXPECT_FALSE(aborts(4000)) << "past the plan, a later root move, a fail-high re-search running";
   EXPECT_TRUE(aborts(5100)) << "past the hard limit";
   RSI.root_moves.current = 1;
@@ -173,7 +177,7 @@ TEST_F(ClassicTimeCheck, StopRules) {
   EXPECT_FALSE(aborts(9000)) << "no time decision while pondering";
   status = THINKING;
 
-  RSI.infinite   = 1;
+  RSI.infinite = 1;
   EXPECT_FALSE(aborts(60000)) << "no time rules for an infinite search";
   RSI.exact_time = 500;
   EXPECT_TRUE(aborts(500)) << "the move time ends it, infinite or not";
@@ -188,7 +192,7 @@ TEST_F(ClassicTimeCheck, StopRules) {
 TEST_F(ClassicTimeCheck, TheProgressLineComesOnceASecondAfterTheFirst) {
   RSI.infinite  = 1;
   RSI.iteration = 1;
-  auto line_at = [&](int64_t t) {
+  auto line_at  = [&](int64_t t) {
     RSI.start_time = get_time() - t;
     testing::internal::CaptureStdout();
     check_for_timeout();

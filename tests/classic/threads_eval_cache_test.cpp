@@ -5,7 +5,7 @@
 namespace {
 
 struct Reference {
-  int score;
+  int           score;
   eval_vector_t ev;
 };
 
@@ -24,7 +24,7 @@ TEST(ClassicEvalCacheThreads, SharedCacheAnswersLikeNoCache) {
 
   std::vector<Reference> reference(positions.size());
   for (size_t i = 0; i < positions.size(); i++) {
-    reference[i].ev = {};
+    reference[i].ev    = {};
     reference[i].score = evaluate(&positions[i], &reference[i].ev, 0);
   }
 
@@ -32,17 +32,17 @@ TEST(ClassicEvalCacheThreads, SharedCacheAnswersLikeNoCache) {
   Options.eval_cache_size = 1;
   ASSERT_TRUE(init_eval_cache());
 
-  constexpr int Threads = 4, Rounds = 3;
-  int wrong[Threads] = {};
+  constexpr int            Threads = 4, Rounds = 3;
+  int                      wrong[Threads] = {};
   std::vector<std::thread> threads;
   for (int t = 0; t < Threads; t++)
     threads.emplace_back([&, t] {
       const size_t n = positions.size();
       for (int round = 0; round < Rounds; round++)
         for (size_t k = 0; k < n; k++) {
-          size_t i = (k + t * n / 7) % n;  // each thread starts elsewhere and meets the others
+          size_t        i = (k + t * n / 7) % n;  // each thread starts elsewhere and meets the others
           eval_vector_t ev{};
-          int score = evaluate(&positions[i], &ev, t);
+          int           score = evaluate(&positions[i], &ev, t);
           if (score != reference[i].score || !same(ev, reference[i].ev))
             wrong[t]++;
         }

@@ -14,27 +14,29 @@ namespace {
 // the count ends at most one node past the limit (the root's node of the
 // iteration that notices the stop). With only the main thread's own nodes
 // counted towards its polls, four threads ran thousands of nodes past.
-uint64_t margin(int threads, uint64_t limit) {
-  return threads == 1 ? 1 : ((limit + 19999) / 20000 + 3) * 1024;
-}
+uint64_t margin(int threads, uint64_t limit) { return threads == 1 ? 1 : ((limit + 19999) / 20000 + 3) * 1024; }
 
 TEST(ClassicSmpNodeLimit, GoNodesStopsNearTheLimitOnOneAndFourThreads) {
-  struct Row { int threads; uint64_t nodes; const char* fen; };
+  struct Row {
+    int         threads;
+    uint64_t    nodes;
+    const char* fen;
+  };
   const char* const queens  = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
   const char* const open    = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
   const char* const endgame = "2r3k1/pp3ppp/2n1b3/3p4/3P4/2PB1N2/P4PPP/R5K1 w - - 0 20";
-  const Row rows[] = {
-    {1, 20000, queens}, {1, 60000, queens},
-    {4, 20000, queens}, {4, 20000, open}, {4, 20000, endgame}, {4, 60000, queens},
+  const Row         rows[]  = {
+             { 1, 20000, queens }, { 1, 60000, queens },  { 4, 20000, queens },
+             { 4, 20000, open },   { 4, 20000, endgame }, { 4, 60000, queens },
   };
   for (const Row& row : rows) {
-    OptionGuard threads{{"Number of threads", std::to_string(row.threads).c_str()}};
+    OptionGuard threads{ { "Number of threads", std::to_string(row.threads).c_str() } };
     GoLimits    limits;
     limits.nodes = row.nodes;
     go(position_from(row.fen), limits);
-    const uint64_t nodes = RSI.nodes.load();
-    const std::string what = std::to_string(row.threads) + " threads, go nodes " + std::to_string(row.nodes)
-                           + ": " + row.fen;
+    const uint64_t    nodes = RSI.nodes.load();
+    const std::string what =
+        std::to_string(row.threads) + " threads, go nodes " + std::to_string(row.nodes) + ": " + row.fen;
     EXPECT_GE(nodes, row.nodes) << what;
     EXPECT_LE(nodes, row.nodes + margin(row.threads, row.nodes)) << what;
   }

@@ -18,13 +18,9 @@ constexpr const char* MidgameFen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1P
 // How many more tables the allocator below hands out.
 int TablesLeft = 0;
 
-p_hashentry_t* limited_table() {
-  return TablesLeft-- > 0 ? new (std::nothrow) p_hashentry_t[PAWN_HASH_SIZE] : nullptr;
-}
+p_hashentry_t* limited_table() { return TablesLeft-- > 0 ? new (std::nothrow) p_hashentry_t[PAWN_HASH_SIZE] : nullptr; }
 
-p_hashentry_t* no_table() {
-  return nullptr;
-}
+p_hashentry_t* no_table() { return nullptr; }
 
 class ClassicPawnTables : public testing::Test {
 protected:
@@ -42,24 +38,29 @@ private:
 };
 
 TEST_F(ClassicPawnTables, NoMoreThreadsSearchThanThereAreTables) {
-  OptionGuard options{{"Number of threads", "1"}, {"Minimum tree split depth", "4"}, {"OwnBook", "false"}};
+  OptionGuard options{ { "Number of threads", "1" }, { "Minimum tree split depth", "4" }, { "OwnBook", "false" } };
   go_depth(MidgameFen, 1);  // tables for one thread
   ASSERT_EQ(PawnHashTables, 1);
   PawnTableAllocator = limited_table;
 
-  struct Row { const char* threads; int more_tables; const char* said; int searching; };
+  struct Row {
+    const char* threads;
+    int         more_tables;
+    const char* said;
+    int         searching;
+  };
   const Row rows[] = {
-    {"4", 0, "info string Not enough memory for 4 pawn hash tables: searching with 1 threads", 1},
-    {"4", 3, "", 1},  // the same count again: not tried a second time
-    {"3", 1, "info string Not enough memory for 3 pawn hash tables: searching with 2 threads", 2},
-    {"2", 0, "", 2},
-    {"4", 2, "", 4},
+    { "4", 0, "info string Not enough memory for 4 pawn hash tables: searching with 1 threads", 1 },
+    { "4", 3, "", 1 },  // the same count again: not tried a second time
+    { "3", 1, "info string Not enough memory for 3 pawn hash tables: searching with 2 threads", 2 },
+    { "2", 0, "", 2 },
+    { "4", 2, "", 4 },
   };
   for (const Row& row : rows) {
     options.set("Number of threads", row.threads);
-    TablesLeft = row.more_tables;
+    TablesLeft       = row.more_tables;
     const GoResult r = go_depth(MidgameFen, 7);
-    std::string said;
+    std::string    said;
     for (const std::string& line : lines_with(r.output, "info string"))
       said += line;
     EXPECT_EQ(said, row.said) << row.threads << " threads asked";
@@ -77,14 +78,14 @@ TEST(ClassicPawnTablesAtStartUp, NoTableAtAllEndsTheProgram) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   EXPECT_EXIT(
-    {
-      if (chdir(dir.path().c_str()) != 0)
-        std::exit(99);
-      free_pawn_hash_table();
-      PawnTableAllocator = no_table;
-      std::exit(init_threads(PAWN_HASH_THREADS) ? 0 : 1);
-    },
-    testing::ExitedWithCode(1), "Cannot allocate a pawn hash table");
+      {
+        if (chdir(dir.path().c_str()) != 0)
+          std::exit(99);
+        free_pawn_hash_table();
+        PawnTableAllocator = no_table;
+        std::exit(init_threads(PAWN_HASH_THREADS) ? 0 : 1);
+      },
+      testing::ExitedWithCode(1), "Cannot allocate a pawn hash table");
 }
 
 }  // namespace

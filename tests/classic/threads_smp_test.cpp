@@ -22,9 +22,7 @@ constexpr const char* SmpFens[] = {
 // Deep enough that nodes reach the default split depth (5 plies) below the root.
 constexpr int SmpDepth = 7;
 
-uint64_t nodes_of(int thread) {
-  return Threads[thread].nodes.load();
-}
+uint64_t nodes_of(int thread) { return Threads[thread].nodes.load(); }
 
 // The nodes each thread searches in the searches of SmpFens to SmpDepth.
 std::array<uint64_t, MAX_THREADS> nodes_searched_by_each_thread() {
@@ -64,8 +62,8 @@ void expect_legal_line(const std::string& fen, const move_t* pv) {
 
 TEST(ClassicSmp, SearchesOnTwoThreeAndFourThreadsShareTheWorkAndPlayLegalMoves) {
   init_classic_engine();
-  for (int threads : {2, 3, 4}) {
-    OptionGuard options{{"Number of threads", std::to_string(threads).c_str()}};
+  for (int threads : { 2, 3, 4 }) {
+    OptionGuard options{ { "Number of threads", std::to_string(threads).c_str() } };
     bool        worked[MAX_THREADS] = {};
     for (int round = 0; round < 2; round++)
       for (const char* fen : SmpFens) {
@@ -74,7 +72,7 @@ TEST(ClassicSmp, SearchesOnTwoThreeAndFourThreadsShareTheWorkAndPlayLegalMoves) 
         for (int i = 0; i < MAX_THREADS; i++)
           before[i] = nodes_of(i);
 
-        const GoResult r = go_depth(fen, SmpDepth);
+        const GoResult r     = go_depth(fen, SmpDepth);
         position_t     pos   = position_from(fen);
         const auto     legal = legal_moves(&pos);
         EXPECT_NE(std::find(legal.begin(), legal.end(), r.bestmove), legal.end())
@@ -97,7 +95,7 @@ TEST(ClassicSmp, SearchesOnTwoThreeAndFourThreadsShareTheWorkAndPlayLegalMoves) 
 
 TEST(ClassicSmp, OneThreadNeverSplits) {
   init_classic_engine();
-  OptionGuard options{{"Number of threads", "1"}};
+  OptionGuard options{ { "Number of threads", "1" } };
   const auto  searched = nodes_searched_by_each_thread();
   EXPECT_GT(searched[0], 0u);
   for (int i = 1; i < MAX_THREADS; i++)
@@ -106,11 +104,11 @@ TEST(ClassicSmp, OneThreadNeverSplits) {
 
 TEST(ClassicSmp, FourThreadsSolveTheMateInTwoProblems) {
   init_classic_engine();
-  OptionGuard options{{"Number of threads", "4"}};
+  OptionGuard options{ { "Number of threads", "4" } };
   for (const MateProblem& p : mate_in_two_problems()) {
     const GoResult r = go_depth(p.fen, MateDepth);
-    EXPECT_TRUE(move_is_san(r.bestmove, p.bm)) << p.id << " " << p.fen << ": played " << move_text(r.bestmove)
-                                               << ", the solution is " << p.bm;
+    EXPECT_TRUE(move_is_san(r.bestmove, p.bm))
+        << p.id << " " << p.fen << ": played " << move_text(r.bestmove) << ", the solution is " << p.bm;
     EXPECT_EQ(last_score(r.output), "mate 2") << p.id << " " << p.fen << "\n" << r.output;
   }
   expect_threads_at_rest("after the mate problems");
@@ -123,22 +121,22 @@ TEST(ClassicSmp, AvailabilityFollowsIdlenessAndTheHelpersOfTheLastSplitPoint) {
     const char* what;
     int         threads;
     bool        idle;
-    int         active;         // split points thread 2 has open
-    bool        helps_thread_2; // thread 1 is a helper at thread 2's last split point
+    int         active;          // split points thread 2 has open
+    bool        helps_thread_2;  // thread 1 is a helper at thread 2's last split point
     bool        available;
   };
   const Row rows[] = {
-    {"busy", 4, false, 0, false, false},
-    {"idle without split points", 4, true, 0, false, true},
-    {"waiting at a split point where thread 1 is no helper", 4, true, 1, false, false},
-    {"waiting at a split point where thread 1 helps", 4, true, 1, true, true},
-    {"thread 1 helps only at an earlier split point", 4, true, 2, false, false},
-    {"waiting, with two threads anyone may be helped", 2, true, 1, false, true},
+    { "busy", 4, false, 0, false, false },
+    { "idle without split points", 4, true, 0, false, true },
+    { "waiting at a split point where thread 1 is no helper", 4, true, 1, false, false },
+    { "waiting at a split point where thread 1 helps", 4, true, 1, true, true },
+    { "thread 1 helps only at an earlier split point", 4, true, 2, false, false },
+    { "waiting, with two threads anyone may be helped", 2, true, 1, false, true },
   };
   const int saved_threads = Options.threads;
   for (const Row& row : rows) {
-    Options.threads = row.threads;
-    Threads[2].idle = row.idle;
+    Options.threads      = row.threads;
+    Threads[2].idle      = row.idle;
     ActiveSplitPoints[2] = row.active;
     for (int k = 0; k < MAX_SPLIT_POINTS; k++)
       SplitPointStack[2][k].slaves[1] = 0;
@@ -162,9 +160,11 @@ TEST(ClassicSmp, AThreadCountOutOfRangeActsAsTheNearestLegalOne) {
   init_classic_engine();
   struct Row {
     int  threads;
-    bool helper_exists;   // for thread 0, with every helper idle
+    bool helper_exists;  // for thread 0, with every helper idle
   };
-  const Row rows[] = {{-3, false}, {0, false}, {1, false}, {2, true}, {4, true}, {9, true}, {1000, true}};
+  const Row rows[] = {
+    { -3, false }, { 0, false }, { 1, false }, { 2, true }, { 4, true }, { 9, true }, { 1000, true }
+  };
   const int saved_threads = Options.threads;
   expect_threads_at_rest("before the thread counts");
   for (const Row& row : rows) {
@@ -188,7 +188,7 @@ TEST(ClassicSmp, StopThreadsJoinsTheHelpersMayRunTwiceAndTheHelpersStartAgain) {
   for (int i = 1; i < MAX_THREADS; i++) {
     EXPECT_TRUE(Threads[i].running.load()) << "helper " << i << " did not start again";
   }
-  OptionGuard options{{"Number of threads", "4"}};
+  OptionGuard options{ { "Number of threads", "4" } };
   const auto  searched = nodes_searched_by_each_thread();
   bool        helped   = false;
   for (int i = 1; i < MAX_THREADS; i++)
@@ -203,12 +203,12 @@ struct ClassicSplitNode : testing::Test {
   static constexpr int Ply   = 1;
   static constexpr int Depth = 6 * ONE_PLY;
 
-  position_t     pos{};
-  search_stack_t sstack[STACK_PLIES] = {};
-  move_stack_t*  first               = nullptr;
-  move_stack_t*  last                = nullptr;
-  static inline move_stack_t moves[MOVE_STACK_SIZE];
-  static inline split_point_t above;   // a split point the node's search works for
+  position_t                  pos{};
+  search_stack_t              sstack[STACK_PLIES] = {};
+  move_stack_t*               first               = nullptr;
+  move_stack_t*               last                = nullptr;
+  static inline move_stack_t  moves[MOVE_STACK_SIZE];
+  static inline split_point_t above;  // a split point the node's search works for
 
   void SetUp() override {
     init_classic_engine();
@@ -221,12 +221,12 @@ struct ClassicSplitNode : testing::Test {
 
     // Ply 0 stands for the root; the node at ply 1 has its moves generated
     // and ordered, and its first move searched.
-    pos             = position_from(SmpFens[0]);
+    pos              = position_from(SmpFens[0]);
     sstack[0].ms_ptr = moves;
     sstack[1].ms_ptr = moves;
     init_node(&pos, sstack, Ply, 0);
-    first            = sstack[Ply].ms_ptr;
-    last             = generate_moves(&pos, first);
+    first                  = sstack[Ply].ms_ptr;
+    last                   = generate_moves(&pos, first);
     sstack[Ply + 1].ms_ptr = last;
     order_moves(&pos, sstack, Ply, MOVE_END);
   }
@@ -244,9 +244,9 @@ struct ClassicSplitNode : testing::Test {
     int    bestvalue = -VALUE_INFINITE;
     int    counted   = 1;
     Result r{};
-    r.split     = split(&pos, sstack, Ply, &alpha, &beta, beta - alpha > 1, &bestvalue, Depth, &counted, first, last, 0);
-    r.alpha     = alpha;
-    r.beta      = beta;
+    r.split = split(&pos, sstack, Ply, &alpha, &beta, beta - alpha > 1, &bestvalue, Depth, &counted, first, last, 0);
+    r.alpha = alpha;
+    r.beta  = beta;
     r.bestvalue = bestvalue;
     return r;
   }
@@ -270,11 +270,11 @@ TEST_F(ClassicSplitNode, AFailHighIsMergedAndTheStopItSentTheMasterEndsWithTheSp
 
 TEST_F(ClassicSplitNode, AStopFromASplitPointAboveOutlastsTheSplit) {
   // The split point whose work the node belongs to has failed high meanwhile.
-  above.parent = nullptr;
-  above.alpha  = 100;
-  above.beta   = 100;
+  above.parent           = nullptr;
+  above.alpha            = 100;
+  above.beta             = 100;
   Threads[0].split_point = &above;
-  const Result r = split_here(-VALUE_INFINITE, VALUE_INFINITE);
+  const Result r         = split_here(-VALUE_INFINITE, VALUE_INFINITE);
   ASSERT_TRUE(r.split);
   EXPECT_TRUE(Threads[0].stop) << "a search above was cut off: the node's result must not be used";
   EXPECT_EQ(Threads[0].split_point, &above);
@@ -299,9 +299,9 @@ TEST_F(ClassicSplitNode, NoSplitWithoutHelpersWithEightSplitPointsOpenOrWhenStop
     bool        stopped;
   };
   const Row rows[] = {
-    {"one thread", "1", 0, false},
-    {"eight split points open", "4", MAX_SPLIT_POINTS, false},
-    {"the master is stopped", "4", 0, true},
+    { "one thread", "1", 0, false },
+    { "eight split points open", "4", MAX_SPLIT_POINTS, false },
+    { "the master is stopped", "4", 0, true },
   };
   for (const Row& row : rows) {
     options.set("Number of threads", row.threads);

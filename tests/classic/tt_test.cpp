@@ -12,9 +12,7 @@ position_t keyed(hashkey_t key) {
 }
 
 // The i-th key of the bucket that holds key 0x1234 (same low bits).
-hashkey_t bucket_key(int i) {
-  return 0x1234 + hashkey_t(i + 1) * TT_size;
-}
+hashkey_t bucket_key(int i) { return 0x1234 + hashkey_t(i + 1) * TT_size; }
 
 struct ClassicTTEntries : testing::Test {
   void SetUp() override {
@@ -27,11 +25,14 @@ struct ClassicTTEntries : testing::Test {
 };
 
 TEST(ClassicTT, BucketCountsAreTheLargestPowerOfTwoThatFits) {
-  struct Row { int mb; uint64_t buckets; };
+  struct Row {
+    int      mb;
+    uint64_t buckets;
+  };
   const Row rows[] = {
-    {4, 65536},   {32, 524288},       {48, 524288},        {100, 1048576},
-    {1023, 8388608}, {1024, 16777216}, // 1024 x 1048576 no longer wraps to 0
-    {0, 65536},   {-7, 65536},        {5000, 16777216},    {2147483647, 16777216},  // clamped to 4..1024
+    { 4, 65536 },      { 32, 524288 },     { 48, 524288 },     { 100, 1048576 },
+    { 1023, 8388608 }, { 1024, 16777216 },  // 1024 x 1048576 no longer wraps to 0
+    { 0, 65536 },      { -7, 65536 },      { 5000, 16777216 }, { 2147483647, 16777216 },  // clamped to 4..1024
   };
   for (const Row& row : rows)
     EXPECT_EQ(tt_bucket_count(row.mb), row.buckets) << row.mb << " MB";
@@ -51,8 +52,11 @@ TEST_F(ClassicTTEntries, AStoreForAStoredKeyKeepsItsMoveUnlessItBringsOne) {
   const position_t pos = keyed(0x5555AAAA);
   store_tt(&pos, 10, 120, 0x2345, TT_LOWER, 0);
   const uint32_t writes = HashWrites;
-  struct Row { move_t stored; move_t kept; };
-  for (Row row : {Row{0, 0x2345}, Row{MOVE_END, 0x2345}, Row{0x3456, 0x3456}, Row{0, 0x3456}}) {
+  struct Row {
+    move_t stored;
+    move_t kept;
+  };
+  for (Row row : { Row{ 0, 0x2345 }, Row{ MOVE_END, 0x2345 }, Row{ 0x3456, 0x3456 }, Row{ 0, 0x3456 } }) {
     store_tt(&pos, 20, 180, row.stored, TT_UPPER, 1);
     const hashentry_t* e = tt_probe(pos.key);
     ASSERT_NE(e, nullptr);
@@ -78,7 +82,7 @@ TEST_F(ClassicTTEntries, EntriesKeepNegativeScoresAndOnlyTheMovesLowBits) {
 }
 
 TEST_F(ClassicTTEntries, AFullBucketOfThisSearchLosesItsShallowestFirstEntry) {
-  const int depths[4] = {240, 120, 60, 60};
+  const int depths[4] = { 240, 120, 60, 60 };
   for (int i = 0; i < 4; i++) {
     const position_t pos = keyed(bucket_key(i));
     store_tt(&pos, i, depths[i], 0, TT_EXACT, 0);
@@ -94,21 +98,21 @@ TEST_F(ClassicTTEntries, AFullBucketOfThisSearchLosesItsShallowestFirstEntry) {
 }
 
 TEST_F(ClassicTTEntries, EntriesOfEarlierSearchesGoBeforeDeeperOnesOfThisSearch) {
-  const int depths[4] = {600, 60, 600, 300};
+  const int depths[4] = { 600, 60, 600, 300 };
   for (int i = 0; i < 4; i++) {
     const position_t pos = keyed(bucket_key(i));
     store_tt(&pos, i, depths[i], 0, TT_EXACT, 0);
   }
   tt_new_search();
   // Entries 1 and 3 are refreshed in this search; 0 and 2 are old, 0 first.
-  for (int i : {1, 3}) {
+  for (int i : { 1, 3 }) {
     const position_t pos = keyed(bucket_key(i));
     store_tt(&pos, i, depths[i], 0, TT_EXACT, 0);
   }
   const position_t newcomer = keyed(bucket_key(4));
   store_tt(&newcomer, 99, 60, 0, TT_EXACT, 0);
   EXPECT_EQ(tt_probe(bucket_key(0)), nullptr) << "the old entry of least depth goes (first of equals)";
-  for (int i : {1, 2, 3, 4})
+  for (int i : { 1, 2, 3, 4 })
     EXPECT_NE(tt_probe(bucket_key(i)), nullptr) << "entry " << i;
 }
 

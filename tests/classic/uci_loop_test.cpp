@@ -52,28 +52,32 @@ TEST_F(ClassicCommandTest, PositionPlaysItsMoves) {
 }
 
 TEST_F(ClassicCommandTest, PositionReportsMovesItCannotPlayAndGoesOn) {
-  struct Row { const char* command; const char* output; const char* fen; };
+  struct Row {
+    const char* command;
+    const char* output;
+    const char* fen;
+  };
   const Row rows[] = {
-    {"position startpos moves e2e5", "Illegal move: e2e5\n",
-     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
-    {"position startpos moves e2e5 e2e4 zz e7e5", "Illegal move: e2e5\nIllegal move: zz\n",
-     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+    { "position startpos moves e2e5", "Illegal move: e2e5\n",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" },
+    { "position startpos moves e2e5 e2e4 zz e7e5", "Illegal move: e2e5\nIllegal move: zz\n",
+      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2" },
     // A pinned knight and a king stepping into check: pseudo-legal, refused.
-    {"position fen 4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1 moves e2c3 e1d1", "Illegal move: e2c3\n",
-     "4k3/4r3/8/8/8/8/4N3/3K4 b - - 1 1"},
-    {"position fen 4k3/8/8/8/8/8/5r2/4K3 w - - 0 1 moves e1e2 e1d1", "Illegal move: e1e2\n",
-     "4k3/8/8/8/8/8/5r2/3K4 b - - 1 1"},
+    { "position fen 4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1 moves e2c3 e1d1", "Illegal move: e2c3\n",
+      "4k3/4r3/8/8/8/8/4N3/3K4 b - - 1 1" },
+    { "position fen 4k3/8/8/8/8/8/5r2/4K3 w - - 0 1 moves e1e2 e1d1", "Illegal move: e1e2\n",
+      "4k3/8/8/8/8/8/5r2/3K4 b - - 1 1" },
     // A promotion needs its letter.
-    {"position fen 8/4P3/8/8/8/k7/8/K7 w - - 0 1 moves e7e8", "Illegal move: e7e8\n",
-     "8/4P3/8/8/8/k7/8/K7 w - - 0 1"},
-    {"position fen 8/4P3/8/8/8/k7/8/K7 w - - 0 1 moves e7e8N", "", "4N3/8/8/8/8/k7/8/K7 b - - 0 1"},
+    { "position fen 8/4P3/8/8/8/k7/8/K7 w - - 0 1 moves e7e8", "Illegal move: e7e8\n",
+      "8/4P3/8/8/8/k7/8/K7 w - - 0 1" },
+    { "position fen 8/4P3/8/8/8/k7/8/K7 w - - 0 1 moves e7e8N", "", "4N3/8/8/8/8/k7/8/K7 b - - 0 1" },
     // Moves after a text that is neither "startpos" nor "fen" are played on the position as it is.
-    {"position startpos", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
-    {"position moves d2d4", "", "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1"},
+    { "position startpos", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" },
+    { "position moves d2d4", "", "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1" },
     // A long token is read from its first characters only, without overflow.
-    {"position startpos moves e2e4xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "",
-     "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
-    {"POSITION STARTPOS MOVES g1f3", "", "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1"},
+    { "position startpos moves e2e4xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "",
+      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1" },
+    { "POSITION STARTPOS MOVES g1f3", "", "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1" },
   };
   for (const Row& row : rows) {
     EXPECT_EQ(output_of(row.command), row.output) << row.command;
@@ -86,20 +90,24 @@ TEST_F(ClassicCommandTest, PositionReportsMovesItCannotPlayAndGoesOn) {
 // a move that leaves the king in check is refused, the position stays as it
 // was and the moves after it are still played.
 TEST_F(ClassicCommandTest, PositionInCheckPlaysOnlyEvasions) {
-  struct Row { const char* command; const char* output; const char* fen; };
+  struct Row {
+    const char* command;
+    const char* output;
+    const char* fen;
+  };
   const Row rows[] = {
     // A queen that could take the king must not be given the chance.
-    {"position startpos moves e2e4 f7f6 d1h5 a7a6 h5e8", "Illegal move: a7a6\nIllegal move: h5e8\n",
-     "rnbqkbnr/ppppp1pp/5p2/7Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2"},
-    {"position startpos moves e2e4 f7f6 d1h5 a7a6 g7g6", "Illegal move: a7a6\n",
-     "rnbqkbnr/ppppp2p/5pp1/7Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3"},
-    {"position fen 7k/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1a2", "Illegal move: a1a2\n",
-     "7k/8/8/8/8/8/1q6/K7 w - - 0 1"},
-    {"position fen 7k/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1a2 a1b2 h8g8", "Illegal move: a1a2\n",
-     "6k1/8/8/8/8/8/1K6/8 w - - 1 2"},
+    { "position startpos moves e2e4 f7f6 d1h5 a7a6 h5e8", "Illegal move: a7a6\nIllegal move: h5e8\n",
+      "rnbqkbnr/ppppp1pp/5p2/7Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 2" },
+    { "position startpos moves e2e4 f7f6 d1h5 a7a6 g7g6", "Illegal move: a7a6\n",
+      "rnbqkbnr/ppppp2p/5pp1/7Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3" },
+    { "position fen 7k/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1a2", "Illegal move: a1a2\n",
+      "7k/8/8/8/8/8/1q6/K7 w - - 0 1" },
+    { "position fen 7k/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1a2 a1b2 h8g8", "Illegal move: a1a2\n",
+      "6k1/8/8/8/8/8/1K6/8 w - - 1 2" },
     // A pinned bishop may not block the check.
-    {"position fen 4r1k1/8/8/8/1b6/8/3B4/4K3 w - - 0 1 moves d2e3 e1f2", "Illegal move: d2e3\n",
-     "4r1k1/8/8/8/1b6/8/3B1K2/8 b - - 1 1"},
+    { "position fen 4r1k1/8/8/8/1b6/8/3B4/4K3 w - - 0 1 moves d2e3 e1f2", "Illegal move: d2e3\n",
+      "4r1k1/8/8/8/1b6/8/3B1K2/8 b - - 1 1" },
   };
   for (const Row& row : rows) {
     EXPECT_EQ(output_of(row.command), row.output) << row.command;
@@ -109,7 +117,7 @@ TEST_F(ClassicCommandTest, PositionInCheckPlaysOnlyEvasions) {
 }
 
 TEST_F(ClassicCommandTest, BothCastlingNotationsAreAccepted) {
-  for (const char* move : {"e1g1", "e1h1"}) {
+  for (const char* move : { "e1g1", "e1h1" }) {
     const std::string command = std::string("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves ") + move;
     EXPECT_EQ(output_of(command), "") << move;
     EXPECT_EQ(RootPosition.board(G1), WK) << move;
@@ -120,14 +128,14 @@ TEST_F(ClassicCommandTest, BothCastlingNotationsAreAccepted) {
 TEST_F(ClassicCommandTest, ARejectedFenKeepsThePositionAndPlaysNoMoves) {
   output_of("position startpos moves e2e4");
   const hashkey_t before = RootPosition.key;
-  const char* bad[] = {
-    "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e7e5",
-    "position fen 8/8/8/8/8/8/8/K6k x moves a1a2",
-    "position fen QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/K6k w - - 0 1 moves a1a2",
-    "position fen",
-    "position fen ",
-    "position fen moves e7e5",
-    "position fen k7/8/8/8/8/8/8/K7",
+  const char*     bad[]  = {
+         "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e7e5",
+         "position fen 8/8/8/8/8/8/8/K6k x moves a1a2",
+         "position fen QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/K6k w - - 0 1 moves a1a2",
+         "position fen",
+         "position fen ",
+         "position fen moves e7e5",
+         "position fen k7/8/8/8/8/8/8/K7",
   };
   for (const char* command : bad) {
     EXPECT_EQ(output_of(command), "Error!\n") << command;
@@ -148,30 +156,30 @@ TEST_F(ClassicCommandTest, AFenEndingAfterTheSideHasNoRights) {
 TEST_F(ClassicCommandTest, GoReadsItsLimits) {
   struct Row {
     const char* args;
-    bool infinite, ponder;
-    int64_t wtime, btime, winc, binc;
-    int movestogo, depth;
-    uint64_t nodes;
-    int64_t movetime;
+    bool        infinite, ponder;
+    int64_t     wtime, btime, winc, binc;
+    int         movestogo, depth;
+    uint64_t    nodes;
+    int64_t     movetime;
   };
   const Row rows[] = {
-    {"", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"depth 5", false, false, 0, 0, 0, 0, 0, 5, 0, 0},
-    {"infinite", true, false, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"ponder wtime 100 btime 200", false, true, 100, 200, 0, 0, 0, 0, 0, 0},
-    {"wtime 1000 btime 2000 winc 10 binc 20 movestogo 5", false, false, 1000, 2000, 10, 20, 5, 0, 0, 0},
-    {"mate 3", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"movetime 1500 nodes 20000", false, false, 0, 0, 0, 0, 0, 0, 20000, 1500},
-    {"nodes 5000000000", false, false, 0, 0, 0, 0, 0, 0, 5000000000ULL, 0},
-    {"nodes 99999999999999999999999", false, false, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0},
-    {"wtime 99999999999999999999 btime -99999999999999999999", false, false, INT64_MAX, INT64_MIN, 0, 0, 0, 0, 0, 0},
-    {"winc 9223372036854775807 binc -9223372036854775808", false, false, 0, 0, INT64_MAX, INT64_MIN, 0, 0, 0, 0},
-    {"movestogo 99999999999 depth -99999999999", false, false, 0, 0, 0, 0, INT_MAX, INT_MIN, 0, 0},
-    {"wtime -300 nodes -5 depth -2", false, false, -300, 0, 0, 0, 0, -2, 0, 0},
-    {"depth", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"depth x5", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"depth=7", false, false, 0, 0, 0, 0, 0, 7, 0, 0},
-    {"binc", false, false, 0, 0, 0, 0, 0, 0, 0, 0},
+    { "", false, false, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { "depth 5", false, false, 0, 0, 0, 0, 0, 5, 0, 0 },
+    { "infinite", true, false, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { "ponder wtime 100 btime 200", false, true, 100, 200, 0, 0, 0, 0, 0, 0 },
+    { "wtime 1000 btime 2000 winc 10 binc 20 movestogo 5", false, false, 1000, 2000, 10, 20, 5, 0, 0, 0 },
+    { "mate 3", false, false, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { "movetime 1500 nodes 20000", false, false, 0, 0, 0, 0, 0, 0, 20000, 1500 },
+    { "nodes 5000000000", false, false, 0, 0, 0, 0, 0, 0, 5000000000ULL, 0 },
+    { "nodes 99999999999999999999999", false, false, 0, 0, 0, 0, 0, 0, UINT64_MAX, 0 },
+    { "wtime 99999999999999999999 btime -99999999999999999999", false, false, INT64_MAX, INT64_MIN, 0, 0, 0, 0, 0, 0 },
+    { "winc 9223372036854775807 binc -9223372036854775808", false, false, 0, 0, INT64_MAX, INT64_MIN, 0, 0, 0, 0 },
+    { "movestogo 99999999999 depth -99999999999", false, false, 0, 0, 0, 0, INT_MAX, INT_MIN, 0, 0 },
+    { "wtime -300 nodes -5 depth -2", false, false, -300, 0, 0, 0, 0, -2, 0, 0 },
+    { "depth", false, false, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { "depth x5", false, false, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { "depth=7", false, false, 0, 0, 0, 0, 0, 7, 0, 0 },
+    { "binc", false, false, 0, 0, 0, 0, 0, 0, 0, 0 },
   };
   for (const Row& row : rows) {
     go_command_t go;
@@ -193,16 +201,19 @@ TEST_F(ClassicCommandTest, GoReadsItsLimits) {
 
 TEST_F(ClassicCommandTest, SearchMovesOfTheRootPosition) {
   const move_t e2e4 = root_move("e2e4"), d2d4 = root_move("d2d4"), g1f3 = root_move("g1f3");
-  struct Row { const char* text; std::vector<move_t> list; };
+  struct Row {
+    const char*         text;
+    std::vector<move_t> list;
+  };
   const Row rows[] = {
-    {"e2e4 d2d4", {e2e4, d2d4}},
-    {"  e2e4\t d2d4  ", {e2e4, d2d4}},
-    {"e2e4 zz d2d4", {e2e4}},
-    {"e2e4 e7e5 d2d4", {e2e4, MOVE_NULL, d2d4}},  // the reader stops at the 0
-    {"e2e4junkjunk g1f3", {e2e4}},                 // "e2e4junkj", then "unk" ends the list
-    {"g1f3e2e4d g1f3", {g1f3, g1f3}},
-    {"", {}},
-    {"i2i4", {}},
+    { "e2e4 d2d4", { e2e4, d2d4 } },
+    { "  e2e4\t d2d4  ", { e2e4, d2d4 } },
+    { "e2e4 zz d2d4", { e2e4 } },
+    { "e2e4 e7e5 d2d4", { e2e4, MOVE_NULL, d2d4 } },  // the reader stops at the 0
+    { "e2e4junkjunk g1f3", { e2e4 } },                // "e2e4junkj", then "unk" ends the list
+    { "g1f3e2e4d g1f3", { g1f3, g1f3 } },
+    { "", {} },
+    { "i2i4", {} },
   };
   for (const Row& row : rows) {
     move_t list[MAX_SEARCH_MOVES + 1];
@@ -237,18 +248,22 @@ TEST_F(ClassicCommandTest, ALongSearchMoveListStopsAtItsSize) {
 }
 
 TEST_F(ClassicCommandTest, SetOptionByExactName) {
-  struct Row { const char* command; const char* option; const char* value; };
+  struct Row {
+    const char* command;
+    const char* option;
+    const char* value;
+  };
   const Row rows[] = {
-    {"setoption name Hash value 64", "Hash", "64"},
-    {"setoption name hash value 128", "Hash", "32"},
-    {"setoption name Hash  value 128", "Hash", "32"},
-    {"SETOPTION NAME MultiPV value 3", "MultiPV", "3"},
-    {"setoption name Late move reductions value Non-PV nodes", "Late move reductions", "Non-PV nodes"},
-    {"setoption name UCI_EngineAbout value", "UCI_EngineAbout", ""},
-    {"setoption name Number of threads valuex9", "Number of threads", "9"},
-    {"setoption name value 5", "Hash", "32"},
-    {"setoption name", "Hash", "32"},
-    {"setoption nam Hash value 8", "Hash", "32"},
+    { "setoption name Hash value 64", "Hash", "64" },
+    { "setoption name hash value 128", "Hash", "32" },
+    { "setoption name Hash  value 128", "Hash", "32" },
+    { "SETOPTION NAME MultiPV value 3", "MultiPV", "3" },
+    { "setoption name Late move reductions value Non-PV nodes", "Late move reductions", "Non-PV nodes" },
+    { "setoption name UCI_EngineAbout value", "UCI_EngineAbout", "" },
+    { "setoption name Number of threads valuex9", "Number of threads", "9" },
+    { "setoption name value 5", "Hash", "32" },
+    { "setoption name", "Hash", "32" },
+    { "setoption nam Hash value 8", "Hash", "32" },
   };
   for (const Row& row : rows) {
     SetUp();
@@ -282,20 +297,23 @@ TEST_F(ClassicCommandTest, SetOptionTextsAreBounded) {
 }
 
 TEST_F(ClassicCommandTest, DispatchByTheFirstWord) {
-  struct Row { const char* line; const char* output; };
+  struct Row {
+    const char* line;
+    const char* output;
+  };
   const Row rows[] = {
-    {"isready", "readyok\n"},
-    {"ISREADY", "readyok\n"},
-    {"isreadyness", "readyok\n"},
-    {"ucinewgame", ""},
-    {"UCINEWGAME", ""},
-    {"stop", ""},
-    {"ponderhit", ""},
-    {"debug on", ""},
-    {"", ""},
-    {"   isready", ""},
-    {"xyzzy", ""},
-    {"is", ""},
+    { "isready", "readyok\n" },
+    { "ISREADY", "readyok\n" },
+    { "isreadyness", "readyok\n" },
+    { "ucinewgame", "" },
+    { "UCINEWGAME", "" },
+    { "stop", "" },
+    { "ponderhit", "" },
+    { "debug on", "" },
+    { "", "" },
+    { "   isready", "" },
+    { "xyzzy", "" },
+    { "is", "" },
   };
   for (const Row& row : rows)
     EXPECT_EQ(output_of(row.line), row.output) << '"' << row.line << '"';

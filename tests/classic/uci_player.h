@@ -27,10 +27,10 @@ inline int64_t ms_since(Clock::time_point start) {
 
 // The answer to one "go".
 struct Answer {
-  std::string              bestmove;   // "" when none came in time
+  std::string              bestmove;  // "" when none came in time
   std::string              ponder;
-  std::vector<std::string> lines;      // every line up to and including "bestmove"
-  int64_t                  ms = 0;     // from sending "go" to reading "bestmove"
+  std::vector<std::string> lines;   // every line up to and including "bestmove"
+  int64_t                  ms = 0;  // from sending "go" to reading "bestmove"
 };
 
 class UciPlayer {
@@ -38,7 +38,7 @@ public:
   explicit UciPlayer(const std::string& program = TARNWICK_CLASSIC_BINARY, const std::vector<std::string>& args = {})
       : process(std::make_unique<EngineProcess>(program, args, dir.path())) {}
 
-  bool started() const { return dir.ok() && process->started(); }
+  bool           started() const { return dir.ok() && process->started(); }
   EngineProcess& io() { return *process; }
 
   bool send(const std::string& line) { return process->send(line); }
@@ -50,7 +50,7 @@ public:
 
   // Sends a "go" line and waits for its "bestmove".
   Answer go(const std::string& go_line, int timeout_ms = 60000) {
-    Answer a;
+    Answer                  a;
     const Clock::time_point start = Clock::now();
     if (!send(go_line))
       return a;
@@ -62,7 +62,7 @@ public:
     Answer a;
     if (!process->read_until("bestmove ", &a.lines, timeout_ms))
       return a;
-    a.ms = ms_since(start);
+    a.ms                    = ms_since(start);
     const std::string& last = a.lines.back();
     const size_t       from = last.find(' ') + 1;
     a.bestmove              = last.substr(from, last.find(' ', from) - from);

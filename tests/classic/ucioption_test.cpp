@@ -36,12 +36,24 @@ TEST_F(ClassicOptionTest, TheTableHoldsTheOptionsInOrder) {
 }
 
 TEST_F(ClassicOptionTest, NumbersReadFromTheStartOfTheValue) {
-  struct Row { const char* value; int expected; };
+  struct Row {
+    const char* value;
+    int         expected;
+  };
   const Row rows[] = {
-    {"3", 3},          {"abc", 0},          {"", 0},             {"  -12x", -12},
-    {"+7", 7},         {"-", 0},            {"12 34", 12},       {"2147483647", INT_MAX},
-    {"2147483648", INT_MAX}, {"99999999999999999999", INT_MAX},
-    {"-2147483648", INT_MIN}, {"-99999999999999999999", INT_MIN}, {"0x10", 0},
+    { "3", 3 },
+    { "abc", 0 },
+    { "", 0 },
+    { "  -12x", -12 },
+    { "+7", 7 },
+    { "-", 0 },
+    { "12 34", 12 },
+    { "2147483647", INT_MAX },
+    { "2147483648", INT_MAX },
+    { "99999999999999999999", INT_MAX },
+    { "-2147483648", INT_MIN },
+    { "-99999999999999999999", INT_MIN },
+    { "0x10", 0 },
   };
   for (const Row& row : rows) {
     set_option_value("Number of threads", row.value);
@@ -50,10 +62,13 @@ TEST_F(ClassicOptionTest, NumbersReadFromTheStartOfTheValue) {
 }
 
 TEST_F(ClassicOptionTest, ChecksAreTrueWhenTheValueBeginsWithASmallT) {
-  struct Row { const char* value; bool expected; };
+  struct Row {
+    const char* value;
+    bool        expected;
+  };
   const Row rows[] = {
-    {"true", true}, {"t", true}, {"tomato", true}, {"TRUE", false}, {"True", false},
-    {"false", false}, {"", false}, {" true", false},
+    { "true", true },  { "t", true },      { "tomato", true }, { "TRUE", false },
+    { "True", false }, { "false", false }, { "", false },      { " true", false },
   };
   for (const Row& row : rows) {
     set_option_value("Ponder", row.value);
@@ -106,11 +121,11 @@ TEST_F(ClassicOptionTest, OptionLinesAsPrinted) {
   print_uci_options();
   const std::string out = testing::internal::GetCapturedStdout();
   for (const char* line : {
-         "option name Hash type spin default 32 min 4 max 1024\n",
-         "option name Ponder type check default false \n",
-         "option name Clear Hash type button \n",
-         "option name Clear position learning type button \n",
-         "option name Late move reductions type combo default All nodes var All nodes var Non-PV nodes var Off \n",
+           "option name Hash type spin default 32 min 4 max 1024\n",
+           "option name Ponder type check default false \n",
+           "option name Clear Hash type button \n",
+           "option name Clear position learning type button \n",
+           "option name Late move reductions type combo default All nodes var All nodes var Non-PV nodes var Off \n",
        })
     EXPECT_NE(out.find(line), std::string::npos) << line;
 
@@ -123,14 +138,14 @@ TEST_F(ClassicOptionTest, OptionLinesAsPrinted) {
 
 TEST_F(ClassicOptionTest, ChoicesAreBoundedAndEmptyOnesSkipped) {
   const int before = NumberOfUCIOptions;
-  define_uci_option("Test combo", "b", UCI_COMBO, 0, 2, {"", "a", nullptr, "b", "c"});
+  define_uci_option("Test combo", "b", UCI_COMBO, 0, 2, { "", "a", nullptr, "b", "c" });
   const uci_option_t& o = UCIOptions[before];
   EXPECT_STREQ(o.combo_vars[0], "a");
   EXPECT_STREQ(o.combo_vars[1], "b");
   EXPECT_STREQ(o.combo_vars[2], "");
 
   const std::string longName(100, 'n');
-  define_uci_option(longName.c_str(), "", UCI_COMBO, 0, 40, {std::string(60, 'x').c_str()});
+  define_uci_option(longName.c_str(), "", UCI_COMBO, 0, 40, { std::string(60, 'x').c_str() });
   EXPECT_EQ(std::string(UCIOptions[before + 1].name), std::string(OPTION_NAME_SIZE - 1, 'n'));
   EXPECT_EQ(std::string(UCIOptions[before + 1].combo_vars[0]), std::string(COMBO_VAR_SIZE - 1, 'x'));
   NumberOfUCIOptions = before;
@@ -146,14 +161,14 @@ TEST_F(ClassicOptionTest, ATableBeyondItsSizeRefusesTheOption) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
-    {
-      if (chdir(dir.path().c_str()) != 0)
-        std::exit(99);
-      while (NumberOfUCIOptions < MAX_UCI_OPTIONS)
-        define_uci_option("Filler", "0", UCI_SPIN, 0, 1);
-      std::exit(define_uci_option("One too many", "0", UCI_SPIN, 0, 1) ? 1 : 0);
-    },
-    testing::ExitedWithCode(0), "");
+      {
+        if (chdir(dir.path().c_str()) != 0)
+          std::exit(99);
+        while (NumberOfUCIOptions < MAX_UCI_OPTIONS)
+          define_uci_option("Filler", "0", UCI_SPIN, 0, 1);
+        std::exit(define_uci_option("One too many", "0", UCI_SPIN, 0, 1) ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
 }
 

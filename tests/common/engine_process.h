@@ -45,7 +45,7 @@ public:
 
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are allowed.
-    std::vector<std::string> argStore{program};
+    std::vector<std::string> argStore{ program };
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStore)
@@ -65,8 +65,8 @@ public:
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    toChild = in[1];
-    fromChild = out[0];
+    toChild      = in[1];
+    fromChild    = out[0];
     errFromChild = err[0];
     if (child > 0)
       errDrain = std::thread([this] { drain_errors(); });
@@ -74,7 +74,7 @@ public:
       close(errFromChild), errFromChild = -1;
   }
 
-  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess(const EngineProcess&)            = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
 
   ~EngineProcess() {
@@ -122,7 +122,7 @@ public:
   // Next line of the child's standard error, as drained so far.
   bool read_error_line(std::string& line, int timeoutMs = DefaultTimeoutMs) {
     std::unique_lock<std::mutex> lock(errMutex);
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto                         deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       size_t eol = errBuffer.find('\n');
       if (eol != std::string::npos) {
@@ -147,8 +147,8 @@ public:
   // that one included, is appended to seen. False on timeout or end of output.
   bool read_until(const std::string& prefix, std::vector<std::string>* seen = nullptr,
                   int timeoutMs = DefaultTimeoutMs) {
-    return read_lines([&prefix](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; },
-                      seen, timeoutMs);
+    return read_lines([&prefix](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; }, seen,
+                      timeoutMs);
   }
 
   // All remaining output lines up to the end of output (the child exiting or
@@ -178,10 +178,10 @@ public:
       return TimedOut;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-      int status = 0;
-      pid_t r = waitpid(child, &status, WNOHANG);
+      int   status = 0;
+      pid_t r      = waitpid(child, &status, WNOHANG);
       if (r == child) {
-        exited = true;
+        exited   = true;
         exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return exitCode;
       }
@@ -205,7 +205,7 @@ private:
   // or the timeout passes or the output ends (false).
   template <typename Done>
   bool read_lines(Done done, std::vector<std::string>* seen, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto        deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string line;
     for (;;) {
       int left = ms_until(deadline);
@@ -219,8 +219,8 @@ private:
   }
 
   static bool read_from(int fd, std::string& buffer, std::string& line, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    size_t scanned = 0;
+    auto   deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    size_t scanned  = 0;
     for (;;) {
       size_t eol = buffer.find('\n', scanned);
       if (eol != std::string::npos) {
@@ -234,13 +234,13 @@ private:
       int left = ms_until(deadline);
       if (left < 0)
         return false;
-      pollfd p{fd, POLLIN, 0};
-      int r = poll(&p, 1, left);
+      pollfd p{ fd, POLLIN, 0 };
+      int    r = poll(&p, 1, left);
       if (r < 0 && errno == EINTR)
         continue;
       if (r <= 0)
         return false;
-      char chunk[4096];
+      char    chunk[4096];
       ssize_t n = read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR)
         continue;
@@ -274,16 +274,16 @@ private:
     }
   }
 
-  pid_t child = -1;
-  int toChild = -1;
-  int fromChild = -1;
-  int errFromChild = -1;
-  std::string outBuffer;
-  std::thread errDrain;
-  std::mutex errMutex;
+  pid_t                   child        = -1;
+  int                     toChild      = -1;
+  int                     fromChild    = -1;
+  int                     errFromChild = -1;
+  std::string             outBuffer;
+  std::thread             errDrain;
+  std::mutex              errMutex;
   std::condition_variable errArrived;
-  std::string errBuffer;  // guarded by errMutex
-  bool errEnded = false;  // guarded by errMutex
-  bool exited = false;
-  int exitCode = 0;
+  std::string             errBuffer;         // guarded by errMutex
+  bool                    errEnded = false;  // guarded by errMutex
+  bool                    exited   = false;
+  int                     exitCode = 0;
 };

@@ -15,14 +15,12 @@
 #error "TARNWICK_TEST_DATA_DIR must name the test data directory"
 #endif
 
-inline std::string test_data_path(const std::string& name) {
-  return std::string(TARNWICK_TEST_DATA_DIR) + "/" + name;
-}
+inline std::string test_data_path(const std::string& name) { return std::string(TARNWICK_TEST_DATA_DIR) + "/" + name; }
 
 // The whole file as bytes; throws when it is missing or empty.
 inline std::string read_test_data(const std::string& name) {
   std::ifstream in(test_data_path(name), std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string   data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof())
     throw std::runtime_error("cannot read test data " + test_data_path(name));
   if (data.empty())

@@ -25,11 +25,11 @@ Bitboard squares(std::initializer_list<Square> list) {
 Bitboard ray_walk(Square s, Bitboard occupied, bool rook) {
   static const int rookDirs[4][2]   = { { 0, 1 }, { 0, -1 }, { 1, 0 }, { -1, 0 } };
   static const int bishopDirs[4][2] = { { 1, 1 }, { -1, 1 }, { 1, -1 }, { -1, -1 } };
-  const int (*dirs)[2] = rook ? rookDirs : bishopDirs;
-  Bitboard result = 0;
+  const int(*dirs)[2]               = rook ? rookDirs : bishopDirs;
+  Bitboard result                   = 0;
   for (int i = 0; i < 4; ++i)
-    for (int f = s % 8 + dirs[i][0], r = s / 8 + dirs[i][1];
-         f >= 0 && f < 8 && r >= 0 && r < 8; f += dirs[i][0], r += dirs[i][1]) {
+    for (int f = s % 8 + dirs[i][0], r = s / 8 + dirs[i][1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+         f += dirs[i][0], r += dirs[i][1]) {
       result |= 1ULL << (8 * r + f);
       if (occupied & (1ULL << (8 * r + f)))
         break;
@@ -55,10 +55,11 @@ TEST_F(Bitboards, ConstantTables) {
 }
 
 TEST_F(Bitboards, Masks) {
-  EXPECT_EQ(RMask[SQ_A1], squares({ SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1,
-                                    SQ_A2, SQ_A3, SQ_A4, SQ_A5, SQ_A6, SQ_A7 }));
+  EXPECT_EQ(RMask[SQ_A1],
+            squares({ SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_A2, SQ_A3, SQ_A4, SQ_A5, SQ_A6, SQ_A7 }));
   EXPECT_EQ(BMask[SQ_D4], squares({ SQ_B2, SQ_F2, SQ_C3, SQ_E3, SQ_C5, SQ_E5, SQ_B6, SQ_F6, SQ_G7 }));
-  EXPECT_EQ(PassedPawnMask[WHITE][SQ_E4], (FileBB[FILE_D] | FileBB[FILE_E] | FileBB[FILE_F]) & InFrontBB[WHITE][RANK_4]);
+  EXPECT_EQ(PassedPawnMask[WHITE][SQ_E4],
+            (FileBB[FILE_D] | FileBB[FILE_E] | FileBB[FILE_F]) & InFrontBB[WHITE][RANK_4]);
   EXPECT_EQ(count_1s(PassedPawnMask[WHITE][SQ_E4]), 12);
   EXPECT_EQ(OutpostMask[WHITE][SQ_E4], (FileBB[FILE_D] | FileBB[FILE_F]) & InFrontBB[WHITE][RANK_4]);
   EXPECT_EQ(PassedPawnMask[BLACK][SQ_A5], (FileBB[FILE_A] | FileBB[FILE_B]) & InFrontBB[BLACK][RANK_5]);
@@ -107,7 +108,11 @@ TEST_F(Bitboards, Between) {
 }
 
 TEST_F(Bitboards, StepAttacks) {
-  struct Case { Piece p; Square s; Bitboard want; };
+  struct Case {
+    Piece    p;
+    Square   s;
+    Bitboard want;
+  };
   const Case cases[] = {
     { WN, SQ_A1, squares({ SQ_C2, SQ_B3 }) },
     { WN, SQ_H8, squares({ SQ_G6, SQ_F7 }) },
@@ -146,9 +151,9 @@ TEST_F(Bitboards, SliderCases) {
 TEST_F(Bitboards, SliderLookupMatchesRayWalk) {
   for (Square s = SQ_A1; s <= SQ_H8; ++s)
     for (bool rook : { true, false }) {
-      Bitboard mask = rook ? RMask[s] : BMask[s];
+      Bitboard mask   = rook ? RMask[s] : BMask[s];
       Bitboard subset = 0;
-      do {   // enumerates all subsets of mask
+      do {  // enumerates all subsets of mask
         Bitboard got = rook ? rook_attacks_bb(s, subset) : bishop_attacks_bb(s, subset);
         ASSERT_EQ(got, ray_walk(s, subset, rook))
             << (rook ? "rook on " : "bishop on ") << square_to_string(s) << " occupancy " << std::hex << subset;
@@ -183,8 +188,10 @@ TEST_F(Bitboards, SliderTableLayout) {
   EXPECT_EQ(bishopOffset, 5248);
 
   int rookUnused = 0, bishopUnused = 0;
-  for (Bitboard b : RAttacks) rookUnused += b == 0;
-  for (Bitboard b : BAttacks) bishopUnused += b == 0;
+  for (Bitboard b : RAttacks)
+    rookUnused += b == 0;
+  for (Bitboard b : BAttacks)
+    bishopUnused += b == 0;
   EXPECT_EQ(rookUnused, 640);
   EXPECT_EQ(bishopUnused, 170);
 }
@@ -196,7 +203,7 @@ TEST_F(Bitboards, BitOperations) {
   EXPECT_EQ(pop_1st_bit(&b), SQ_H8);
   EXPECT_EQ(b, 0u);
 
-  b = squares({ SQ_E4, SQ_C6, SQ_A5 });   // lowest in the high half
+  b = squares({ SQ_E4, SQ_C6, SQ_A5 });  // lowest in the high half
   EXPECT_EQ(pop_1st_bit(&b), SQ_E4);
   EXPECT_EQ(pop_1st_bit(&b), SQ_A5);
 
@@ -205,8 +212,9 @@ TEST_F(Bitboards, BitOperations) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 1000; ++i) {
     Bitboard x = rng() & rng() & rng() & rng();
-    int n = 0;
-    for (Bitboard y = x; y; y &= y - 1) ++n;
+    int      n = 0;
+    for (Bitboard y = x; y; y &= y - 1)
+      ++n;
     EXPECT_EQ(count_1s(x), n);
     if (n <= 15) {
       EXPECT_EQ(count_1s_max_15(x), n);

@@ -21,28 +21,28 @@
 
 namespace {
 
-const std::string EcoBook = test_data_path("eco-book.bin");
+const std::string EcoBook  = test_data_path("eco-book.bin");
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // "e2e4" as the book file writes it: from-square in bits 6-11, to-square in
 // bits 0-5; castling as the king onto its rook ("e1h1").
 uint16_t book_move(const std::string& text) {
   int from = (text[0] - 'a') + 8 * (text[1] - '1');
-  int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  int to   = (text[2] - 'a') + 8 * (text[3] - '1');
   return uint16_t(from << 6 | to);
 }
 
 struct Probe {
-  std::string fen;
-  Key key = 0;
-  std::vector<std::pair<std::string, int>> entries; // move text, weight
+  std::string                              fen;
+  Key                                      key = 0;
+  std::vector<std::pair<std::string, int>> entries;  // move text, weight
 };
 
 std::vector<Probe> read_probes() {
   std::vector<Probe> probes;
   for (const std::string& line : read_test_rows("eco-book-probes.txt")) {
     std::istringstream ss(line);
-    std::string word;
+    std::string        word;
     ss >> word;
     if (word == "fen") {
       probes.emplace_back();
@@ -51,7 +51,7 @@ std::vector<Probe> read_probes() {
       ss >> std::hex >> probes.back().key;
     else if (word == "entry") {
       std::string move;
-      int weight;
+      int         weight;
       ss >> move >> weight;
       probes.back().entries.emplace_back(move, weight);
     }
@@ -67,7 +67,7 @@ std::vector<Key> read_random64() {
 }
 
 struct Record {
-  Key key;
+  Key      key;
   uint16_t move;
   uint16_t weight;
 };
@@ -76,7 +76,7 @@ struct Record {
 // a partial record.
 void write_book(const std::string& name, const std::vector<Record>& records, int extraBytes = 0) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  auto put = [&](uint64_t v, int n) {
+  auto          put = [&](uint64_t v, int n) {
     for (int i = n - 1; i >= 0; i--)
       out.put(char((v >> (8 * i)) & 0xFF));
   };
@@ -90,17 +90,15 @@ void write_book(const std::string& name, const std::vector<Record>& records, int
     out.put('\x5a');
 }
 
-std::string move_text(Move m) {
-  return m == MOVE_NONE ? "none" : move_to_string(m);
-}
+std::string move_text(Move m) { return m == MOVE_NONE ? "none" : move_to_string(m); }
 
-} // namespace
+}  // namespace
 
 class BookKey : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { init_engine_tables(); }
 };
-using BookTest = BookKey;
+using BookTest      = BookKey;
 using BookDeathTest = BookKey;
 
 TEST_F(BookKey, ProbePositionsHaveThePublishedKeys) {
@@ -117,8 +115,8 @@ TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
   std::vector<Key> random64 = read_random64();
   ASSERT_EQ(random64.size(), 781u);
 
-  const std::string letters = "pPnNbBrRqQkK"; // PolyGlot kinds 0..11
-  auto fen_of = [](const char board[64], char side) {
+  const std::string letters = "pPnNbBrRqQkK";  // PolyGlot kinds 0..11
+  auto              fen_of  = [](const char board[64], char side) {
     std::string fen;
     for (int r = 7; r >= 0; r--) {
       int empty = 0;
@@ -128,11 +126,14 @@ TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
           empty++;
           continue;
         }
-        if (empty) fen += char('0' + empty), empty = 0;
+        if (empty)
+          fen += char('0' + empty), empty = 0;
         fen += c;
       }
-      if (empty) fen += char('0' + empty);
-      if (r) fen += '/';
+      if (empty)
+        fen += char('0' + empty);
+      if (r)
+        fen += '/';
     }
     return fen + " " + side + " - - 0 1";
   };
@@ -142,33 +143,33 @@ TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
       char piece = letters[kind];
       bool white = kind & 1;
       bool pawn = kind < 2, king = kind >= 10;
-      if (pawn && (s < 8 || s >= 56)) continue;
+      if (pawn && (s < 8 || s >= 56))
+        continue;
       char side = white ? 'b' : 'w';
-      int wk = 0, bk = 63;                                          // a1, h8
-      if (s == wk || s == bk || s == 1 || s == 62) wk = 2, bk = 61; // c1, f8
+      int  wk = 0, bk = 63;  // a1, h8
+      if (s == wk || s == bk || s == 1 || s == 62)
+        wk = 2, bk = 61;  // c1, f8
       if (king) {
         // Move the king itself: the difference is two table entries.
-        int& own = white ? wk : bk;
-        int other = white ? bk : wk;
-        if (s == other || (std::abs(s % 8 - other % 8) <= 1 && std::abs(s / 8 - other / 8) <= 1)) continue;
+        int& own   = white ? wk : bk;
+        int  other = white ? bk : wk;
+        if (s == other || (std::abs(s % 8 - other % 8) <= 1 && std::abs(s / 8 - other / 8) <= 1))
+          continue;
         char before[64], after[64];
         std::fill(before, before + 64, ' ');
         before[wk] = 'K', before[bk] = 'k';
         std::copy(before, before + 64, after);
         after[own] = ' ', after[s] = piece;
-        Key diff = book_key(position(fen_of(before, side))) ^
-                   book_key(position(fen_of(after, side)));
-        EXPECT_EQ(diff, random64[64 * kind + own] ^ random64[64 * kind + s])
-            << "kind " << kind << " square " << s;
+        Key diff = book_key(position(fen_of(before, side))) ^ book_key(position(fen_of(after, side)));
+        EXPECT_EQ(diff, random64[64 * kind + own] ^ random64[64 * kind + s]) << "kind " << kind << " square " << s;
         continue;
       }
       char without[64], with[64];
       std::fill(without, without + 64, ' ');
       without[wk] = 'K', without[bk] = 'k';
       std::copy(without, without + 64, with);
-      with[s] = piece;
-      Key diff = book_key(position(fen_of(without, side))) ^
-                 book_key(position(fen_of(with, side)));
+      with[s]  = piece;
+      Key diff = book_key(position(fen_of(without, side))) ^ book_key(position(fen_of(with, side)));
       EXPECT_EQ(diff, random64[64 * kind + s]) << "kind " << kind << " square " << s;
     }
 }
@@ -177,20 +178,19 @@ TEST_F(BookKey, CastlingEnPassantAndSideEntries) {
   std::vector<Key> random64 = read_random64();
   ASSERT_EQ(random64.size(), 781u);
   const std::string placement = "r3k2r/8/8/8/8/8/8/R3K2R ";
-  Key none = book_key(position(placement + "w - - 0 1"));
+  Key               none      = book_key(position(placement + "w - - 0 1"));
   struct Row {
     std::string castling;
-    int index;
+    int         index;
   };
-  for (const Row& row : std::vector<Row>{{"K", 768}, {"Q", 769}, {"k", 770}, {"q", 771}})
-    EXPECT_EQ(book_key(position(placement + "w " + row.castling + " - 0 1")) ^ none,
-              random64[row.index])
+  for (const Row& row : std::vector<Row>{ { "K", 768 }, { "Q", 769 }, { "k", 770 }, { "q", 771 } })
+    EXPECT_EQ(book_key(position(placement + "w " + row.castling + " - 0 1")) ^ none, random64[row.index])
         << row.castling;
   EXPECT_EQ(book_key(position(placement + "b - - 0 1")) ^ none, random64[780]);
 
   // A pawn that can take en passant puts the file of the square in the key.
   Key withoutEp = book_key(position("4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1"));
-  Key withEp = book_key(position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
+  Key withEp    = book_key(position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
   EXPECT_EQ(withEp ^ withoutEp, random64[772 + 3]);
 }
 
@@ -224,8 +224,8 @@ TEST_F(BookTest, WeightedChoiceFollowsTheWeights) {
   Probe start = read_probes().front();
   ASSERT_EQ(start.key, book_key(position(StartFen)));
 
-  Position pos = position(StartFen);
-  constexpr int Probes = 20000;
+  Position                   pos    = position(StartFen);
+  constexpr int              Probes = 20000;
   std::map<std::string, int> counts;
   for (int i = 0; i < Probes; i++)
     counts[move_text(book.get_move(pos))]++;
@@ -235,8 +235,8 @@ TEST_F(BookTest, WeightedChoiceFollowsTheWeights) {
     total += weight;
   int listed = 0;
   for (const auto& [move, weight] : start.entries) {
-    double p = weight / total;
-    double expected = Probes * p;
+    double p         = weight / total;
+    double expected  = Probes * p;
     double tolerance = 5 * std::sqrt(Probes * p * (1 - p)) + 1;
     EXPECT_NEAR(counts[move], expected, tolerance) << move;
     listed += counts[move];
@@ -246,30 +246,30 @@ TEST_F(BookTest, WeightedChoiceFollowsTheWeights) {
 
 // Synthetic books around the start position's key.
 struct SyntheticCase {
-  const char* name;
+  const char*         name;
   std::vector<Record> records;
-  int extraBytes;
-  const char* expected; // coordinate text, or "none"
+  int                 extraBytes;
+  const char*         expected;  // coordinate text, or "none"
 };
 
 TEST_F(BookTest, SyntheticBooks) {
-  const Key start = book_key(position(StartFen));
-  const uint16_t e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
+  const Key                        start = book_key(position(StartFen));
+  const uint16_t                   e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
   const std::vector<SyntheticCase> cases = {
-      {"weights 0, 0, 5 choose the third", {{start, e2e4, 0}, {start, d2d4, 0}, {start, g1f3, 5}}, 0, "g1f3"},
-      {"a weight of 0 after others is never chosen", {{start, e2e4, 5}, {start, d2d4, 0}}, 0, "e2e4"},
-      {"only weights of 0 choose nothing", {{start, e2e4, 0}, {start, d2d4, 0}}, 0, "none"},
-      {"key only in the last record",
-       {{start - 2, d2d4, 7}, {start - 1, g1f3, 7}, {start, e2e4, 1}},
-       0,
-       "e2e4"},
-      {"key in the first record", {{start, e2e4, 1}, {start + 1, d2d4, 7}, {start + 2, g1f3, 7}}, 0, "e2e4"},
-      {"key greater than every key", {{start - 2, d2d4, 7}, {start - 1, g1f3, 7}}, 0, "none"},
-      {"key smaller than every key", {{start + 1, d2d4, 7}, {start + 2, g1f3, 7}}, 0, "none"},
-      {"a promotion code never matches", {{start, uint16_t(e2e4 | 4 << 12), 9}}, 0, "none"},
-      {"a move that is not legal", {{start, book_move("e2e5"), 9}}, 0, "none"},
-      {"a 20-byte file holds one record", {{start, e2e4, 3}}, 4, "e2e4"},
-      {"a partial record at the end is ignored", {{start - 1, d2d4, 1}, {start, e2e4, 1}}, 15, "e2e4"},
+    { "weights 0, 0, 5 choose the third", { { start, e2e4, 0 }, { start, d2d4, 0 }, { start, g1f3, 5 } }, 0, "g1f3" },
+    { "a weight of 0 after others is never chosen", { { start, e2e4, 5 }, { start, d2d4, 0 } }, 0, "e2e4" },
+    { "only weights of 0 choose nothing", { { start, e2e4, 0 }, { start, d2d4, 0 } }, 0, "none" },
+    { "key only in the last record",
+      { { start - 2, d2d4, 7 }, { start - 1, g1f3, 7 }, { start, e2e4, 1 } },
+      0,
+      "e2e4" },
+    { "key in the first record", { { start, e2e4, 1 }, { start + 1, d2d4, 7 }, { start + 2, g1f3, 7 } }, 0, "e2e4" },
+    { "key greater than every key", { { start - 2, d2d4, 7 }, { start - 1, g1f3, 7 } }, 0, "none" },
+    { "key smaller than every key", { { start + 1, d2d4, 7 }, { start + 2, g1f3, 7 } }, 0, "none" },
+    { "a promotion code never matches", { { start, uint16_t(e2e4 | 4 << 12), 9 } }, 0, "none" },
+    { "a move that is not legal", { { start, book_move("e2e5"), 9 } }, 0, "none" },
+    { "a 20-byte file holds one record", { { start, e2e4, 3 } }, 4, "e2e4" },
+    { "a partial record at the end is ignored", { { start - 1, d2d4, 1 }, { start, e2e4, 1 } }, 15, "e2e4" },
   };
   Position pos = position(StartFen);
   for (const SyntheticCase& c : cases) {
@@ -286,8 +286,8 @@ TEST_F(BookTest, SyntheticBooks) {
 
 TEST_F(BookTest, CastlingEntryIsPlayedAsTheEnginesCastlingMove) {
   const std::string fen = "r1bqkb1r/1ppp1ppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 2 5";
-  Position pos = position(fen);
-  write_book("book_test_castle.bin", {{book_key(pos), book_move("e1h1"), 1}});
+  Position          pos = position(fen);
+  write_book("book_test_castle.bin", { { book_key(pos), book_move("e1h1"), 1 } });
   Book book;
   book.open("book_test_castle.bin");
   Move m = book.get_move(pos);
@@ -313,15 +313,15 @@ TEST_F(BookTest, NoBookFromMissingShortOrSpecialFiles) {
   ASSERT_EQ(::mkfifo("book_test_fifo", 0600), 0);
   ::mkdir("book_test_dir", 0700);
   Position pos = position(StartFen);
-  for (const char* name : {"book_test_missing.bin", "book_test_empty.bin", "book_test_15.bin",
-                           "book_test_fifo", "book_test_dir", "/dev/null", ""}) {
+  for (const char* name : { "book_test_missing.bin", "book_test_empty.bin", "book_test_15.bin", "book_test_fifo",
+                            "book_test_dir", "/dev/null", "" }) {
     Book book;
     book.open(name);
     EXPECT_FALSE(book.is_open()) << name;
     EXPECT_EQ(book.file_name(), "") << name;
     EXPECT_EQ(book.get_move(pos), MOVE_NONE) << name;
     book.close();
-    book.close(); // closing a closed book does nothing
+    book.close();  // closing a closed book does nothing
   }
   ::unlink("book_test_fifo");
 }
@@ -331,17 +331,18 @@ TEST_F(BookTest, NoBookFromMissingShortOrSpecialFiles) {
 TEST_F(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
   const Key start = book_key(position(StartFen));
   struct Row {
-    off_t size;
+    off_t       size;
     const char* message;
   };
   for (const Row& row :
-       {Row{20, "Failed to read 8 bytes from book file"}, Row{26, "Failed to read 2 bytes from book file"}}) {
+       { Row{ 20, "Failed to read 8 bytes from book file" }, Row{ 26, "Failed to read 2 bytes from book file" } }) {
     EXPECT_EXIT(
         {
-          write_book("book_test_shrunk.bin", {{start - 1, 1, 1}, {start, book_move("e2e4"), 1}});
+          write_book("book_test_shrunk.bin", { { start - 1, 1, 1 }, { start, book_move("e2e4"), 1 } });
           Book book;
           book.open("book_test_shrunk.bin");
-          if (::truncate("book_test_shrunk.bin", row.size) != 0) std::_Exit(3);
+          if (::truncate("book_test_shrunk.bin", row.size) != 0)
+            std::_Exit(3);
           book.get_move(position(StartFen));
           std::_Exit(0);
         },
@@ -356,24 +357,24 @@ TEST_F(BookDeathTest, ReadPastTheEndOfAShrunkFileEndsTheProgram) {
 TEST_F(BookKey, PublishedKeysAlongPlayedLines) {
   struct Row {
     const char* moves;
-    Key key;
+    Key         key;
   };
   const std::vector<Row> rows = {
-      {"", 0x463b96181691fc9cULL},
-      {"e2e4", 0x823c9b50fd114196ULL},
-      {"e2e4 d7d5", 0x0756b94461c50fb0ULL},
-      {"e2e4 d7d5 e4e5", 0x662fafb965db29d4ULL},
-      {"e2e4 d7d5 e4e5 f7f5", 0x22a48b5a8e47ff78ULL},
-      {"e2e4 d7d5 e4e5 f7f5 e1e2", 0x652a607ca3f242c1ULL},
-      {"e2e4 d7d5 e4e5 f7f5 e1e2 e8f7", 0x00fdd303c946bdd9ULL},
-      {"a2a4 b7b5 h2h4 b5b4 c2c4", 0x3c8123ea7b067637ULL},
-      {"a2a4 b7b5 h2h4 b5b4 c2c4 b4c3 a1a3", 0x5c3f9b829b279560ULL},
+    { "", 0x463b96181691fc9cULL },
+    { "e2e4", 0x823c9b50fd114196ULL },
+    { "e2e4 d7d5", 0x0756b94461c50fb0ULL },
+    { "e2e4 d7d5 e4e5", 0x662fafb965db29d4ULL },
+    { "e2e4 d7d5 e4e5 f7f5", 0x22a48b5a8e47ff78ULL },
+    { "e2e4 d7d5 e4e5 f7f5 e1e2", 0x652a607ca3f242c1ULL },
+    { "e2e4 d7d5 e4e5 f7f5 e1e2 e8f7", 0x00fdd303c946bdd9ULL },
+    { "a2a4 b7b5 h2h4 b5b4 c2c4", 0x3c8123ea7b067637ULL },
+    { "a2a4 b7b5 h2h4 b5b4 c2c4 b4c3 a1a3", 0x5c3f9b829b279560ULL },
   };
   for (const Row& row : rows) {
-    Position pos = position(StartFen);
-    std::istringstream moves(row.moves);
+    Position              pos = position(StartFen);
+    std::istringstream    moves(row.moves);
     std::vector<UndoInfo> undo(8);
-    int ply = 0;
+    int                   ply = 0;
     for (std::string text; moves >> text; ply++) {
       Move m = move_from_string(pos, text);
       ASSERT_NE(m, MOVE_NONE) << row.moves << ": " << text;
@@ -388,20 +389,20 @@ TEST_F(BookKey, PublishedKeysAlongPlayedLines) {
 // a record takes over when its draw modulo the sum so far is below its
 // weight.
 TEST_F(BookTest, WeightedChoiceTakesOneDrawPerWeightedRecord) {
-  const Key start = book_key(position(StartFen));
+  const Key      start = book_key(position(StartFen));
   const uint16_t e2e4 = book_move("e2e4"), d2d4 = book_move("d2d4"), g1f3 = book_move("g1f3");
-  Position pos = position(StartFen);
+  Position       pos = position(StartFen);
 
-  write_book("book_test_draws_1_3.bin", {{start, e2e4, 1}, {start, d2d4, 3}});
+  write_book("book_test_draws_1_3.bin", { { start, e2e4, 1 }, { start, d2d4, 3 } });
   Book book;
   book.open("book_test_draws_1_3.bin");
   ASSERT_TRUE(book.is_open());
   int seconds = 0;
   for (uint32_t seed = 1; seed <= 200; seed++) {
     init_genrand(seed);
-    genrand_int32(); // the first record: r mod 1 < 1 always
-    bool second = genrand_int32() % 4 < 3;
-    uint32_t next = genrand_int32();
+    genrand_int32();  // the first record: r mod 1 < 1 always
+    bool     second = genrand_int32() % 4 < 3;
+    uint32_t next   = genrand_int32();
     init_genrand(seed);
     EXPECT_EQ(move_text(book.get_move(pos)), second ? "d2d4" : "e2e4") << "seed " << seed;
     EXPECT_EQ(genrand_int32(), next) << "two draws, seed " << seed;
@@ -411,7 +412,7 @@ TEST_F(BookTest, WeightedChoiceTakesOneDrawPerWeightedRecord) {
   EXPECT_LT(seconds, 200);
   book.close();
 
-  write_book("book_test_draws_0_0_5.bin", {{start, e2e4, 0}, {start, d2d4, 0}, {start, g1f3, 5}});
+  write_book("book_test_draws_0_0_5.bin", { { start, e2e4, 0 }, { start, d2d4, 0 }, { start, g1f3, 5 } });
   book.open("book_test_draws_0_0_5.bin");
   ASSERT_TRUE(book.is_open());
   for (uint32_t seed = 1; seed <= 20; seed++) {

@@ -15,9 +15,9 @@ namespace {
 
 struct ArgumentCase {
   std::vector<std::string> args;
-  int exitCode;
-  std::string out; // the whole standard output
-  std::string err; // the whole standard error
+  int                      exitCode;
+  std::string              out;  // the whole standard output
+  std::string              err;  // the whole standard error
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -27,25 +27,25 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BenchmarkCommandLine, ArgumentChecks) {
-  const std::string usage = "Usage: tarnwick bench <hash> <threads>\n";
-  const std::string hash = "The hash table size must be between 4 and 1024\n";
-  const std::string threads = "The number of threads must be between 1 and 8\n";
-  const std::vector<ArgumentCase> cases = {
-      {{"bench"}, 0, usage, ""},
-      {{"bench", "32"}, 0, usage, ""},
-      {{"bench", "32", "1", "extra"}, 0, usage, ""},
-      {{"bench", "3", "1"}, 1, "", hash},
-      {{"bench", "1025", "1"}, 1, "", hash},
-      {{"bench", "-32", "1"}, 1, "", hash},
-      {{"bench", "abc", "1"}, 1, "", hash},
-      {{"bench", "99999999999999999999", "1"}, 1, "", hash},
-      {{"bench", "0", "0"}, 1, "", hash}, // the hash size is checked first
-      {{"bench", "32", "0"}, 1, "", threads},
-      {{"bench", "32", "9"}, 1, "", threads},
-      {{"bench", "32", "x"}, 1, "", threads},
+  const std::string               usage   = "Usage: tarnwick bench <hash> <threads>\n";
+  const std::string               hash    = "The hash table size must be between 4 and 1024\n";
+  const std::string               threads = "The number of threads must be between 1 and 8\n";
+  const std::vector<ArgumentCase> cases   = {
+      { { "bench" }, 0, usage, "" },
+      { { "bench", "32" }, 0, usage, "" },
+      { { "bench", "32", "1", "extra" }, 0, usage, "" },
+      { { "bench", "3", "1" }, 1, "", hash },
+      { { "bench", "1025", "1" }, 1, "", hash },
+      { { "bench", "-32", "1" }, 1, "", hash },
+      { { "bench", "abc", "1" }, 1, "", hash },
+      { { "bench", "99999999999999999999", "1" }, 1, "", hash },
+      { { "bench", "0", "0" }, 1, "", hash },  // the hash size is checked first
+      { { "bench", "32", "0" }, 1, "", threads },
+      { { "bench", "32", "9" }, 1, "", threads },
+      { { "bench", "32", "x" }, 1, "", threads },
   };
   for (const ArgumentCase& c : cases) {
     std::string name;
@@ -69,8 +69,8 @@ TEST(BenchmarkCommandLine, ArgumentChecks) {
 // Trailing non-digits pass on their leading number.
 TEST(BenchmarkCommandLine, AcceptedArgumentsStartSearchingAndInputIsNotRead) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"bench", "4", "1"}, std::vector<std::string>{"bench", "16", "8"},
-        std::vector<std::string>{"bench", "8MB", "2threads"}, std::vector<std::string>{"bench", "1024", "1"}}) {
+       { std::vector<std::string>{ "bench", "4", "1" }, std::vector<std::string>{ "bench", "16", "8" },
+         std::vector<std::string>{ "bench", "8MB", "2threads" }, std::vector<std::string>{ "bench", "1024", "1" } }) {
     ::mkdir("bench_input", 0700);
     TarnwickProcess engine(args, "bench_input");
     ASSERT_TRUE(engine.started());

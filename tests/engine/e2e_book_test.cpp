@@ -17,16 +17,17 @@
 namespace {
 
 // Moves of the start position in the ECO book.
-const std::set<std::string> StartBookMoves = {"e2e4", "d2d4", "c2c4", "g1f3", "f2f4", "b2b3", "g2g4",
-                                              "b1c3", "d2d3", "b2b4", "g2g3", "h2h3", "g1h3", "a2a4",
-                                              "e2e3", "f2f3", "a2a3", "c2c3", "h2h4", "b1a3"};
+const std::set<std::string> StartBookMoves = { "e2e4", "d2d4", "c2c4", "g1f3", "f2f4", "b2b3", "g2g4",
+                                               "b1c3", "d2d3", "b2b4", "g2g3", "h2h3", "g1h3", "a2a4",
+                                               "e2e3", "f2f3", "a2a3", "c2c3", "h2h4", "b1a3" };
 
 // A copy of the ECO book in the working directory, so its name has no blanks.
 // Each test uses a name of its own: the tests run in parallel in one
 // directory, and a copy that another test is rewriting is no book.
 std::string eco_book_copy(const std::string& name, std::streamsize bytes = -1) {
   std::string data = read_test_data("eco-book.bin");
-  if (bytes >= 0) data.resize(size_t(bytes));
+  if (bytes >= 0)
+    data.resize(size_t(bytes));
   std::ofstream(name, std::ios::binary | std::ios::trunc) << data;
   return name;
 }
@@ -47,7 +48,8 @@ int info_lines(const std::vector<std::string>& lines) {
 }
 
 std::string best_move(const std::vector<std::string>& lines) {
-  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return "";
+  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0)
+    return "";
   std::string rest = lines.back().substr(9);
   return rest.substr(0, rest.find(' '));
 }
@@ -70,7 +72,7 @@ protected:
   TarnwickProcess engine;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
   use_book(eco_book_copy("e2e_book_eco_timed.bin"));
@@ -86,7 +88,7 @@ TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
   std::vector<std::string> lines = go(engine, "go wtime 60000 btime 60000");
   EXPECT_EQ(info_lines(lines), 0);
   // Every book move of the position, the rare a4c6 (weight 1 of 99) included.
-  std::set<std::string> listed = {"e1g1", "d1e2", "d2d3", "b1c3", "a4c6"};
+  std::set<std::string> listed = { "e1g1", "d1e2", "d2d3", "b1c3", "a4c6" };
   EXPECT_TRUE(listed.count(best_move(lines))) << lines.back();
 }
 
@@ -94,7 +96,7 @@ TEST_F(EngineWithBook, TimedGoAnswersFromTheBookAtOnce) {
 TEST_F(EngineWithBook, InfiniteAndPonderSearchesNeverAskTheBook) {
   use_book(eco_book_copy("e2e_book_eco_never.bin"));
   engine.send("position startpos");
-  for (const char* command : {"go infinite", "go ponder wtime 60000 btime 60000", "go movetime 300"}) {
+  for (const char* command : { "go infinite", "go ponder wtime 60000 btime 60000", "go movetime 300" }) {
     engine.send(command);
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.read_until("info", &lines)) << command;
@@ -107,12 +109,12 @@ TEST_F(EngineWithBook, InfiniteAndPonderSearchesNeverAskTheBook) {
 TEST_F(EngineWithBook, FilesThatAreNoBookTurnItOff) {
   ::mkdir("e2e_book_dir", 0700);
   std::ofstream("e2e_book_empty.bin", std::ios::trunc).close();
-  const std::vector<std::string> names = {"e2e_book_missing.bin",
-                                          "e2e_book_empty.bin",
-                                          eco_book_copy("e2e_book_15.bin", 15),
-                                          eco_book_copy("e2e_book_8.bin", 8),
-                                          "e2e_book_dir",
-                                          "/dev/zero"};
+  const std::vector<std::string> names = { "e2e_book_missing.bin",
+                                           "e2e_book_empty.bin",
+                                           eco_book_copy("e2e_book_15.bin", 15),
+                                           eco_book_copy("e2e_book_8.bin", 8),
+                                           "e2e_book_dir",
+                                           "/dev/zero" };
   engine.send("position startpos");
   for (const std::string& name : names) {
     use_book(name);
@@ -137,9 +139,10 @@ TEST_F(EngineWithBook, ChangingBookFileReopens) {
   EXPECT_TRUE(StartBookMoves.count(best_move(lines)));
 
   // A one-record book that knows only g1h3 for the start position.
-  std::ofstream one("e2e_book_one.bin", std::ios::binary | std::ios::trunc);
-  const unsigned char record[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c,
-                                    0x01, 0x97, 0x00, 0x01, 0,    0,    0,    0}; // g1h3, weight 1
+  std::ofstream       one("e2e_book_one.bin", std::ios::binary | std::ios::trunc);
+  const unsigned char record[16] = {
+    0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c, 0x01, 0x97, 0x00, 0x01, 0, 0, 0, 0
+  };  // g1h3, weight 1
   one.write(reinterpret_cast<const char*>(record), 16);
   one.close();
   use_book("e2e_book_one.bin");
@@ -163,11 +166,10 @@ TEST(EngineWithBrokenBook, ReadFailureEndsTheProgram) {
   std::vector<std::string> lines = go(engine, "go wtime 60000 btime 60000");
   ASSERT_TRUE(StartBookMoves.count(best_move(lines)));
 
-  eco_book_copy("e2e_book_shrinking.bin", 1000); // 62 records and a half
+  eco_book_copy("e2e_book_shrinking.bin", 1000);  // 62 records and a half
   engine.send("go wtime 60000 btime 60000");
   EXPECT_EQ(engine.wait_exit(), 1);
   ASSERT_TRUE(engine.read_error_line(line, 2000));
-  EXPECT_TRUE(line == "Failed to read 8 bytes from book file" ||
-              line == "Failed to read 2 bytes from book file")
+  EXPECT_TRUE(line == "Failed to read 8 bytes from book file" || line == "Failed to read 2 bytes from book file")
       << line;
 }

@@ -45,20 +45,23 @@ uint64_t nodes_of(const std::vector<std::string>& lines) {
 TEST(E2eFrontEnd, PositionWithAnUnknownWordKeepsTheRootPosition) {
   Engine engine;
   ASSERT_TRUE(engine.ok);
-  const std::string italian = key_after(engine, {std::string("position fen ") + Italian});
-  const std::string castled = key_after(engine, {std::string("position fen ") + Italian + " moves e1g1"});
-  const std::string start = key_after(engine, {"position startpos"});
+  const std::string italian = key_after(engine, { std::string("position fen ") + Italian });
+  const std::string castled = key_after(engine, { std::string("position fen ") + Italian + " moves e1g1" });
+  const std::string start   = key_after(engine, { "position startpos" });
   ASSERT_NE(italian, start);
   ASSERT_NE(castled, italian);
 
-  struct Row { const char* command; const std::string& key; };
+  struct Row {
+    const char*        command;
+    const std::string& key;
+  };
   const Row rows[] = {
-    {"position nonsense", italian},
-    {"position fenn 8/8/8/8/8/8/8/K6k w - - 0 1", italian},
-    {"position nonsense moves e1g1", castled},
+    { "position nonsense", italian },
+    { "position fenn 8/8/8/8/8/8/8/K6k w - - 0 1", italian },
+    { "position nonsense moves e1g1", castled },
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(key_after(engine, {std::string("position fen ") + Italian, r.command}), r.key) << r.command;
+    EXPECT_EQ(key_after(engine, { std::string("position fen ") + Italian, r.command }), r.key) << r.command;
   }
   EXPECT_EQ(engine.quit(), 0);
 }
@@ -73,15 +76,16 @@ TEST(E2eFrontEnd, NewGameAndClearHashEmptyTheTable) {
   ASSERT_TRUE(engine.ok);
   engine.send("setoption name Threads value 1");
   const std::string position = std::string("position fen ") + Italian;
-  const double first = double(nodes_of(engine.search({position, "go depth 7"})));
+  const double      first    = double(nodes_of(engine.search({ position, "go depth 7" })));
   ASSERT_GT(first, 0.0);
-  EXPECT_LT(double(nodes_of(engine.search({position, "go depth 7"}))), 0.8 * first) << "the table kept nothing";
+  EXPECT_LT(double(nodes_of(engine.search({ position, "go depth 7" }))), 0.8 * first) << "the table kept nothing";
 
-  EXPECT_NEAR(double(nodes_of(engine.search({"ucinewgame", position, "go depth 7"}))), first, 0.02 * first)
+  EXPECT_NEAR(double(nodes_of(engine.search({ "ucinewgame", position, "go depth 7" }))), first, 0.02 * first)
       << "ucinewgame";
-  engine.search({position, "go depth 7"});
-  EXPECT_NEAR(double(nodes_of(engine.search({"setoption name Clear Hash", position, "go depth 7"}))), first,
-              0.02 * first) << "Clear Hash";
+  engine.search({ position, "go depth 7" });
+  EXPECT_NEAR(double(nodes_of(engine.search({ "setoption name Clear Hash", position, "go depth 7" }))), first,
+              0.02 * first)
+      << "Clear Hash";
   EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -126,14 +130,15 @@ TEST(E2eFrontEnd, SelfTestReportsAnAsymmetricEvaluation) {
   WeightKingSafety[WHITE] = 0;
   WeightKingSafety[BLACK] = 512;
   testing::internal::CaptureStdout();
-  const bool passed = ::Test::run_all_tests();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const bool        passed = ::Test::run_all_tests();
+  const std::string out    = testing::internal::GetCapturedStdout();
   read_weights(WHITE);
   EXPECT_FALSE(passed);
   EXPECT_EQ(out.rfind("Testing evaluation symmetry... ", 0), 0u) << out;
   EXPECT_NE(out.find("In Test::test_eval_symmetry: Symmetry test failed.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("***FAILED***\nDid you remember to set GrainSize to 1 in evaluate?\nSome tests failed.\n"),
-            std::string::npos) << out;
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("Alles gute"), std::string::npos) << out;
   EXPECT_EQ(GrainSize, 4);
 }

@@ -15,21 +15,21 @@ namespace {
 
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-} // namespace
+}  // namespace
 
 // Each limit is reached well within the wait (not stretched for the
 // sanitizers: a correct engine never answers here), and the answer still
 // comes only after "stop". A "ponderhit" turns the ponder search into the infinite
 // one its line asks for.
 TEST(E2eGoStop, InfiniteSearchWaitsForStopWhateverItsLimits) {
-  struct Case { const char* go; bool ponderhit; };
+  struct Case {
+    const char* go;
+    bool        ponderhit;
+  };
   const Case cases[] = {
-    {"go infinite depth 3", false},
-    {"go infinite nodes 20000", false},
-    {"go infinite movetime 200", false},
-    {"go depth 3 infinite", false},
-    {"go ponder infinite depth 3", true},
-    {"go ponder infinite movetime 200", true},
+    { "go infinite depth 3", false },       { "go infinite nodes 20000", false },
+    { "go infinite movetime 200", false },  { "go depth 3 infinite", false },
+    { "go ponder infinite depth 3", true }, { "go ponder infinite movetime 200", true },
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
@@ -51,13 +51,13 @@ TEST(E2eGoStop, InfiniteSearchWaitsForStopWhateverItsLimits) {
   }
   // Without "infinite" the same limits answer on their own; after "ponderhit"
   // a finished ponder search answers at once.
-  for (const char* go : {"go depth 3", "go nodes 20000", "go movetime 200"}) {
-    auto lines = engine.search({"position startpos", go}, 20000 * TimeScale);
+  for (const char* go : { "go depth 3", "go nodes 20000", "go movetime 200" }) {
+    auto lines = engine.search({ "position startpos", go }, 20000 * TimeScale);
     EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << go;
   }
   engine.send("go ponder depth 3");
   EXPECT_FALSE(engine.process.read_until("bestmove", nullptr, 1000));
-  auto lines = engine.search({"ponderhit"});
+  auto lines = engine.search({ "ponderhit" });
   EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines)));
   EXPECT_EQ(engine.quit(), 0);
 }
@@ -76,7 +76,7 @@ TEST(E2eGoStop, StrengthLimitedSearchAnswersAtOnce) {
   engine.send("setoption name UCI_LimitStrength value true");
   engine.send("setoption name UCI_Elo value 1000");
   engine.send("setoption name Threads value 7");
-  for (const char* go : {"go nodes 100000000", "go infinite", "go ponder", "go movetime 1000000"}) {
+  for (const char* go : { "go nodes 100000000", "go infinite", "go ponder", "go movetime 1000000" }) {
     engine.send("position startpos");
     engine.send(go);
     std::vector<std::string> lines;

@@ -49,26 +49,31 @@ void use_one_thread(Engine& engine) {
   engine.send("setoption name OwnBook value false");
 }
 
-} // namespace
+}  // namespace
 
 // "go depth N" searches iterations 2 to N (the first iteration is 2, so depth
 // 1 and 2 both search iteration 2 only), and with a depth or node limit
 // neither a mate nor a single legal move ends the search early.
 TEST(E2eIteration, DepthAndNodeLimitsEndTheSearchAndSwitchTheRulesOff) {
-  struct Case { const char* fen; const char* go; int first; int last; };
+  struct Case {
+    const char* fen;
+    const char* go;
+    int         first;
+    int         last;
+  };
   const Case cases[] = {
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 1", 2, 2},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 2", 2, 2},
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 4", 2, 4},
-    {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1", "go depth 9", 2, 9},  // mate in 2
-    {"k7/8/8/8/8/8/8/6qK w - - 0 1", "go depth 8", 2, 8},                                        // one legal move
-    {"k7/8/8/8/8/8/8/6qK w - - 0 1", "go nodes 10000000", 2, 100},  // every iteration, never the limit
+    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 1", 2, 2 },
+    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 2", 2, 2 },
+    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go depth 4", 2, 4 },
+    { "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1", "go depth 9", 2, 9 },  // mate in 2
+    { "k7/8/8/8/8/8/8/6qK w - - 0 1", "go depth 8", 2, 8 },                                       // one legal move
+    { "k7/8/8/8/8/8/8/6qK w - - 0 1", "go nodes 10000000", 2, 100 },  // every iteration, never the limit
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
   use_one_thread(engine);
   for (const Case& c : cases) {
-    auto lines = engine.search({std::string("position fen ") + c.fen, c.go});
+    auto             lines = engine.search({ std::string("position fen ") + c.fen, c.go });
     std::vector<int> expected;
     for (int i = c.first; i <= c.last; i++)
       expected.push_back(i);
@@ -87,23 +92,29 @@ TEST(E2eIteration, DepthAndNodeLimitsEndTheSearchAndSwitchTheRulesOff) {
 TEST(E2eIteration, TimedSearchStopsOnOneMoveOrTwoMateScoresInARow) {
   constexpr int AfterTheMate = 0;
   // late: the mate first shows from iteration 6 on (the second-iteration clause).
-  struct Case { const char* name; const char* fen; int last; bool late; const char* best; };
+  struct Case {
+    const char* name;
+    const char* fen;
+    int         last;
+    bool        late;
+    const char* best;
+  };
   const Case cases[] = {
-    {"one legal move", "k7/8/8/8/8/8/8/6qK w - - 0 1", 6, false, "h1g1"},
-    {"checkmated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 6, false, "(none)"},
-    {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 6, false, "(none)"},
-    {"mates in 2", "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1", AfterTheMate, false, "d5f6"},
-    {"mated in 2", "6k1/8/6K1/8/8/8/8/R7 b - - 0 1", AfterTheMate, false, nullptr},
-    {"mates in 5", "8/8/8/8/k7/8/8/1K5Q w - - 0 1", AfterTheMate, true, nullptr},
-    {"mated in 4", "8/8/8/3Q4/k7/8/8/1K6 b - - 0 1", AfterTheMate, true, nullptr},
-    {"king against king", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", 100, false, nullptr},
+    { "one legal move", "k7/8/8/8/8/8/8/6qK w - - 0 1", 6, false, "h1g1" },
+    { "checkmated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 6, false, "(none)" },
+    { "stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 6, false, "(none)" },
+    { "mates in 2", "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1", AfterTheMate, false, "d5f6" },
+    { "mated in 2", "6k1/8/6K1/8/8/8/8/R7 b - - 0 1", AfterTheMate, false, nullptr },
+    { "mates in 5", "8/8/8/8/k7/8/8/1K5Q w - - 0 1", AfterTheMate, true, nullptr },
+    { "mated in 4", "8/8/8/3Q4/k7/8/8/1K6 b - - 0 1", AfterTheMate, true, nullptr },
+    { "king against king", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", 100, false, nullptr },
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
   use_one_thread(engine);
   for (const Case& c : cases) {
-    auto lines = engine.search({std::string("position fen ") + c.fen, EndlessClock});
-    std::vector<int> its = iterations(lines);
+    auto             lines = engine.search({ std::string("position fen ") + c.fen, EndlessClock });
+    std::vector<int> its   = iterations(lines);
     ASSERT_FALSE(its.empty()) << c.name;
     int expected = c.last;
     if (c.last == AfterTheMate) {
@@ -144,17 +155,25 @@ TEST(E2eIteration, TimedSearchStopsOnOneMoveOrTwoMateScoresInARow) {
 // grow by about a third each, so that one ends well before the planned 8 s,
 // from which on the poll would stop the search in the middle of an iteration.
 TEST(E2eIteration, EasyMoveStopsEarlyAndOtherMovesUseFiveEighthsOfThePlannedTime) {
-  struct Case { const char* name; const char* fen; const char* go; int minMs; int maxMs; int minIteration; const char* best; };
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* go;
+    int         minMs;
+    int         maxMs;
+    int         minIteration;
+    const char* best;
+  };
   const Case cases[] = {
-    {"easy move", "rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-     "go wtime 640000 btime 640000", 500 + 1, 10000, 8, "f3h4"},
-    {"no easy move", "8/8/4k3/8/2p5/8/3PK3/8 w - - 0 1", "go wtime 320000 btime 320000", 5000 + 1, 8000, 2, nullptr},
+    { "easy move", "rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go wtime 640000 btime 640000",
+      500 + 1, 10000, 8, "f3h4" },
+    { "no easy move", "8/8/4k3/8/2p5/8/3PK3/8 w - - 0 1", "go wtime 320000 btime 320000", 5000 + 1, 8000, 2, nullptr },
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
   use_one_thread(engine);
   for (const Case& c : cases) {
-    auto lines = engine.search({"ucinewgame", std::string("position fen ") + c.fen, c.go});
+    auto lines = engine.search({ "ucinewgame", std::string("position fen ") + c.fen, c.go });
     ASSERT_GE(lines.size(), 2u) << c.name;
     const std::string& summary = lines[lines.size() - 2];
     ASSERT_TRUE(starts_with(summary, "info nodes ")) << c.name << ": " << summary;

@@ -14,9 +14,7 @@
 
 namespace {
 
-bool starts_with(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 // Runs "order" in dir over the given list (no file when list is null) and
 // returns the exit code; out and err receive the output lines. Standard
@@ -31,10 +29,10 @@ int run_order(const std::string& dir, const std::vector<std::string>* list, std:
     for (const std::string& line : *list)
       f << line << "\n";
   }
-  TarnwickProcess engine({"order"}, dir);
+  TarnwickProcess engine({ "order" }, dir);
   EXPECT_TRUE(engine.started());
   engine.close_stdin();
-  out = engine.read_all(60000); // up to the end of output, when the program exits
+  out = engine.read_all(60000);  // up to the end of output, when the program exits
   for (std::string line; engine.read_error_line(line, 1000);)
     err.push_back(line);
   return engine.wait_exit();
@@ -46,19 +44,19 @@ std::string product_text(double product) {
   return s.str();
 }
 
-} // namespace
+}  // namespace
 
 TEST(MoveOrderingTest, MissingListEndsWithExitCodeOne) {
   std::vector<std::string> out, err;
   EXPECT_EQ(run_order("order_missing", nullptr, out, err), 1);
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(err, std::vector<std::string>{"fen-list.txt not found."});
+  EXPECT_EQ(err, std::vector<std::string>{ "fen-list.txt not found." });
 }
 
 TEST(MoveOrderingTest, EmptyListPrintsOnlyTheTotals) {
   std::vector<std::string> list, out, err;
   EXPECT_EQ(run_order("order_empty", &list, out, err), 0);
-  EXPECT_EQ(out, std::vector<std::string>{"sum: 0 product: 1"});
+  EXPECT_EQ(out, std::vector<std::string>{ "sum: 0 product: 1" });
 }
 
 // Two quick endgames around a blank line, a line that is no FEN and a
@@ -66,22 +64,23 @@ TEST(MoveOrderingTest, EmptyListPrintsOnlyTheTotals) {
 // two searches give the progress lines and the totals.
 TEST(MoveOrderingTest, SearchesEveryValidLineAndPrintsTheTotals) {
   const std::vector<std::string> list = {
-      "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
-      "",
-      "not a position",
-      "8/8/8/8/8/8/8/8 w - - 0 1",
-      "8/5k2/8/8/8/8/5PPP/6K1 b - - 0 1" + std::string(200, ' '), // longer than a 128-byte buffer
+    "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+    "",
+    "not a position",
+    "8/8/8/8/8/8/8/8 w - - 0 1",
+    "8/5k2/8/8/8/8/5PPP/6K1 b - - 0 1" + std::string(200, ' '),  // longer than a 128-byte buffer
   };
   std::vector<std::string> out, err;
   ASSERT_EQ(run_order("order_two", &list, out, err), 0);
 
-  int bestmoves = 0, finished = 0, errors = 0;
+  int      bestmoves = 0, finished = 0, errors = 0;
   uint64_t lastSum = 0;
-  double product = 1.0;
+  double   product = 1.0;
   for (const std::string& line : out) {
     bestmoves += starts_with(line, "bestmove ");
     errors += starts_with(line, "Error in FEN");
-    if (line == std::to_string(finished + 1) + "positions finished.") finished++;
+    if (line == std::to_string(finished + 1) + "positions finished.")
+      finished++;
     if (starts_with(line, "nodeSum = ")) {
       uint64_t sum = std::stoull(line.substr(10));
       ASSERT_GT(sum, lastSum);

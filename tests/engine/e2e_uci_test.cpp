@@ -38,19 +38,19 @@ std::vector<std::string> registry_lines() {
   init_uci_options();
   testing::internal::CaptureStdout();
   print_uci_options();
-  std::string text = testing::internal::GetCapturedStdout();
+  std::string              text = testing::internal::GetCapturedStdout();
   std::vector<std::string> lines;
   for (size_t pos = 0, eol; (eol = text.find('\n', pos)) != std::string::npos; pos = eol + 1)
     lines.push_back(text.substr(pos, eol - pos));
   return lines;
 }
 
-} // namespace
+}  // namespace
 
 TEST(E2eUci, UciListsIdentityAndEveryOption) {
   TarnwickProcess engine;
   expect_banner(engine);
-  auto lines = reply_to(engine, "uci");
+  auto lines   = reply_to(engine, "uci");
   auto options = registry_lines();
   ASSERT_EQ(lines.size(), options.size() + 3);
   EXPECT_EQ(lines[0], "id name " + engine_name());
@@ -66,20 +66,23 @@ TEST(E2eUci, UciListsIdentityAndEveryOption) {
 TEST(E2eUci, UnknownCommandsAreEchoed) {
   TarnwickProcess engine;
   expect_banner(engine);
-  struct Case { std::string line; std::vector<std::string> reply; };
+  struct Case {
+    std::string              line;
+    std::vector<std::string> reply;
+  };
   const std::vector<Case> cases = {
-    {"",                     {"Unknown command: "}},
-    {"   ",                  {"Unknown command:    "}},
-    {"foo  bar\tbaz",        {"Unknown command: foo  bar\tbaz", "bar", "baz"}},
-    {"UCI",                  {"Unknown command: UCI"}},
-    {"stop",                 {"Unknown command: stop"}},
-    {"ponderhit",            {"Unknown command: ponderhit"}},
-    {" \t isready extra",    {"readyok"}},
-    {"setoption name Bogus value 1", {"No such option: Bogus"}},
-    {"setoption name hash value 64", {"No such option: hash"}},
-    {"setoption name Hash value 64", {}},
-    {"setoption name value 3", {"No such option: value 3"}},
-    {"setoption", {}},
+    { "", { "Unknown command: " } },
+    { "   ", { "Unknown command:    " } },
+    { "foo  bar\tbaz", { "Unknown command: foo  bar\tbaz", "bar", "baz" } },
+    { "UCI", { "Unknown command: UCI" } },
+    { "stop", { "Unknown command: stop" } },
+    { "ponderhit", { "Unknown command: ponderhit" } },
+    { " \t isready extra", { "readyok" } },
+    { "setoption name Bogus value 1", { "No such option: Bogus" } },
+    { "setoption name hash value 64", { "No such option: hash" } },
+    { "setoption name Hash value 64", {} },
+    { "setoption name value 3", { "No such option: value 3" } },
+    { "setoption", {} },
   };
   for (const Case& c : cases)
     EXPECT_EQ(reply_to(engine, c.line), c.reply) << "line '" << c.line << "'";
@@ -98,8 +101,9 @@ TEST(E2eUci, PositionDisplayAndKeys) {
   TarnwickProcess engine;
   expect_banner(engine);
 
-  EXPECT_EQ(reply_to(engine, "key"), std::vector<std::string>{
-    "key: 11118386876534324246 material key: 5307933936963684642 pawn key: 5634936780059185620"});
+  EXPECT_EQ(reply_to(engine, "key"),
+            std::vector<std::string>{
+                "key: 11118386876534324246 material key: 5307933936963684642 pawn key: 5634936780059185620" });
 
   const std::string afterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
   EXPECT_EQ(reply_to(engine, "position startpos moves e2e4 e7e5"), std::vector<std::string>{});
@@ -123,7 +127,7 @@ TEST(E2eUci, PositionDisplayAndKeys) {
 
   // An illegal move: the moves before it are made, it and the rest are not.
   EXPECT_EQ(reply_to(engine, "position startpos moves e2e4 e7e5 g1f3 e8e6 b8c6"),
-            std::vector<std::string>{"Illegal move: e8e6"});
+            std::vector<std::string>{ "Illegal move: e8e6" });
   const std::string afterNf3 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -";
   EXPECT_EQ(shown_fen(engine).substr(0, afterNf3.size()), afterNf3);
 
@@ -167,8 +171,8 @@ TEST(E2eUci, PerftAndDivideFormats) {
   TarnwickProcess engine;
   expect_banner(engine);
 
-  auto perft = reply_to(engine, "perft 3");
-  const char* counts[] = {"20", "400", "8902"};
+  auto        perft    = reply_to(engine, "perft 3");
+  const char* counts[] = { "20", "400", "8902" };
   ASSERT_EQ(perft.size(), 3u);
   for (int i = 0; i < 3; i++) {
     std::string head = "perft(" + std::to_string(i + 1) + ") = " + counts[i] + ", time = ";
@@ -178,8 +182,8 @@ TEST(E2eUci, PerftAndDivideFormats) {
     EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << perft[i];
   }
 
-  const char* moves[] = {"a2a3", "a2a4", "b1a3", "b1c3", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4",
-                         "e2e3", "e2e4", "f2f3", "f2f4", "g1f3", "g1h3", "g2g3", "g2g4", "h2h3", "h2h4"};
+  const char*              moves[] = { "a2a3", "a2a4", "b1a3", "b1c3", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4",
+                                       "e2e3", "e2e4", "f2f3", "f2f4", "g1f3", "g1h3", "g2g3", "g2g4", "h2h3", "h2h4" };
   std::vector<std::string> expected;
   for (int i = 0; i < 20; i++)
     expected.push_back(std::string(moves[i]) + " 1 " + std::to_string(i + 1));
@@ -189,7 +193,7 @@ TEST(E2eUci, PerftAndDivideFormats) {
   ASSERT_EQ(divide2.size(), 20u);
   EXPECT_EQ(divide2.back(), "h2h4 20 400");
 
-  for (const char* quiet : {"perft 0", "perft -2", "divide 0", "divide -5", "perft", "divide"})
+  for (const char* quiet : { "perft 0", "perft -2", "divide 0", "divide -5", "perft", "divide" })
     EXPECT_EQ(reply_to(engine, quiet), std::vector<std::string>{}) << quiet;
 
   // Checkmate: divide prints nothing, perft counts 0.
@@ -198,7 +202,7 @@ TEST(E2eUci, PerftAndDivideFormats) {
   auto mated = reply_to(engine, "perft 1");
   ASSERT_EQ(mated.size(), 1u);
   EXPECT_EQ(mated[0].substr(0, 13), "perft(1) = 0,");
-  EXPECT_EQ(reply_to(engine, "randmove"), std::vector<std::string>{"(none)"});
+  EXPECT_EQ(reply_to(engine, "randmove"), std::vector<std::string>{ "(none)" });
 
   engine.close_stdin();
   EXPECT_EQ(engine.wait_exit(), 0);
@@ -221,7 +225,7 @@ TEST(E2eUci, CrlfSessionBehavesLikeLf) {
     TarnwickProcess engine;
     expect_banner(engine);
     const char* eol = crlf ? "\r\n" : "\n";
-    for (const char* l : {"uci", "setoption name Bogus Name value 1", "bad command", "isready", "quit"})
+    for (const char* l : { "uci", "setoption name Bogus Name value 1", "bad command", "isready", "quit" })
       engine.send_raw(std::string(l) + eol);
     replies[crlf] = engine.read_all();
     EXPECT_EQ(engine.wait_exit(), 0);
@@ -232,19 +236,19 @@ TEST(E2eUci, CrlfSessionBehavesLikeLf) {
 }
 
 TEST(E2eUci, BenchWithWrongArgumentCountPrintsUsage) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"bench"}, {"bench", "32"},
-                                                                 {"bench", "32", "1", "x"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{ { "bench" }, { "bench", "32" }, { "bench", "32", "1", "x" } }) {
     TarnwickProcess engine(args);
     engine.close_stdin();
-    EXPECT_EQ(engine.read_all(), std::vector<std::string>{"Usage: tarnwick bench <hash> <threads>"});
+    EXPECT_EQ(engine.read_all(), std::vector<std::string>{ "Usage: tarnwick bench <hash> <threads>" });
     EXPECT_EQ(engine.wait_exit(), 0);
   }
 }
 
 TEST(E2eUci, OtherFirstArgumentsStartTheLoop) {
-  TarnwickProcess engine({"BENCH", "1"});
+  TarnwickProcess engine({ "BENCH", "1" });
   expect_banner(engine);
-  EXPECT_EQ(reply_to(engine, "isready"), std::vector<std::string>{"readyok"});
+  EXPECT_EQ(reply_to(engine, "isready"), std::vector<std::string>{ "readyok" });
   engine.close_stdin();
   EXPECT_EQ(engine.wait_exit(), 0);
 }
@@ -255,13 +259,14 @@ TEST(E2eUci, GarbageLinesNeverBreakTheLoop) {
   TarnwickProcess engine;
   expect_banner(engine);
   // The replies are read while the lines go out, so neither pipe fills up.
-  bool sawEnd = false;
-  std::thread reader([&] { sawEnd = engine.read_until("Unknown command: end-of-garbage", nullptr, 120000); });
+  bool         sawEnd = false;
+  std::thread  reader([&] { sawEnd = engine.read_until("Unknown command: end-of-garbage", nullptr, 120000); });
   std::mt19937 rng(12345);
   const std::vector<std::string> words = {
-    "uci", "isready", "ucinewgame", "position", "setoption", "d", "flip", "key",
-    "perft", "divide", "random", "randmove", "name", "value", "fen", "startpos", "moves",
-    "e2e4", "e7e8q", "e1g1", "0000", "-", "8/8/8", "KQkq", "-2147483649", "99999999999"};
+    "uci",    "isready", "ucinewgame", "position", "setoption", "d",    "flip",        "key",        "perft",
+    "divide", "random",  "randmove",   "name",     "value",     "fen",  "startpos",    "moves",      "e2e4",
+    "e7e8q",  "e1g1",    "0000",       "-",        "8/8/8",     "KQkq", "-2147483649", "99999999999"
+  };
   for (int i = 0; i < 300; i++) {
     std::string line;
     switch (i % 4) {
@@ -276,11 +281,8 @@ TEST(E2eUci, GarbageLinesNeverBreakTheLoop) {
       for (int n = rng() % 8; n > 0; n--)
         line += " " + words[rng() % words.size()];
       break;
-    case 2:
-      line = std::string(rng() % 5, ' ');
-      break;
-    default:
-      line = words[rng() % words.size()] + std::string(rng() % 3, '\t');
+    case 2: line = std::string(rng() % 5, ' '); break;
+    default: line = words[rng() % words.size()] + std::string(rng() % 3, '\t');
     }
     // Keep the loop's own debug commands cheap: no deep perft.
     if (line.rfind("perft", 0) == 0 || line.rfind("divide", 0) == 0)

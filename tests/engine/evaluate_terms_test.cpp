@@ -52,10 +52,10 @@ std::pair<int, int> mobility(const Position& pos, PieceTerm term, Square s, Colo
   switch (term) {
   case KNIGHT_STEP: evaluate_knight(pos, s, us, ei); break;
   case BISHOP_STEP: evaluate_bishop(pos, s, us, ei); break;
-  case ROOK_STEP:   evaluate_rook(pos, s, us, ei); break;
-  case QUEEN_STEP:  evaluate_queen(pos, s, us, ei); break;
+  case ROOK_STEP: evaluate_rook(pos, s, us, ei); break;
+  case QUEEN_STEP: evaluate_queen(pos, s, us, ei); break;
   }
-  return {int(ei.mgMobility), int(ei.egMobility)};
+  return { int(ei.mgMobility), int(ei.egMobility) };
 }
 
 }  // namespace
@@ -63,30 +63,36 @@ std::pair<int, int> mobility(const Position& pos, PieceTerm term, Square s, Colo
 // m = the attacked squares not held by pieces of the mover; the bonus is the
 // piece type's table at m (middle game / endgame).
 TEST_F(EvaluationTerms, MobilityPerPieceType) {
-  struct Row { const char* name; const char* fen; PieceTerm term; Square s; int mg, eg; };
+  struct Row {
+    const char* name;
+    const char* fen;
+    PieceTerm   term;
+    Square      s;
+    int         mg, eg;
+  };
   const Row rows[] = {
     // a1: b3 and c2, m 2 -> -10 / -10.
-    {"knight in the corner", "4k3/7p/8/8/8/8/7P/N3K3 w - -", KNIGHT_STEP, SQ_A1, -10, -10},
+    { "knight in the corner", "4k3/7p/8/8/8/8/7P/N3K3 w - -", KNIGHT_STEP, SQ_A1, -10, -10 },
     // d4: eight squares, the own pawn on c6 not counted, the enemy pawn on e6
     // counted: m 7 -> 30 / 30.
-    {"knight, own and enemy pawns", "4k3/8/2P1p3/8/3N4/8/8/K7 w - -", KNIGHT_STEP, SQ_D4, 30, 30},
+    { "knight, own and enemy pawns", "4k3/8/2P1p3/8/3N4/8/8/K7 w - -", KNIGHT_STEP, SQ_D4, 30, 30 },
     // a1 through its own queen on b2: c3 to h8, m 6 -> 58 / 58.
-    {"bishop sees through its queen", "4k3/7p/8/8/8/8/1Q5P/B3K3 w - -", BISHOP_STEP, SQ_A1, 58, 58},
+    { "bishop sees through its queen", "4k3/7p/8/8/8/8/1Q5P/B3K3 w - -", BISHOP_STEP, SQ_A1, 58, 58 },
     // A knight on b2 shuts it in: m 0 -> -30 / -30.
-    {"bishop behind its knight", "4k3/7p/8/8/8/8/1N5P/B3K3 w - -", BISHOP_STEP, SQ_A1, -30, -30},
+    { "bishop behind its knight", "4k3/7p/8/8/8/8/1N5P/B3K3 w - -", BISHOP_STEP, SQ_A1, -30, -30 },
     // a1: a2 to a8 (7) and through the rook on b1 to c1 and d1 (2): m 9 -> 27 / 74.
-    {"rook sees through its rook", "4k3/7p/8/8/8/8/7P/RR2K3 w - -", ROOK_STEP, SQ_A1, 27, 74},
+    { "rook sees through its rook", "4k3/7p/8/8/8/8/7P/RR2K3 w - -", ROOK_STEP, SQ_A1, 27, 74 },
     // With a knight on b1: a2 to a8 only, m 7 -> 21 / 54.
-    {"rook beside its knight", "4k3/7p/8/8/8/8/7P/RN2K3 w - -", ROOK_STEP, SQ_A1, 21, 54},
+    { "rook beside its knight", "4k3/7p/8/8/8/8/7P/RN2K3 w - -", ROOK_STEP, SQ_A1, 21, 54 },
     // a1: a2, b1 to d1, b2 (the pawns on a3 and c3 stop it): m 5 -> 0 / 5.
-    {"queen", "4k3/7p/8/8/8/P1P5/7P/Q3K3 w - -", QUEEN_STEP, SQ_A1, 0, 5},
+    { "queen", "4k3/7p/8/8/8/P1P5/7P/Q3K3 w - -", QUEEN_STEP, SQ_A1, 0, 5 },
     // d4 on an open board: 25 squares (its own king on a1 excluded, g7 taken), past
     // every 15-square count: 16 / 30.
-    {"queen in the centre", "6k1/6p1/8/8/3Q4/8/P7/K7 w - -", QUEEN_STEP, SQ_D4, 16, 30},
+    { "queen in the centre", "6k1/6p1/8/8/3Q4/8/P7/K7 w - -", QUEEN_STEP, SQ_D4, 16, 30 },
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const Position pos = position(r.fen);
+    const Position pos  = position(r.fen);
     const auto [mg, eg] = mobility(pos, r.term, r.s, WHITE);
     EXPECT_EQ(mg, r.mg);
     EXPECT_EQ(eg, r.eg);
@@ -106,26 +112,30 @@ TEST_F(EvaluationTerms, MobilityPerPieceType) {
 // knight: 2 x 3 = 6 with Black to move, 12 with White to move. The rook on
 // d1 has a safe check on d8 (1). 7 + 18 - 6 + 6 + 1 = 26.
 TEST_F(EvaluationTerms, KingDangerIndex) {
-  struct Row { const char* name; const char* fen; int index; };
+  struct Row {
+    const char* name;
+    const char* fen;
+    int         index;
+  };
   const Row rows[] = {
-    {"base", "6k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 b - -", 26},
+    { "base", "6k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 b - -", 26 },
     // A black rook on a8 covers d8: no safe rook check.
-    {"rook check covered", "r5k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 b - -", 25},
+    { "rook check covered", "r5k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 b - -", 25 },
     // Knight c6 reaches e7, which Black does not guard: + 1.
-    {"safe knight check", "6k1/5ppp/2N5/6NQ/8/8/5PPP/3R2K1 b - -", 27},
+    { "safe knight check", "6k1/5ppp/2N5/6NQ/8/8/5PPP/3R2K1 b - -", 27 },
     // A second queen on a4 reaches e8 along the diagonal (the pawn on a5
     // keeps it off a8): + 2.
-    {"safe queen check", "6k1/5ppp/8/P5NQ/Q7/8/5PPP/3R2K1 b - -", 28},
+    { "safe queen check", "6k1/5ppp/8/P5NQ/Q7/8/5PPP/3R2K1 b - -", 28 },
     // The knight on b8 stands between the rook on a8 and the king: one
     // discovered check, 3; twice that with White to move, where the contact
     // checks count twice as well: 7 + 18 - 6 + 12 + 1 + 6 = 38.
-    {"discovered check", "RN4k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 b - -", 29},
-    {"discovered check, attacker to move", "RN4k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 w - -", 38},
+    { "discovered check", "RN4k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 b - -", 29 },
+    { "discovered check, attacker to move", "RN4k1/5ppp/8/6NQ/8/8/5PPP/3R2K1 w - -", 38 },
     // Pawn f6 attacks g7: one square next to the king, half of it rounds to
     // no attacker; g7 becomes undefended: 7 + 3 x (4 + 3) - 6 + 6 + 1 = 29.
-    {"one pawn square", "6k1/5ppp/5P2/6NQ/8/8/5PPP/3R2K1 b - -", 29},
+    { "one pawn square", "6k1/5ppp/5P2/6NQ/8/8/5PPP/3R2K1 b - -", 29 },
     // With e6 as well, f7 and g7: one more attacker, 3 x 7 / 2 = 10: 32.
-    {"two pawn squares", "6k1/5ppp/4PP2/6NQ/8/8/5PPP/3R2K1 b - -", 32},
+    { "two pawn squares", "6k1/5ppp/4PP2/6NQ/8/8/5PPP/3R2K1 b - -", 32 },
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -133,10 +143,10 @@ TEST_F(EvaluationTerms, KingDangerIndex) {
     for (int i = 0; i < 100; i++)
       KingSafetyTable[i] = i;
     WeightKingSafety[WHITE] = WeightKingSafety[BLACK] = 256;
-    for (const bool mirror : {false, true}) {
-      const Position p = mirror ? flipped(pos) : pos;
-      const Color us = mirror ? WHITE : BLACK;
-      EvalInfo ei;
+    for (const bool mirror : { false, true }) {
+      const Position p  = mirror ? flipped(pos) : pos;
+      const Color    us = mirror ? WHITE : BLACK;
+      EvalInfo       ei;
       evaluate(p, ei, 0);
       ei.mgValue = ei.egValue = Value(0);
       evaluate_king(p, p.king_square(us), us, ei);
@@ -157,8 +167,8 @@ TEST_F(EvaluationTerms, KingDangerIndex) {
 // no line reaches either king square.
 TEST_F(EvaluationTerms, PawnStormOnOppositeWings) {
   const Position opposite = position("3k4/7p/2r5/ppq5/PP6/Q7/7P/1R5K w - -");
-  const Position same = position("4k3/7p/2r5/ppq5/PP6/Q7/7P/1R5K w - -");
-  for (const bool mirror : {false, true}) {
+  const Position same     = position("4k3/7p/2r5/ppq5/PP6/Q7/7P/1R5K w - -");
+  for (const bool mirror : { false, true }) {
     EvalInfo a, b;
     evaluate(mirror ? flipped(opposite) : opposite, a, 0);
     evaluate(mirror ? flipped(same) : same, b, 0);
@@ -174,15 +184,19 @@ TEST_F(EvaluationTerms, PawnStormOnOppositeWings) {
 // white pawns (-51 / -60). Without b4, c4 (0 against 1) is no candidate and
 // is isolated itself.
 TEST_F(EvaluationTerms, CandidatePawn) {
-  struct Row { const char* name; const char* fen; int mg, eg; };
+  struct Row {
+    const char* name;
+    const char* fen;
+    int         mg, eg;
+  };
   const Row rows[] = {
-    {"candidate c4", "4k3/8/3p4/8/1PP5/8/8/4K3 w - -", 16 + 17 + 20 + 51, 16 + 16 + 40 + 60},
-    {"lone c4", "4k3/8/3p4/8/2P5/8/8/4K3 w - -", -51 + 51, -60 + 60},
+    { "candidate c4", "4k3/8/3p4/8/1PP5/8/8/4K3 w - -", 16 + 17 + 20 + 51, 16 + 16 + 40 + 60 },
+    { "lone c4", "4k3/8/3p4/8/2P5/8/8/4K3 w - -", -51 + 51, -60 + 60 },
   };
   auto table = std::make_unique<PawnInfoTable>(16384);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const Position pos = position(r.fen);
+    const Position pos   = position(r.fen);
     const PawnInfo entry = *table->get_pawn_info(pos);
     EXPECT_EQ(entry.mg_value(), r.mg);
     EXPECT_EQ(entry.eg_value(), r.eg);
@@ -196,14 +210,14 @@ TEST_F(EvaluationTerms, CandidatePawn) {
 // 50 in both phases, and only in Chess960 mode.
 TEST_F(EvaluationTerms, CornerBishopOnlyInChess960) {
   const Position pos = position("4k3/7p/8/8/8/8/1P6/B3K3 w - -");
-  for (const bool mirror : {false, true}) {
+  for (const bool mirror : { false, true }) {
     const Position p = mirror ? flipped(pos) : pos;
-    EvalInfo normal, chess960;
+    EvalInfo       normal, chess960;
     Chess960 = false;
     evaluate(p, normal, 0);
     Chess960 = true;
     evaluate(p, chess960, 0);
-    Chess960 = false;
+    Chess960       = false;
     const int sign = mirror ? -1 : 1;
     EXPECT_EQ(int(chess960.mgValue) - int(normal.mgValue), -50 * sign) << (mirror ? "mirrored" : "");
     EXPECT_EQ(int(chess960.egValue) - int(normal.egValue), -50 * sign) << (mirror ? "mirrored" : "");
@@ -217,7 +231,7 @@ TEST_F(EvaluationTerms, CornerBishopOnlyInChess960) {
 TEST_F(EvaluationTerms, WrongBishopScalingIsInstalled) {
   const Position wrong = position("1k6/8/8/P7/8/8/8/2B1K3 w - -");
   const Position right = position("1k6/8/8/P7/8/8/8/1B2K3 w - -");
-  for (const bool mirror : {false, true}) {
+  for (const bool mirror : { false, true }) {
     EvalInfo ei;
     EXPECT_EQ(int(evaluate(mirror ? flipped(wrong) : wrong, ei, 0)), 0) << (mirror ? "mirrored" : "");
     EXPECT_GT(int(evaluate(mirror ? flipped(right) : right, ei, 0)), 256) << (mirror ? "mirrored" : "");

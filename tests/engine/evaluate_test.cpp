@@ -27,7 +27,7 @@ protected:
     init_uci_options(1);
     read_weights(WHITE);
     GrainSize = 4;
-    Chess960 = false;
+    Chess960  = false;
   }
 };
 
@@ -54,23 +54,23 @@ std::pair<int, int> term_value(const Position& pos, Term term, Square s, Color u
   switch (term) {
   case KNIGHT_TERM: evaluate_knight(pos, s, us, ei); break;
   case BISHOP_TERM: evaluate_bishop(pos, s, us, ei); break;
-  case ROOK_TERM:   evaluate_rook(pos, s, us, ei); break;
-  case QUEEN_TERM:  evaluate_queen(pos, s, us, ei); break;
-  case TRAP_A7H7:   evaluate_trapped_bishop_a7h7(pos, s, us, ei); break;
-  case TRAP_A1H1:   evaluate_trapped_bishop_a1h1(pos, s, us, ei); break;
-  case KING_TERM:   evaluate_king(pos, s, us, ei); break;
+  case ROOK_TERM: evaluate_rook(pos, s, us, ei); break;
+  case QUEEN_TERM: evaluate_queen(pos, s, us, ei); break;
+  case TRAP_A7H7: evaluate_trapped_bishop_a7h7(pos, s, us, ei); break;
+  case TRAP_A1H1: evaluate_trapped_bishop_a1h1(pos, s, us, ei); break;
+  case KING_TERM: evaluate_king(pos, s, us, ei); break;
   case PASSED_TERM: evaluate_passed_pawns(pos, ei); break;
   }
-  return {int(ei.mgValue), int(ei.egValue)};
+  return { int(ei.mgValue), int(ei.egValue) };
 }
 
 struct TermCase {
   const char* name;
   const char* fen;
-  Term term;
-  Square s;     // the piece (unused by the passed-pawn term)
-  Color us;
-  int mg, eg;   // added to the White-view sums, mobility excluded
+  Term        term;
+  Square      s;  // the piece (unused by the passed-pawn term)
+  Color       us;
+  int         mg, eg;  // added to the White-view sums, mobility excluded
 };
 
 }  // namespace
@@ -80,72 +80,69 @@ struct TermCase {
 TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
   const TermCase cases[] = {
     // Rooks: a rook shut in by its king, with and without a castling right.
-    {"trapped rook", "6k1/7p/8/8/8/8/5PPP/6KR w - -", ROOK_TERM, SQ_H1, WHITE, -180, 0},
-    {"trapped rook, mobility 2", "4k3/7p/8/8/8/8/5PPP/4K2R w - -", ROOK_TERM, SQ_H1, WHITE, -(180 - 32), 0},
-    {"trapped rook, can castle", "4k3/7p/8/8/8/8/5PPP/4K2R w K -", ROOK_TERM, SQ_H1, WHITE, -(180 - 32) / 2, 0},
-    {"rook open file", "4k3/7p/8/8/8/8/7P/R3K3 w - -", ROOK_TERM, SQ_A1, WHITE, 40, 40},
-    {"rook half-open file", "4k3/p7/8/8/8/8/7P/R3K3 w - -", ROOK_TERM, SQ_A1, WHITE, 20, 20},
-    {"rook on 7th", "4k3/R6p/8/8/8/8/7P/4K3 w - -", ROOK_TERM, SQ_A7, WHITE, 40 + 50, 40 + 100},
-    {"rook on 7th, king off 8th", "8/R6p/8/8/4k3/8/7P/4K3 w - -", ROOK_TERM, SQ_A7, WHITE, 40, 40},
-    {"queen on 7th", "4k3/Q6p/8/8/8/8/7P/4K3 w - -", QUEEN_TERM, SQ_A7, WHITE, 25, 50},
+    { "trapped rook", "6k1/7p/8/8/8/8/5PPP/6KR w - -", ROOK_TERM, SQ_H1, WHITE, -180, 0 },
+    { "trapped rook, mobility 2", "4k3/7p/8/8/8/8/5PPP/4K2R w - -", ROOK_TERM, SQ_H1, WHITE, -(180 - 32), 0 },
+    { "trapped rook, can castle", "4k3/7p/8/8/8/8/5PPP/4K2R w K -", ROOK_TERM, SQ_H1, WHITE, -(180 - 32) / 2, 0 },
+    { "rook open file", "4k3/7p/8/8/8/8/7P/R3K3 w - -", ROOK_TERM, SQ_A1, WHITE, 40, 40 },
+    { "rook half-open file", "4k3/p7/8/8/8/8/7P/R3K3 w - -", ROOK_TERM, SQ_A1, WHITE, 20, 20 },
+    { "rook on 7th", "4k3/R6p/8/8/8/8/7P/4K3 w - -", ROOK_TERM, SQ_A7, WHITE, 40 + 50, 40 + 100 },
+    { "rook on 7th, king off 8th", "8/R6p/8/8/4k3/8/7P/4K3 w - -", ROOK_TERM, SQ_A7, WHITE, 40, 40 },
+    { "queen on 7th", "4k3/Q6p/8/8/8/8/7P/4K3 w - -", QUEEN_TERM, SQ_A7, WHITE, 25, 50 },
     // Outposts: knight on e5 guarded by d4, base 40.
-    {"outpost, no enemy minor", "4k3/7p/8/4N3/3P4/8/8/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 100, 100},
-    {"outpost, enemy dark bishop", "4k3/2b4p/8/4N3/3P4/8/8/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 60, 60},
-    {"outpost, unguarded", "4k3/7p/8/4N3/8/8/3P4/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 40, 40},
-    {"no outpost, f7 pawn", "4k3/5p1p/8/4N3/3P4/8/8/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 0, 0},
-    {"bishop outpost", "4k3/7p/8/4B3/3P4/8/8/4K3 w - -", BISHOP_TERM, SQ_E5, WHITE, 50, 50},
+    { "outpost, no enemy minor", "4k3/7p/8/4N3/3P4/8/8/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 100, 100 },
+    { "outpost, enemy dark bishop", "4k3/2b4p/8/4N3/3P4/8/8/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 60, 60 },
+    { "outpost, unguarded", "4k3/7p/8/4N3/8/8/3P4/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 40, 40 },
+    { "no outpost, f7 pawn", "4k3/5p1p/8/4N3/3P4/8/8/4K3 w - -", KNIGHT_TERM, SQ_E5, WHITE, 0, 0 },
+    { "bishop outpost", "4k3/7p/8/4B3/3P4/8/8/4K3 w - -", BISHOP_TERM, SQ_E5, WHITE, 50, 50 },
     // Bishops shut in on a7 and, for Chess960, behind their own b2 pawn.
-    {"bishop trapped a7", "2k5/B1p5/1p6/8/8/8/7P/4K3 w - -", TRAP_A7H7, SQ_A7, WHITE, -300, -300},
-    {"bishop on a7 takes b6", "2k5/B7/1p6/8/8/8/7P/4K3 w - -", TRAP_A7H7, SQ_A7, WHITE, 0, 0},
-    {"corner bishop, b3 occupied", "4k3/7p/8/8/8/1P6/1P6/B3K3 w - -", TRAP_A1H1, SQ_A1, WHITE, -200, -200},
-    {"corner bishop, c3 pawn", "4k3/7p/8/8/8/2P5/1P6/B3K3 w - -", TRAP_A1H1, SQ_A1, WHITE, -100, -100},
-    {"corner bishop, open", "4k3/7p/8/8/8/8/1P6/B3K3 w - -", TRAP_A1H1, SQ_A1, WHITE, -50, -50},
+    { "bishop trapped a7", "2k5/B1p5/1p6/8/8/8/7P/4K3 w - -", TRAP_A7H7, SQ_A7, WHITE, -300, -300 },
+    { "bishop on a7 takes b6", "2k5/B7/1p6/8/8/8/7P/4K3 w - -", TRAP_A7H7, SQ_A7, WHITE, 0, 0 },
+    { "corner bishop, b3 occupied", "4k3/7p/8/8/8/1P6/1P6/B3K3 w - -", TRAP_A1H1, SQ_A1, WHITE, -200, -200 },
+    { "corner bishop, c3 pawn", "4k3/7p/8/8/8/2P5/1P6/B3K3 w - -", TRAP_A1H1, SQ_A1, WHITE, -100, -100 },
+    { "corner bishop, open", "4k3/7p/8/8/8/8/1P6/B3K3 w - -", TRAP_A1H1, SQ_A1, WHITE, -50, -50 },
     // King shelter: three pawns straight in front, a staggered wall, too far up.
-    {"shelter f2 g2 h2", "6k1/7p/8/8/8/8/5PPP/6K1 w - -", KING_TERM, SQ_G1, WHITE, 192, 0},
-    {"shelter f2 g3 h4", "6k1/7p/8/8/7P/6P1/5P2/6K1 w - -", KING_TERM, SQ_G1, WHITE, 112, 0},
-    {"no shelter on 5th", "7k/7p/8/6K1/8/8/5PPP/8 w - -", KING_TERM, SQ_G5, WHITE, 0, 0},
+    { "shelter f2 g2 h2", "6k1/7p/8/8/8/8/5PPP/6K1 w - -", KING_TERM, SQ_G1, WHITE, 192, 0 },
+    { "shelter f2 g3 h4", "6k1/7p/8/8/7P/6P1/5P2/6K1 w - -", KING_TERM, SQ_G1, WHITE, 112, 0 },
+    { "no shelter on 5th", "7k/7p/8/6K1/8/8/5PPP/8 w - -", KING_TERM, SQ_G5, WHITE, 0, 0 },
     // King danger on g8 (shelter 192): two attackers of weight 7, four
     // adjacent attacks, f7 and h7 undefended and both queen contact checks:
     // index 7 + 18 - 6 + 0 + 6 = 25, table 250, weighted 272 -> 265; with the
     // attacker to move the contact checks count twice: 31, 384 -> 408.
-    {"king danger", "r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 b - -", KING_TERM, SQ_G8, BLACK, -192 + 265, 0},
-    {"king danger, attacker to move", "r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 w - -", KING_TERM, SQ_G8, BLACK,
-     -192 + 408, 0},
+    { "king danger", "r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 b - -", KING_TERM, SQ_G8, BLACK, -192 + 265, 0 },
+    { "king danger, attacker to move", "r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 w - -", KING_TERM, SQ_G8, BLACK, -192 + 408, 0 },
     // Passed pawns: a5 runs away from the king on h8 (1088 for a pawn three
     // moves from queening), h2 is worth its base 10.
-    {"unstoppable a5, white to move", "7k/8/8/P7/8/8/7P/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
-     120, 322 + 10 + 1088},
+    { "unstoppable a5, white to move", "7k/8/8/P7/8/8/7P/K7 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 322 + 10 + 1088 },
     // e5 (tr 6) with its king terms -90 - 36 + 108: a free path adds 15 x 6 + 6,
     // a path the queen covers 17 x 6 + 6; Black's a7 pawn is worth 10, 8
     // against a queen.
-    {"passed e5, free path", "7k/p7/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
-     120, (100 - 90 - 36 + 108 + 96) - 10},
-    {"passed e5, defended path", "7k/p2Q4/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE,
-     120, (100 - 90 - 36 + 108 + 108) - 8},
-    {"unstoppable a5, black to move", "7k/8/8/P7/8/8/7P/K7 b - -", PASSED_TERM, SQ_NONE, WHITE,
-     120, 322 + 10 + 1088},
+    { "passed e5, free path", "7k/p7/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE, 120,
+      (100 - 90 - 36 + 108 + 96) - 10 },
+    { "passed e5, defended path", "7k/p2Q4/8/4P3/8/8/8/K7 w - -", PASSED_TERM, SQ_NONE, WHITE, 120,
+      (100 - 90 - 36 + 108 + 108) - 8 },
+    { "unstoppable a5, black to move", "7k/8/8/P7/8/8/7P/K7 b - -", PASSED_TERM, SQ_NONE, WHITE, 120, 322 + 10 + 1088 },
     // Rook pawn a5 (100 - 90 - 30 + 144 + 90 + 6 = 220): a quarter more
     // against a lone knight, a quarter less against a rook, as it is against a bishop.
-    {"rook pawn against bishop", "4k3/7p/8/P7/8/8/5K1P/1b6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 220},
-    {"rook pawn against knight", "4k3/7p/8/P7/8/8/5K1P/1n6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 275},
-    {"rook pawn against rook", "4k3/7p/8/P7/8/8/5K1P/1r6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 165},
+    { "rook pawn against bishop", "4k3/7p/8/P7/8/8/5K1P/1b6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 220 },
+    { "rook pawn against knight", "4k3/7p/8/P7/8/8/5K1P/1n6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 275 },
+    { "rook pawn against rook", "4k3/7p/8/P7/8/8/5K1P/1r6 w - -", PASSED_TERM, SQ_NONE, WHITE, 120, 165 },
     // Both unstoppable, a5 three moves from queening and h5 four (pawn
     // terms 286 and 144): White to move queens three plies first, 1280 - 128;
     // with Black to move the race is too close for a term.
-    {"both unstoppable, white to move", "8/8/8/P6p/8/8/8/K5k1 w - -", PASSED_TERM, SQ_NONE, WHITE,
-     120 - 40, 286 - 144 + 1152},
-    {"both unstoppable, black to move", "8/8/8/P6p/8/8/8/K5k1 b - -", PASSED_TERM, SQ_NONE, WHITE,
-     120 - 40, 286 - 144},
+    { "both unstoppable, white to move", "8/8/8/P6p/8/8/8/K5k1 w - -", PASSED_TERM, SQ_NONE, WHITE, 120 - 40,
+      286 - 144 + 1152 },
+    { "both unstoppable, black to move", "8/8/8/P6p/8/8/8/K5k1 b - -", PASSED_TERM, SQ_NONE, WHITE, 120 - 40,
+      286 - 144 },
   };
 
   for (const TermCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Position pos = position(c.fen);
+    const Position pos  = position(c.fen);
     const auto [mg, eg] = term_value(pos, c.term, c.s, c.us);
     EXPECT_EQ(mg, c.mg);
     EXPECT_EQ(eg, c.eg);
 
-    const Square fs = c.s == SQ_NONE ? SQ_NONE : flip_square(c.s);
+    const Square fs       = c.s == SQ_NONE ? SQ_NONE : flip_square(c.s);
     const auto [fmg, feg] = term_value(flipped(pos), c.term, fs, opposite_color(c.us));
     EXPECT_EQ(fmg, -c.mg) << "mirrored";
     EXPECT_EQ(feg, -c.eg) << "mirrored";
@@ -156,7 +153,7 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
 // margin (the king-danger fixture above: 265 for Black's king).
 TEST_F(Evaluation, FutilityMarginIsTheSideToMovesKingPenalty) {
   const Position pos = position("r5k1/5ppp/8/6NQ/8/8/5PPP/4R1K1 b - -");
-  for (const Position& p : {pos, flipped(pos)}) {
+  for (const Position& p : { pos, flipped(pos) }) {
     EvalInfo ei;
     evaluate(p, ei, 0);
     EXPECT_EQ(ei.futilityMargin, 265) << p.to_fen();
@@ -169,8 +166,9 @@ TEST_F(Evaluation, FutilityMarginIsTheSideToMovesKingPenalty) {
 // The side to move's normal score s: the blend of what the record holds, with
 // the material entry's factors (none of these positions has bishops).
 int normal_score(const Position& pos, const EvalInfo& ei) {
-  const ScaleFactor factor[2] = {ei.materialInfo->scale_factor(pos, WHITE), ei.materialInfo->scale_factor(pos, BLACK)};
-  const int v = scale_by_game_phase(ei.mgValue, ei.egValue, pos.game_phase(), factor);
+  const ScaleFactor factor[2] = { ei.materialInfo->scale_factor(pos, WHITE),
+                                  ei.materialInfo->scale_factor(pos, BLACK) };
+  const int         v         = scale_by_game_phase(ei.mgValue, ei.egValue, pos.game_phase(), factor);
   return pos.side_to_move() == WHITE ? v : -v;
 }
 
@@ -180,19 +178,23 @@ int normal_score(const Position& pos, const EvalInfo& ei) {
 // its own score (20480 - s alone gave -8748 for eleven queens). For the
 // defender to move the threat is only a king-safety term.
 TEST_F(Evaluation, MateThreat) {
-  struct Case { const char* fen; Move threat; int minScore, maxScore; };
+  struct Case {
+    const char* fen;
+    Move        threat;
+    int         minScore, maxScore;
+  };
   const Case cases[] = {
-    {"7k/p7/8/5N2/8/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7), 10240, 20480},
-    {"7k/p7/8/5N2/qqq5/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7), 20480, 29796},  // behind on material
-    {"7k/p7/8/8/8/1K6/Q1QQQQQ1/1QQQQQR1 w - -", make_move(SQ_G2, SQ_G8), 10240, 29796},
+    { "7k/p7/8/5N2/8/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7), 10240, 20480 },
+    { "7k/p7/8/5N2/qqq5/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7), 20480, 29796 },  // behind on material
+    { "7k/p7/8/8/8/1K6/Q1QQQQQ1/1QQQQQR1 w - -", make_move(SQ_G2, SQ_G8), 10240, 29796 },
   };
   for (const Case& c : cases) {
     const Position pos = position(c.fen);
-    for (const Position& p : {pos, flipped(pos)}) {
+    for (const Position& p : { pos, flipped(pos) }) {
       SCOPED_TRACE(p.to_fen());
       const Color us = p.side_to_move();
-      EvalInfo ei;
-      const int v = evaluate(p, ei, 0);
+      EvalInfo    ei;
+      const int   v = evaluate(p, ei, 0);
       // The mirrored board finds its queens in another order: any mate will do.
       if (us == WHITE)
         EXPECT_EQ(ei.mateThreat[us], c.threat);
@@ -210,8 +212,8 @@ TEST_F(Evaluation, MateThreat) {
   // adds its units to the danger of the defender's king. (Two black rooks:
   // the game phase is above 0, so the middle-game penalty reaches the score.)
   const Position defender = position("rr5k/p7/8/5N2/8/8/8/R5QK b - -");
-  EvalInfo ei;
-  const int v = evaluate(defender, ei, 0);
+  EvalInfo       ei;
+  const int      v = evaluate(defender, ei, 0);
   EXPECT_EQ(ei.mateThreat[WHITE], make_move(SQ_G1, SQ_G7));
   EXPECT_EQ(v, normal_score(defender, ei));
   EXPECT_LT(v, 0);
@@ -221,14 +223,17 @@ TEST_F(Evaluation, MateThreat) {
 // No mate threat is recorded while the side to move is in check (here from
 // the bishop on d5); the same bishop on d6, giving no check, changes nothing.
 TEST_F(Evaluation, NoMateThreatInCheck) {
-  struct Case { const char* fen; Move threat; };
+  struct Case {
+    const char* fen;
+    Move        threat;
+  };
   const Case cases[] = {
-    {"7k/p7/3b4/5N2/8/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7)},
-    {"7k/p7/8/3b1N2/8/8/8/R5QK w - -", MOVE_NONE},
+    { "7k/p7/3b4/5N2/8/8/8/R5QK w - -", make_move(SQ_G1, SQ_G7) },
+    { "7k/p7/8/3b1N2/8/8/8/R5QK w - -", MOVE_NONE },
   };
   for (const Case& c : cases) {
     const Position pos = position(c.fen);
-    EvalInfo ei;
+    EvalInfo       ei;
     evaluate(pos, ei, 0);
     EXPECT_EQ(ei.mateThreat[WHITE], c.threat) << c.fen;
   }
@@ -236,8 +241,8 @@ TEST_F(Evaluation, NoMateThreatInCheck) {
 
 TEST_F(Evaluation, SpecialisedEndingIsReturnedUntouched) {
   const Position pos = position("4k3/8/8/8/8/8/8/R3K3 w - -");
-  EvalInfo ei;
-  const Value v = evaluate(pos, ei, 0);
+  EvalInfo       ei;
+  const Value    v = evaluate(pos, ei, 0);
   ASSERT_TRUE(ei.materialInfo->specialized_eval_exists());
   EXPECT_EQ(v, ei.materialInfo->evaluate(pos));
 }
@@ -251,7 +256,7 @@ TEST_F(Evaluation, NeverInMateRange) {
     "4k3/pppppppp/8/8/8/8/QQQQQQQQ/QQQQK3 w - -",
   };
   for (const char* fen : fens) {
-    EvalInfo ei;
+    EvalInfo    ei;
     const Value v = evaluate(position(fen), ei, 0);
     EXPECT_LT(std::abs(int(v)), 29800) << fen;
   }
@@ -266,19 +271,17 @@ TEST_F(Evaluation, GamePhase) {
 // The blend rounds White's value before the side to move's sign: 6 becomes
 // 4 and -6 becomes -8; the endgame half is scaled by the stronger side's factor.
 TEST_F(Evaluation, BlendAndGrain) {
-  const ScaleFactor normal[2] = {SCALE_FACTOR_NORMAL, SCALE_FACTOR_NORMAL};
-  const ScaleFactor half[2] = {ScaleFactor(32), ScaleFactor(16)};
-  struct Case { int mg, eg, phase; const ScaleFactor* f; int grain, expected; };
+  const ScaleFactor normal[2] = { SCALE_FACTOR_NORMAL, SCALE_FACTOR_NORMAL };
+  const ScaleFactor half[2]   = { ScaleFactor(32), ScaleFactor(16) };
+  struct Case {
+    int                mg, eg, phase;
+    const ScaleFactor* f;
+    int                grain, expected;
+  };
   const Case cases[] = {
-    {6, 6, 64, normal, 4, 4},
-    {-6, -6, 64, normal, 4, -8},
-    {-5, -5, 0, normal, 4, -8},
-    {6, 6, 64, normal, 1, 6},
-    {-6, -6, 64, normal, 1, -6},
-    {100, 256, 0, half, 1, 128},
-    {100, -256, 0, half, 1, -64},
-    {101, 999, 128, normal, 1, 101},
-    {-7, -7, 127, normal, 1, -7},
+    { 6, 6, 64, normal, 4, 4 },     { -6, -6, 64, normal, 4, -8 },     { -5, -5, 0, normal, 4, -8 },
+    { 6, 6, 64, normal, 1, 6 },     { -6, -6, 64, normal, 1, -6 },     { 100, 256, 0, half, 1, 128 },
+    { 100, -256, 0, half, 1, -64 }, { 101, 999, 128, normal, 1, 101 }, { -7, -7, 127, normal, 1, -7 },
   };
   for (const Case& c : cases) {
     GrainSize = c.grain;
@@ -292,22 +295,25 @@ TEST_F(Evaluation, BlendAndGrain) {
 // (Black's factor is 0 here already: a pawnless side no stronger than the
 // other cannot win.)
 TEST_F(Evaluation, OppositeColouredBishops) {
-  struct Case { const char* fen; int white, black; };
+  struct Case {
+    const char* fen;
+    int         white, black;
+  };
   const Case cases[] = {
-    {"4k3/8/4b3/8/8/8/2PP4/2B1K3 w - -", 32, 0},
-    {"4k3/8/3b4/8/8/8/2PP4/2B1K3 w - -", 64, 0},
-    {"4k3/8/4bn2/8/8/8/2PP4/2B1KN2 w - -", 50, 0},
+    { "4k3/8/4b3/8/8/8/2PP4/2B1K3 w - -", 32, 0 },
+    { "4k3/8/3b4/8/8/8/2PP4/2B1K3 w - -", 64, 0 },
+    { "4k3/8/4bn2/8/8/8/2PP4/2B1KN2 w - -", 50, 0 },
     // One pawn, which the bishop-and-pawn scaling function leaves alone.
-    {"k7/8/4P3/8/8/8/b7/2B1K3 w - -", 8, 0},
+    { "k7/8/4P3/8/8/8/b7/2B1K3 w - -", 8, 0 },
   };
   GrainSize = 1;
   for (const Case& c : cases) {
-    for (const Position& p : {position(c.fen), flipped(position(c.fen))}) {
+    for (const Position& p : { position(c.fen), flipped(position(c.fen)) }) {
       SCOPED_TRACE(p.to_fen());
-      EvalInfo ei;
-      const Value v = evaluate(p, ei, 0);
-      const bool mirrored = p.side_to_move() == BLACK;
-      ScaleFactor f[2] = {ScaleFactor(c.white), ScaleFactor(c.black)};
+      EvalInfo    ei;
+      const Value v        = evaluate(p, ei, 0);
+      const bool  mirrored = p.side_to_move() == BLACK;
+      ScaleFactor f[2]     = { ScaleFactor(c.white), ScaleFactor(c.black) };
       if (mirrored)
         std::swap(f[WHITE], f[BLACK]);
       const Value blended = scale_by_game_phase(ei.mgValue, ei.egValue, p.game_phase(), f);
@@ -319,7 +325,7 @@ TEST_F(Evaluation, OppositeColouredBishops) {
 // ---- Weights and the king-safety table -----------------------------------------
 
 TEST_F(Evaluation, KingSafetyTableFromDefaultOptions) {
-  const int first[10] = {0, 0, 1, 3, 6, 10, 14, 19, 25, 32};
+  const int first[10] = { 0, 0, 1, 3, 6, 10, 14, 19, 25, 32 };
   for (int i = 0; i < 10; i++)
     EXPECT_EQ(KingSafetyTable[i], first[i]) << i;
   for (int i = 10; i <= 38; i++)
@@ -333,25 +339,31 @@ TEST_F(Evaluation, KingSafetyTableFromDefaultOptions) {
 }
 
 TEST_F(Evaluation, KingSafetyTableOptionVariants) {
-  struct Option { const char* name; const char* value; };
-  struct Entry { int index, value; };
-  struct Case {
+  struct Option {
     const char* name;
+    const char* value;
+  };
+  struct Entry {
+    int index, value;
+  };
+  struct Case {
+    const char*         name;
     std::vector<Option> options;
-    std::vector<Entry> entries;
+    std::vector<Entry>  entries;
   };
   const Case cases[] = {
-    {"intercept 20", {{"King Safety X Intercept", "20"}},
-     {{0, 0}, {20, 0}, {21, 0}, {22, 1}, {23, 3}, {24, 6}}},
-    {"linear", {{"King Safety Curve", "Linear"}},
-     {{0, 0}, {1, 30}, {2, 60}, {42, 1260}, {43, 1280}, {99, 1280}}},
-    {"slope 100", {{"King Safety Max Slope", "100"}},
-     {{56, 1254}, {57, 1280}, {99, 1280}}},
-    {"coefficient 3", {{"King Safety Coefficient", "3"}}, {{30, 26}}},
-    {"coefficient 29 linear", {{"King Safety Coefficient", "29"}, {"King Safety Curve", "Linear"},
-                               {"King Safety Max Slope", "100"}},
-     {{1, 28}, {2, 57}}},
-    {"max value 100", {{"King Safety Max Value", "100"}}, {{99, 256}, {40, 256}}},
+    { "intercept 20",
+      { { "King Safety X Intercept", "20" } },
+      { { 0, 0 }, { 20, 0 }, { 21, 0 }, { 22, 1 }, { 23, 3 }, { 24, 6 } } },
+    { "linear",
+      { { "King Safety Curve", "Linear" } },
+      { { 0, 0 }, { 1, 30 }, { 2, 60 }, { 42, 1260 }, { 43, 1280 }, { 99, 1280 } } },
+    { "slope 100", { { "King Safety Max Slope", "100" } }, { { 56, 1254 }, { 57, 1280 }, { 99, 1280 } } },
+    { "coefficient 3", { { "King Safety Coefficient", "3" } }, { { 30, 26 } } },
+    { "coefficient 29 linear",
+      { { "King Safety Coefficient", "29" }, { "King Safety Curve", "Linear" }, { "King Safety Max Slope", "100" } },
+      { { 1, 28 }, { 2, 57 } } },
+    { "max value 100", { { "King Safety Max Value", "100" } }, { { 99, 256 }, { 40, 256 } } },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,9 +377,12 @@ TEST_F(Evaluation, KingSafetyTableOptionVariants) {
 }
 
 TEST_F(Evaluation, WeightConversion) {
-  struct Case { const char* value; int normal, kingSafety; };
-  const Case cases[] = {{"0", 0, 0}, {"1", 2, 2}, {"50", 128, 136}, {"75", 192, 204},
-                        {"100", 256, 272}, {"200", 512, 544}};
+  struct Case {
+    const char* value;
+    int         normal, kingSafety;
+  };
+  const Case cases[] = { { "0", 0, 0 },      { "1", 2, 2 },       { "50", 128, 136 },
+                         { "75", 192, 204 }, { "100", 256, 272 }, { "200", 512, 544 } };
   for (const Case& c : cases) {
     set_option_value("Mobility (Middle Game)", c.value);
     set_option_value("Passed Pawns (Endgame)", c.value);
@@ -403,7 +418,7 @@ TEST_F(Evaluation, WeightConversion) {
 
 TEST_F(Evaluation, PerThreadTables) {
   init_eval(1);
-  PawnInfoTable* pawns0 = PawnTable[0];
+  PawnInfoTable*     pawns0    = PawnTable[0];
   MaterialInfoTable* material0 = MaterialTable[0];
 
   init_eval(3);
@@ -431,7 +446,7 @@ TEST_F(Evaluation, PerThreadTables) {
   EXPECT_EQ(MaterialTable[0], material0);
   EXPECT_EQ(PawnTable[1], nullptr);
 
-  const int counts[][2] = {{0, 0}, {1, 1}, {3, 2}, {85, 4}, {255, 8}};
+  const int counts[][2] = { { 0, 0 }, { 1, 1 }, { 3, 2 }, { 85, 4 }, { 255, 8 } };
   for (const auto& c : counts)
     EXPECT_EQ(BitCount8Bit[c[0]], c[1]) << c[0];
 }
@@ -439,11 +454,11 @@ TEST_F(Evaluation, PerThreadTables) {
 // ---- Symmetry ------------------------------------------------------------------
 
 TEST_F(Evaluation, FlipPosition) {
-  const char* fens[] = {StartPosition, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-                        "4k3/8/8/3pP3/8/8/8/4K3 w - d6"};
+  const char* fens[] = { StartPosition, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+                         "4k3/8/8/3pP3/8/8/8/4K3 w - d6" };
   for (const char* fen : fens) {
     const Position pos = position(fen);
-    Position once, twice;
+    Position       once, twice;
     ::Test::flip_position(once, pos);
     ::Test::flip_position(twice, once);
     EXPECT_EQ(twice.to_fen(), pos.to_fen()) << fen;
@@ -474,8 +489,8 @@ TEST_F(Evaluation, SymmetryTestReportsFailure) {
   init_genrand(6);
   GrainSize = 4;
   testing::internal::CaptureStdout();
-  const bool passed = ::Test::test_eval_symmetry(20000);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const bool        passed = ::Test::test_eval_symmetry(20000);
+  const std::string out    = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(passed);
   EXPECT_NE(out.find("In Test::test_eval_symmetry: Symmetry test failed."), std::string::npos) << out;
   EXPECT_NE(out.find("evaluate(p1) = "), std::string::npos) << out;
@@ -494,7 +509,7 @@ TEST(EvalCommand, StartPosition) {
   ASSERT_TRUE(engine.read_until("Full eval: ", &lines));
   ASSERT_GE(lines.size(), 3u);
   const std::vector<std::string> last(lines.end() - 3, lines.end());
-  EXPECT_EQ(last, (std::vector<std::string>{"Incremental mg: 25", "Incremental eg: 10", "Full eval: 24"}));
+  EXPECT_EQ(last, (std::vector<std::string>{ "Incremental mg: 25", "Incremental eg: 10", "Full eval: 24" }));
 
   // The same position with Black to move, and its mirror, evaluate alike.
   engine.send("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
@@ -509,9 +524,9 @@ TEST(EvalCommand, StartPosition) {
 
 // The "test" word runs the symmetry test over a million random positions.
 TEST(TestCommand, EvaluationSymmetry) {
-  TarnwickProcess engine({"test"});
+  TarnwickProcess engine({ "test" });
   ASSERT_TRUE(engine.started());
   const std::vector<std::string> lines = engine.read_all(300000);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Testing evaluation symmetry... Success!", "Alles gute"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{ "Testing evaluation symmetry... Success!", "Alles gute" }));
   EXPECT_EQ(engine.wait_exit(), 0);
 }

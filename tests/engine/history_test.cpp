@@ -7,7 +7,7 @@ namespace {
 const Move E2E4 = make_move(SQ_E2, SQ_E4);
 const Move G1F3 = make_move(SQ_G1, SQ_F3);
 
-} // namespace
+}  // namespace
 
 TEST(History, ClearedTableScoresNothingAndPrunesNothing) {
   History h;
@@ -28,21 +28,21 @@ TEST(History, SuccessAddsDepthSquared) {
   EXPECT_EQ(h.move_ordering_score(WP, E2E4), 9);
   h.success(WP, E2E4, Depth(6));
   EXPECT_EQ(h.move_ordering_score(WP, E2E4), 45);
-  EXPECT_EQ(h.move_ordering_score(BP, E2E4), 0);   // colour is part of the entry
+  EXPECT_EQ(h.move_ordering_score(BP, E2E4), 0);  // colour is part of the entry
 }
 
 TEST(History, ReachingTheLimitHalvesTheWholeTable) {
   History h;
-  h.success(WN, G1F3, Depth(7));                   // 49
-  h.success(WP, E2E4, Depth(224));                 // 50176: over the limit at once
+  h.success(WN, G1F3, Depth(7));    // 49
+  h.success(WP, E2E4, Depth(224));  // 50176: over the limit at once
   EXPECT_EQ(h.move_ordering_score(WP, E2E4), 25088);
   EXPECT_EQ(h.move_ordering_score(WN, G1F3), 24);  // 49 / 2
 }
 
 TEST(History, ScoresStayBelowTheKillerScoresWhateverTheDepth) {
   History h;
-  h.success(WN, G1F3, Depth(9));                   // 81
-  h.success(WQ, G1F3, DEPTH_MAX);                  // 1440000: halved until below the limit
+  h.success(WN, G1F3, Depth(9));   // 81
+  h.success(WQ, G1F3, DEPTH_MAX);  // 1440000: halved until below the limit
   EXPECT_LT(h.move_ordering_score(WQ, G1F3), HistoryMax);
   EXPECT_GE(h.move_ordering_score(WQ, G1F3), HistoryMax / 2);
   EXPECT_EQ(h.move_ordering_score(WN, G1F3), 81 >> 5);
@@ -52,14 +52,15 @@ TEST(History, ScoresStayBelowTheKillerScoresWhateverTheDepth) {
 }
 
 TEST(History, OkToPruneComparesFailuresWithDepthTimesSuccesses) {
-  struct Case { int successes, failures, depth; bool prune; };
+  struct Case {
+    int  successes, failures, depth;
+    bool prune;
+  };
   const Case cases[] = {
-    { 2, 9, 4, true  },   // 8 < 9
-    { 2, 9, 5, false },   // 10 < 9 fails
-    { 0, 1, 1, true  },   // no successes: one failure is enough at any depth
-    { 0, 1, 40, true },
-    { 0, 0, 1, false },
-    { 1, 1, 1, false },
+    { 2, 9, 4, true },   // 8 < 9
+    { 2, 9, 5, false },  // 10 < 9 fails
+    { 0, 1, 1, true },   // no successes: one failure is enough at any depth
+    { 0, 1, 40, true }, { 0, 0, 1, false }, { 1, 1, 1, false },
   };
   for (const Case& c : cases) {
     History h;
@@ -74,7 +75,7 @@ TEST(History, OkToPruneComparesFailuresWithDepthTimesSuccesses) {
 
 TEST(History, MovesOfOnePieceToOneSquareShareAnEntry) {
   History h;
-  Move fromB1 = make_move(SQ_B1, SQ_D2), fromF3 = make_move(SQ_F3, SQ_D2);
+  Move    fromB1 = make_move(SQ_B1, SQ_D2), fromF3 = make_move(SQ_F3, SQ_D2);
   h.success(WN, fromB1, Depth(4));
   EXPECT_EQ(h.move_ordering_score(WN, fromF3), 16);
   h.failure(WN, fromF3);

@@ -7,7 +7,11 @@
 #include "position.h"
 
 TEST(MateThreat, Cases) {
-  struct Case { const char* fen; Color c; bool threat; };
+  struct Case {
+    const char* fen;
+    Color       c;
+    bool        threat;
+  };
   const Case cases[] = {
     // Back-rank mate Ra8# for White, whether or not White is to move; other
     // white moves follow it in the move list.
@@ -27,11 +31,11 @@ TEST(MateThreat, Cases) {
     { "6rk/8/8/8/6n1/8/6PP/6RK w - - 0 1", WHITE, false },
   };
   for (const Case& c : cases) {
-    Position pos = from_fen(c.fen);
+    Position    pos = from_fen(c.fen);
     std::string fen = pos.to_fen();
-    Key key = pos.get_key();
-    Square ep = pos.ep_square();
-    Color stm = pos.side_to_move();
+    Key         key = pos.get_key();
+    Square      ep  = pos.ep_square();
+    Color       stm = pos.side_to_move();
     EXPECT_EQ(pos.has_mate_threat(c.c), c.threat) << c.fen << " for " << (c.c == WHITE ? "white" : "black");
     EXPECT_EQ(pos.to_fen(), fen) << c.fen;
     EXPECT_EQ(pos.get_key(), key) << c.fen;
@@ -53,11 +57,14 @@ TEST(MateThreat, NullMoveKeepsTheEnPassantSquare) {
 }
 
 TEST(MateThreat, IsMate) {
-  struct Case { const char* fen; bool mate; };
+  struct Case {
+    const char* fen;
+    bool        mate;
+  };
   const Case cases[] = {
     { "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true },
-    { "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false },   // stalemate is not mate
-    { "7k/6Q1/8/8/8/8/8/6K1 b - - 0 1", false },   // in check, Kxg7
+    { "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false },  // stalemate is not mate
+    { "7k/6Q1/8/8/8/8/8/6K1 b - - 0 1", false },  // in check, Kxg7
     { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false },
   };
   for (const Case& c : cases)

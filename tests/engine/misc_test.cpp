@@ -12,9 +12,13 @@
 #include "misc.h"
 
 TEST(Misc, IntToString) {
-  struct Case { int n; const char* text; };
-  const Case cases[] = {{0, "0"}, {40, "40"}, {-5, "-5"}, {2147483647, "2147483647"},
-                        {-2147483647 - 1, "-2147483648"}};
+  struct Case {
+    int         n;
+    const char* text;
+  };
+  const Case cases[] = {
+    { 0, "0" }, { 40, "40" }, { -5, "-5" }, { 2147483647, "2147483647" }, { -2147483647 - 1, "-2147483648" }
+  };
   for (const Case& c : cases)
     EXPECT_EQ(int_to_string(c.n), c.text) << c.n;
 }
@@ -22,9 +26,13 @@ TEST(Misc, IntToString) {
 TEST(Misc, EngineName) {
   EXPECT_EQ(engine_name(), "Tarnwick " + EngineVersion);
   EXPECT_EQ(EngineVersion.substr(0, 7), "081204 ");
-  struct Case { const char* date; const char* name; };
-  const Case cases[] = {{"Dec  7 2008", "Tarnwick 081207"}, {"Jan 31 2026", "Tarnwick 260131"},
-                        {"Xyz 12 2010", "Tarnwick 100012"}};
+  struct Case {
+    const char* date;
+    const char* name;
+  };
+  const Case cases[] = { { "Dec  7 2008", "Tarnwick 081207" },
+                         { "Jan 31 2026", "Tarnwick 260131" },
+                         { "Xyz 12 2010", "Tarnwick 100012" } };
   for (const Case& c : cases)
     EXPECT_EQ(engine_name_from_build_date(c.date), c.name) << c.date;
 }
@@ -33,9 +41,13 @@ TEST(Misc, EngineName) {
 // byte asked for can be written, also for sizes that are no multiple of the
 // alignment.
 TEST(Misc, LargeTablesAreAligned) {
-  struct Case { size_t bytes; uintptr_t alignment; };
-  const Case cases[] = { {64, 64}, {1000, 64}, {size_t(2) << 20, size_t(2) << 20},
-                         {(size_t(3) << 20) + 8, size_t(2) << 20} };
+  struct Case {
+    size_t    bytes;
+    uintptr_t alignment;
+  };
+  const Case cases[] = {
+    { 64, 64 }, { 1000, 64 }, { size_t(2) << 20, size_t(2) << 20 }, { (size_t(3) << 20) + 8, size_t(2) << 20 }
+  };
   for (const Case& c : cases) {
     void* table = allocate_large_table(c.bytes);
     ASSERT_NE(table, nullptr) << c.bytes;
@@ -46,8 +58,8 @@ TEST(Misc, LargeTablesAreAligned) {
 }
 
 TEST(Misc, CpuCountIsCapped) {
-  unsigned hw = std::thread::hardware_concurrency();
-  int expected = hw == 0 ? 1 : (hw > 8 ? 8 : static_cast<int>(hw));
+  unsigned hw       = std::thread::hardware_concurrency();
+  int      expected = hw == 0 ? 1 : (hw > 8 ? 8 : static_cast<int>(hw));
   EXPECT_EQ(cpu_count(), expected);
 }
 
@@ -95,7 +107,7 @@ TEST(Misc, InputReaderOverAPipe) {
 
   // A line far longer than a pipe's buffer comes out whole.
   const std::string longLine(300000, 'x');
-  std::thread writer([&] {
+  std::thread       writer([&] {
     std::string more = longLine + "\n";
     for (size_t done = 0; done < more.size();) {
       ssize_t n = write(fds[1], more.data() + done, more.size() - done);

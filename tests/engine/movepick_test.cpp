@@ -15,8 +15,8 @@
 namespace {
 
 std::vector<Move> legal_moves(const Position& pos) {
-  MoveStack list[256];
-  int n = generate_legal_moves(pos, list);
+  MoveStack         list[256];
+  int               n = generate_legal_moves(pos, list);
   std::vector<Move> moves;
   for (int i = 0; i < n; ++i)
     moves.push_back(list[i].move);
@@ -29,7 +29,7 @@ bool contains(const std::vector<Move>& v, Move m) { return std::find(v.begin(), 
 // it keeps answering MOVE_NONE.
 std::vector<Move> drain(MovePicker& mp) {
   std::vector<Move> out;
-  for (Move m; (m = mp.get_next_move()) != MOVE_NONE; ) {
+  for (Move m; (m = mp.get_next_move()) != MOVE_NONE;) {
     out.push_back(m);
     if (out.size() > 300)
       break;
@@ -39,8 +39,8 @@ std::vector<Move> drain(MovePicker& mp) {
   return out;
 }
 
-std::vector<Move> picked(const Position& pos, Depth d, Move tt = MOVE_NONE, Move mk = MOVE_NONE,
-                         Move k1 = MOVE_NONE, Move k2 = MOVE_NONE, bool pv = false) {
+std::vector<Move> picked(const Position& pos, Depth d, Move tt = MOVE_NONE, Move mk = MOVE_NONE, Move k1 = MOVE_NONE,
+                         Move k2 = MOVE_NONE, bool pv = false) {
   MovePicker mp(pos, pv, tt, mk, k1, k2, d);
   return drain(mp);
 }
@@ -69,7 +69,7 @@ const char* const Fens[] = {
   "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
 };
 
-} // namespace
+}  // namespace
 
 TEST(MovePicker, PhaseTableHoldsTheFourSequences) {
   init_engine_tables();
@@ -90,12 +90,12 @@ TEST(MovePicker, PhaseTableHoldsTheFourSequences) {
 TEST(MovePicker, EveryLegalMoveExactlyOnceWithTheTableMoveFirst) {
   init_engine_tables();
   std::mt19937 rng(20261214);
-  auto draw = [&](size_t n) { return size_t(rng() % n); };
-  int positions = 0, inCheck = 0, ttFirst = 0;
+  auto         draw      = [&](size_t n) { return size_t(rng() % n); };
+  int          positions = 0, inCheck = 0, ttFirst = 0;
 
   for (int game = 0; game < 60; ++game) {
-    Position pos = from_fen(Fens[draw(std::size(Fens))]);
-    Move previousLegal = MOVE_NONE;
+    Position              pos           = from_fen(Fens[draw(std::size(Fens))]);
+    Move                  previousLegal = MOVE_NONE;
     std::vector<UndoInfo> undo(120);
 
     for (int ply = 0; ply < 100; ++ply) {
@@ -107,20 +107,20 @@ TEST(MovePicker, EveryLegalMoveExactlyOnceWithTheTableMoveFirst) {
       // move (often nonsense) or none.
       auto hint = [&]() -> Move {
         switch (draw(4)) {
-        case 0:  return legal[draw(legal.size())];
-        case 1:  return previousLegal;
-        case 2:  return Move(rng() & 0x1FFFF);
+        case 0: return legal[draw(legal.size())];
+        case 1: return previousLegal;
+        case 2: return Move(rng() & 0x1FFFF);
         default: return MOVE_NONE;
         }
       };
-      Move tt = hint(), mk = hint(), k1 = hint(), k2 = hint();
-      bool pv = draw(2);
-      Depth d = Depth(1 + int(draw(12)));
+      Move  tt = hint(), mk = hint(), k1 = hint(), k2 = hint();
+      bool  pv = draw(2);
+      Depth d  = Depth(1 + int(draw(12)));
 
-      MovePicker mp(pos, pv, tt, mk, k1, k2, d);
+      MovePicker        mp(pos, pv, tt, mk, k1, k2, d);
       std::vector<Move> got = drain(mp);
-      std::string where = pos.to_fen() + " tt " + move_to_string(tt) + " mk " + move_to_string(mk)
-                        + " got " + text(got);
+      std::string       where =
+          pos.to_fen() + " tt " + move_to_string(tt) + " mk " + move_to_string(mk) + " got " + text(got);
 
       ASSERT_EQ(got.size(), legal.size()) << where;
       for (Move m : legal)
@@ -128,8 +128,7 @@ TEST(MovePicker, EveryLegalMoveExactlyOnceWithTheTableMoveFirst) {
       if (contains(legal, tt)) {
         ASSERT_EQ(got.front(), tt) << where;
         ++ttFirst;
-      }
-      else if (!pos.is_check() && contains(legal, mk)) {
+      } else if (!pos.is_check() && contains(legal, mk)) {
         ASSERT_EQ(got.front(), mk) << where;
       }
       if (pos.is_check()) {
@@ -152,18 +151,18 @@ TEST(MovePicker, EveryLegalMoveExactlyOnceWithTheTableMoveFirst) {
 TEST(MovePicker, QuiescenceSequencesOverRandomPositions) {
   init_engine_tables();
   std::mt19937 rng(7);
-  int checksSeen = 0;
+  int          checksSeen = 0;
 
   for (int game = 0; game < 30; ++game) {
-    Position pos = from_fen(Fens[rng() % std::size(Fens)]);
+    Position              pos = from_fen(Fens[rng() % std::size(Fens)]);
     std::vector<UndoInfo> undo(120);
     for (int ply = 0; ply < 80; ++ply) {
       std::vector<Move> legal = legal_moves(pos);
       if (legal.empty())
         break;
       for (Depth d : { DEPTH_ZERO, Depth(-1), Depth(-6) }) {
-        std::vector<Move> got = picked(pos, d);
-        std::string where = pos.to_fen() + " depth " + std::to_string(int(d)) + " got " + text(got);
+        std::vector<Move> got   = picked(pos, d);
+        std::string       where = pos.to_fen() + " depth " + std::to_string(int(d)) + " got " + text(got);
         for (Move m : got) {
           ASSERT_TRUE(contains(legal, m)) << move_to_string(m) << " in " << where;
           ASSERT_EQ(std::count(got.begin(), got.end(), m), 1) << move_to_string(m) << " in " << where;
@@ -199,7 +198,12 @@ TEST(MovePicker, MainSearchOrder) {
   // White can promote taking the rook on a8 (2560) or take the queen with the
   // c-pawn (2559); Nxe5 loses the knight for a pawn.
   const char* fen = "r3kbnr/pP1p1ppp/2n5/1q2p3/2P1P3/5N2/P2P1PPP/RNBQKB1R w KQkq - 0 1";
-  struct Case { const char* fen; const char* tt; const char* mk; std::vector<const char*> first; };
+  struct Case {
+    const char*              fen;
+    const char*              tt;
+    const char*              mk;
+    std::vector<const char*> first;
+  };
   const Case cases[] = {
     // Table move first, then the mate killer, then the good captures best first.
     { fen, "g2g3", "d2d3", { "g2g3", "d2d3", "b7a8q", "c4b5" } },
@@ -209,7 +213,7 @@ TEST(MovePicker, MainSearchOrder) {
     { fen, "e1d1", "a2a8", { "b7a8q", "c4b5" } },
   };
   for (const Case& c : cases) {
-    Position pos = from_fen(c.fen);
+    Position          pos = from_fen(c.fen);
     std::vector<Move> got = picked(pos, Depth(6), move(pos, c.tt), move(pos, c.mk));
     ASSERT_GE(got.size(), c.first.size()) << c.fen;
     for (size_t i = 0; i < c.first.size(); ++i)
@@ -220,8 +224,8 @@ TEST(MovePicker, MainSearchOrder) {
 
 TEST(MovePicker, LosingCapturesAndEnPassantComeAfterTheQuietMoves) {
   // Nxe5 loses the knight for a pawn; dxe6 en passant scores -1.
-  Position pos = from_fen("r1bqkbnr/pppp1ppp/2n5/3Pp3/2B1P3/5N2/PPP2PPP/RNBQK2R w KQkq e6 0 4");
-  std::vector<Move> got = picked(pos, Depth(4));
+  Position          pos   = from_fen("r1bqkbnr/pppp1ppp/2n5/3Pp3/2B1P3/5N2/PPP2PPP/RNBQK2R w KQkq e6 0 4");
+  std::vector<Move> got   = picked(pos, Depth(4));
   std::vector<Move> legal = legal_moves(pos);
   ASSERT_EQ(got.size(), legal.size());
   int lastQuiet = -1;
@@ -238,10 +242,10 @@ TEST(MovePicker, LosingCapturesAndEnPassantComeAfterTheQuietMoves) {
 TEST(MovePicker, BadCapturesComeInTheOrderTheyWereSetAside) {
   // Qxe5 (-9) and Rxf6 (-4) both lose material: they come last, in the order
   // they were set aside (with two, their generation order), not by score.
-  Position pos = from_fen("8/4k3/3p1p2/4p3/8/8/4Q3/4KR2 w - - 0 1");
+  Position          pos = from_fen("8/4k3/3p1p2/4p3/8/8/4Q3/4KR2 w - - 0 1");
   std::vector<Move> got = picked(pos, Depth(4));
-  MoveStack caps[256];
-  int n = generate_captures(pos, caps);
+  MoveStack         caps[256];
+  int               n = generate_captures(pos, caps);
   std::vector<Move> expected;
   for (int i = 0; i < n; ++i)
     if (pos.see(move_from(caps[i].move), move_to(caps[i].move)) < 0)
@@ -253,7 +257,7 @@ TEST(MovePicker, BadCapturesComeInTheOrderTheyWereSetAside) {
 }
 
 TEST(MovePicker, PromotionPrecedesPawnTakingQueen) {
-  Position pos = from_fen("4k3/1P6/8/8/8/2q5/3P4/4K3 w - - 0 1");
+  Position          pos = from_fen("4k3/1P6/8/8/8/2q5/3P4/4K3 w - - 0 1");
   std::vector<Move> got = picked(pos, Depth(2));
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(move_to_string(got[0]), "b7b8q");
@@ -265,9 +269,12 @@ TEST(MovePicker, PromotionPrecedesPawnTakingQueen) {
 // before exf5 (a knight), and the queen promotion before both.
 TEST(MovePicker, QuiescenceCapturesGoByVictim) {
   Position pos = from_fen("7k/1P6/8/2p2n2/3rP3/8/8/3Q2K1 w - - 0 1");
-  struct Case { Depth depth; std::vector<const char*> captures; };
+  struct Case {
+    Depth                    depth;
+    std::vector<const char*> captures;
+  };
   const Case cases[] = {
-    { Depth(4),  { "b7b8q", "e4f5", "d1d4" } },
+    { Depth(4), { "b7b8q", "e4f5", "d1d4" } },
     { DEPTH_ZERO, { "b7b8q", "d1d4", "e4f5" } },
     { Depth(-1), { "b7b8q", "d1d4", "e4f5" } },
   };
@@ -283,8 +290,8 @@ TEST(MovePicker, QuiescenceCapturesGoByVictim) {
 }
 
 TEST(MovePicker, KillersLeadTheQuietMovesAndSkipTheTableMove) {
-  Position pos = from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  Move tt = move(pos, "e2e4"), k1 = move(pos, "h2h3"), k2 = move(pos, "b1a3");
+  Position          pos = from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Move              tt = move(pos, "e2e4"), k1 = move(pos, "h2h3"), k2 = move(pos, "b1a3");
   std::vector<Move> got = picked(pos, Depth(4), tt, MOVE_NONE, k1, k2);
   ASSERT_EQ(got.size(), 20u);
   EXPECT_EQ(got[0], tt);
@@ -303,8 +310,8 @@ TEST(MovePicker, EvasionOrder) {
   // captures that keep material, then the quiet evasions.
   Position pos = from_fen("4k3/8/8/3b4/4r3/8/3N4/3QK2R w K - 0 1");
   ASSERT_TRUE(pos.is_check());
-  Move tt = move(pos, "e1f1");
-  std::vector<Move> got = picked(pos, DEPTH_ZERO, tt);
+  Move              tt    = move(pos, "e1f1");
+  std::vector<Move> got   = picked(pos, DEPTH_ZERO, tt);
   std::vector<Move> legal = legal_moves(pos);
   ASSERT_EQ(got.size(), legal.size());
   EXPECT_EQ(got[0], tt);
@@ -324,9 +331,9 @@ TEST(MovePicker, NonPVNodesSelectOnlyTheFirstTwelveQuietMoves) {
   // All quiet moves of White are legal here; give the last 13 generated ones
   // rising history scores. A PV node returns them best first; a non-PV node
   // selects 12 and then goes on in list order.
-  Position pos = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 0 1");
+  Position  pos = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 0 1");
   MoveStack list[256];
-  int n = generate_noncaptures(pos, list);
+  int       n = generate_noncaptures(pos, list);
   ASSERT_GE(n, 25);
   for (int i = 0; i < n; ++i)
     ASSERT_TRUE(pos.move_is_legal(list[i].move)) << move_to_string(list[i].move);
@@ -360,10 +367,13 @@ TEST(MovePicker, NonPVNodesSelectOnlyTheFirstTwelveQuietMoves) {
 }
 
 TEST(MovePicker, NoLegalMoves) {
-  struct Case { const char* fen; bool check; };
+  struct Case {
+    const char* fen;
+    bool        check;
+  };
   const Case cases[] = {
-    { "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false },         // stalemate
-    { "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true },          // mate
+    { "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false },  // stalemate
+    { "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true },   // mate
   };
   for (const Case& c : cases) {
     Position pos = from_fen(c.fen);
@@ -378,11 +388,11 @@ TEST(MovePicker, NoLegalMoves) {
 }
 
 TEST(MovePicker, LockedFormKeepsReturningNoneOnceFinished) {
-  Position pos = from_fen(Fens[1]);
-  std::mutex lock;
-  MovePicker mp(pos, true, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, Depth(6));
+  Position          pos = from_fen(Fens[1]);
+  std::mutex        lock;
+  MovePicker        mp(pos, true, MOVE_NONE, MOVE_NONE, MOVE_NONE, MOVE_NONE, Depth(6));
   std::vector<Move> got;
-  for (Move m; (m = mp.get_next_move(lock)) != MOVE_NONE; )
+  for (Move m; (m = mp.get_next_move(lock)) != MOVE_NONE;)
     got.push_back(m);
   EXPECT_EQ(got.size(), legal_moves(pos).size());
   for (int i = 0; i < 5; ++i)
@@ -391,9 +401,9 @@ TEST(MovePicker, LockedFormKeepsReturningNoneOnceFinished) {
 }
 
 TEST(MovePicker, LeavesThePositionUnchanged) {
-  Position pos = from_fen(Fens[3]);
+  Position    pos = from_fen(Fens[3]);
   std::string fen = pos.to_fen();
-  Key key = pos.get_key();
+  Key         key = pos.get_key();
   for (Depth d : { Depth(6), DEPTH_ZERO, Depth(-2) })
     picked(pos, d);
   EXPECT_EQ(pos.to_fen(), fen);

@@ -38,9 +38,9 @@ Bitboard flip_bitboard(Bitboard b) {
 struct PawnCase {
   const char* name;
   const char* fen;
-  int mg, eg;
-  Bitboard passed;
-  int kStorm[2], qStorm[2];
+  int         mg, eg;
+  Bitboard    passed;
+  int         kStorm[2], qStorm[2];
 };
 
 }  // namespace
@@ -48,22 +48,29 @@ struct PawnCase {
 TEST_F(PawnTable, StructureStormsAndPassedPawns) {
   const PawnCase cases[] = {
     // Isolated on a file without enemy pawns: one and a half times 34/40.
-    {"isolated e4", "4k3/8/8/8/4P3/8/8/4K3 w - -", -51, -60, squares({SQ_E4}),
-     {120 + 9, 120}, {105 + 9, 105}},
+    { "isolated e4", "4k3/8/8/8/4P3/8/8/4K3 w - -", -51, -60, squares({ SQ_E4 }), { 120 + 9, 120 }, { 105 + 9, 105 } },
     // Doubled d-pawns: only the front one stays passed.
-    {"doubled d4 d5", "4k3/8/8/3P4/3P4/8/8/4K3 w - -", -51 - 51 - 34, -60 - 60 - 40,
-     squares({SQ_D5}), {120, 120}, {105 + 18 + 22, 105}},
+    { "doubled d4 d5",
+      "4k3/8/8/3P4/3P4/8/8/4K3 w - -",
+      -51 - 51 - 34,
+      -60 - 60 - 40,
+      squares({ SQ_D5 }),
+      { 120, 120 },
+      { 105 + 18 + 22, 105 } },
     // d3 is backward (its advance meets e5's guard), c4 a passed chain pawn,
     // e5 an isolated pawn on a file without white pawns.
-    {"backward d3", "4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", (-40 + 17) - (-51), (-48 + 16) - (-60),
-     squares({SQ_C4}), {90 - 4, 120 + 9}, {105 + 22 - 9, 105 + 9}},
+    { "backward d3",
+      "4k3/8/8/4p3/2P5/3P4/8/4K3 w - -",
+      (-40 + 17) - (-51),
+      (-48 + 16) - (-60),
+      squares({ SQ_C4 }),
+      { 90 - 4, 120 + 9 },
+      { 105 + 22 - 9, 105 + 9 } },
     // g5 storm with an enemy pawn on a neighbouring file ahead: 27 + 13 + 6.
     // White's sum, 166, does not fit in a signed byte.
-    {"storm g5 f6", "4k3/8/5p2/6P1/8/8/8/4K3 w - -", -45 - (-51), -60 - (-60), 0,
-     {120 + 46, 120 - 13}, {60, 75}},
+    { "storm g5 f6", "4k3/8/5p2/6P1/8/8/8/4K3 w - -", -45 - (-51), -60 - (-60), 0, { 120 + 46, 120 - 13 }, { 60, 75 } },
     // An enemy pawn straight ahead does not raise the king-side value.
-    {"storm g5 g6", "4k3/8/6p1/6P1/8/8/8/4K3 w - -", 0, 0, 0,
-     {120 + 27, 120 - 18}, {60, 60}},
+    { "storm g5 g6", "4k3/8/6p1/6P1/8/8/8/4K3 w - -", 0, 0, 0, { 120 + 27, 120 - 18 }, { 60, 60 } },
   };
 
   for (const PawnCase& c : cases) {
@@ -71,10 +78,10 @@ TEST_F(PawnTable, StructureStormsAndPassedPawns) {
     Position pos;
     ASSERT_TRUE(pos.from_fen(c.fen)) << c.fen;
     const PawnInfo* pi = table->get_pawn_info(pos);
-    Position flipped;
+    Position        flipped;
     flipped.flipped_copy(pos);
-    const PawnInfo copy = *pi;
-    const PawnInfo* fi = table->get_pawn_info(flipped);
+    const PawnInfo  copy = *pi;
+    const PawnInfo* fi   = table->get_pawn_info(flipped);
 
     EXPECT_EQ(copy.mg_value(), c.mg);
     EXPECT_EQ(copy.eg_value(), c.eg);

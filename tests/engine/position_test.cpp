@@ -24,10 +24,10 @@ const char* Kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R 
 // (undoing a capture puts the piece back at the end of its list).
 std::string snapshot(const Position& pos) {
   std::ostringstream out;
-  out << pos.to_fen() << '|' << pos.get_key() << '|' << pos.get_pawn_key() << '|' << pos.get_material_key()
-      << '|' << pos.mg_value() << '|' << pos.eg_value() << '|' << pos.non_pawn_material(WHITE)
-      << '|' << pos.non_pawn_material(BLACK) << '|' << pos.checkers() << '|' << pos.rule_50_counter()
-      << '|' << pos.game_ply() << '|' << pos.occupied_squares();
+  out << pos.to_fen() << '|' << pos.get_key() << '|' << pos.get_pawn_key() << '|' << pos.get_material_key() << '|'
+      << pos.mg_value() << '|' << pos.eg_value() << '|' << pos.non_pawn_material(WHITE) << '|'
+      << pos.non_pawn_material(BLACK) << '|' << pos.checkers() << '|' << pos.rule_50_counter() << '|' << pos.game_ply()
+      << '|' << pos.occupied_squares();
   for (Color c = WHITE; c <= BLACK; c++) {
     out << '|' << pos.pieces_of_color(c) << '|' << pos.king_square(c);
     for (PieceType pt = PAWN; pt <= KING; pt++) {
@@ -45,7 +45,7 @@ std::string snapshot(const Position& pos) {
 
 bool contains_move(const Position& pos, Move m) {
   MoveStack list[256];
-  int n = generate_legal_moves(pos, list);
+  int       n = generate_legal_moves(pos, list);
   return std::any_of(list, list + n, [m](const MoveStack& ms) { return ms.move == m; });
 }
 
@@ -113,22 +113,26 @@ TEST_F(PositionTest, Chess960CastlingField) {
 // fewer than eight ranks, leaves the rest empty (only running past the board
 // is refused, see BadFenLeavesPositionUntouched).
 TEST_F(PositionTest, AcceptedFensAreSanitised) {
-  struct Case { const char* fen; const char* expected; };
+  struct Case {
+    const char* fen;
+    const char* expected;
+  };
   const Case cases[] = {
-    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w Qkq -" },
-    { "4k/8/8/8/8/8/8/4K w - - 0 1",             "4k3/8/8/8/8/8/8/4K3 w - -" },
-    { "4k3/8/8/3K w - - 0 1",                    "4k3/8/8/3K4/8/8/8/8 w - -" },
-    { "4k3//8/8/8/8/8/4K3 w - - 0 1",            "4k3/8/8/8/8/8/8/4K3 w - -" },
-    { "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",        "4k3/8/8/8/8/8/8/4K3 w - -" },
-    { "r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1",      "r3k3/8/8/8/8/8/8/4K2R w Kq -" },
-    { "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1",    "r3k2r/8/8/8/8/8/8/R4K1R w kq -" },
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",       "4k3/8/8/3pP3/8/8/8/4K3 w - d6" },
-    { "4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1",        "4k3/8/8/3p4/8/8/8/4K3 w - -" },
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1",       "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
-    { "4k3/8/3p4/4P3/8/8/8/4K3 w - d6 0 1",      "4k3/8/3p4/4P3/8/8/8/4K3 w - -" },
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - e4 0 1",       "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - i3 0 1",       "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6",           "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
+    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w Qkq -" },
+    { "4k/8/8/8/8/8/8/4K w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -" },
+    { "4k3/8/8/3K w - - 0 1", "4k3/8/8/3K4/8/8/8/8 w - -" },
+    { "4k3//8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -" },
+    { "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -" },
+    { "r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", "r3k3/8/8/8/8/8/8/4K2R w Kq -" },
+    { "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R4K1R w kq -" },
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - d6" },
+    { "4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3p4/8/8/8/4K3 w - -" },
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
+    { "4k3/8/3p4/4P3/8/8/8/4K3 w - d6 0 1", "4k3/8/3p4/4P3/8/8/8/4K3 w - -" },
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - e4 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - i3 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "4k3/8/8/3pP3/8/8/8/4K3 w - -" },
   };
   for (const Case& c : cases) {
     Position pos = position(c.fen);
@@ -146,37 +150,40 @@ TEST_F(PositionTest, AcceptedFensAreSanitised) {
 
 // Every bad FEN prints one line and leaves the previous position untouched.
 TEST_F(PositionTest, BadFenLeavesPositionUntouched) {
-  struct Case { std::string fen; std::string message; };
-  const std::string empty = "8/8/8/8/8/8/8/8";
-  const Case cases[] = {
-    { empty + " x - -", "Error in FEN at character 16" },
-    { empty + " w ", "Error in FEN at character 18" },
-    { empty, "Error in FEN at character 15" },
-    { "", "Error in FEN at character 0" },
-    { "rnbqkbnr/ppXppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Error in FEN at character 11" },
-    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "Error in FEN at character 50" },
-    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "Error in FEN at character 45" },
-    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "Error in FEN at character 43" },
-    { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR - KQkq - 0 1", "Error in FEN at character 44" },
-    { "4k3/8/8/8/8/8/8/K6R w H - 0 1", "Error in FEN at character 22" },
-    { "rnbqkbnr1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Error in FEN at character 8" },
-    { "ppppppppp/8/8/8/8/8/8/4K2k w - - 0 1", "Error in FEN at character 8" },
-    { "9/8/8/8/8/8/8/4K2k w - - 0 1", "Error in FEN at character 0" },
-    { "8/8/8/8/8/8/8/4K2k/8 w - - 0 1", "Error in FEN at character 18" },
-    { empty + " w - - 0 1", "Error in FEN: white must have exactly one king" },
-    { empty + " w K" + '\0' + " - 0 1", "Error in FEN: white must have exactly one king" },
-    { "4k3/8/8/8/8/8/8/8 w - - 0 1", "Error in FEN: white must have exactly one king" },
-    { "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "Error in FEN: white must have exactly one king" },
-    { "4k2k/8/8/8/8/8/8/4K3 w - - 0 1", "Error in FEN: black must have exactly one king" },
-    { "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "Error in FEN: pawn on the first or last rank" },
-    { "4k3/8/8/8/8/8/8/p3K3 b - - 0 1", "Error in FEN: pawn on the first or last rank" },
-    { "4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "Error in FEN: the side not to move is in check" },
-    { "4k3/8/8/8/P7/8/PPPPPPPP/4K3 w - - 0 1", "Error in FEN: white has more than 8 pawns" },
-    { "rnbqkbnr/pppppppp/8/8/8/N7/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Error in FEN: more than 16 men of one colour" },
-    { "NNNNNNNN/NNNNNNNN/NNNNNNNN/8/8/8/8/4K2k w - - 0 1", "Error in FEN: more than 16 men of one colour" },
+  struct Case {
+    std::string fen;
+    std::string message;
+  };
+  const std::string empty   = "8/8/8/8/8/8/8/8";
+  const Case        cases[] = {
+           { empty + " x - -", "Error in FEN at character 16" },
+           { empty + " w ", "Error in FEN at character 18" },
+           { empty, "Error in FEN at character 15" },
+           { "", "Error in FEN at character 0" },
+           { "rnbqkbnr/ppXppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Error in FEN at character 11" },
+           { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "Error in FEN at character 50" },
+           { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "Error in FEN at character 45" },
+           { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "Error in FEN at character 43" },
+           { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR - KQkq - 0 1", "Error in FEN at character 44" },
+           { "4k3/8/8/8/8/8/8/K6R w H - 0 1", "Error in FEN at character 22" },
+           { "rnbqkbnr1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Error in FEN at character 8" },
+           { "ppppppppp/8/8/8/8/8/8/4K2k w - - 0 1", "Error in FEN at character 8" },
+           { "9/8/8/8/8/8/8/4K2k w - - 0 1", "Error in FEN at character 0" },
+           { "8/8/8/8/8/8/8/4K2k/8 w - - 0 1", "Error in FEN at character 18" },
+           { empty + " w - - 0 1", "Error in FEN: white must have exactly one king" },
+           { empty + " w K" + '\0' + " - 0 1", "Error in FEN: white must have exactly one king" },
+           { "4k3/8/8/8/8/8/8/8 w - - 0 1", "Error in FEN: white must have exactly one king" },
+           { "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "Error in FEN: white must have exactly one king" },
+           { "4k2k/8/8/8/8/8/8/4K3 w - - 0 1", "Error in FEN: black must have exactly one king" },
+           { "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "Error in FEN: pawn on the first or last rank" },
+           { "4k3/8/8/8/8/8/8/p3K3 b - - 0 1", "Error in FEN: pawn on the first or last rank" },
+           { "4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "Error in FEN: the side not to move is in check" },
+           { "4k3/8/8/8/P7/8/PPPPPPPP/4K3 w - - 0 1", "Error in FEN: white has more than 8 pawns" },
+           { "rnbqkbnr/pppppppp/8/8/8/N7/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Error in FEN: more than 16 men of one colour" },
+           { "NNNNNNNN/NNNNNNNN/NNNNNNNN/8/8/8/8/4K2k w - - 0 1", "Error in FEN: more than 16 men of one colour" },
   };
   for (const Case& c : cases) {
-    Position pos = position(Kiwipete);
+    Position    pos    = position(Kiwipete);
     std::string before = snapshot(pos);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(pos.from_fen(c.fen)) << c.fen;
@@ -190,9 +197,9 @@ TEST_F(PositionTest, Print) {
   Position pos = position(StartPosition);
   testing::internal::CaptureStdout();
   pos.print();
-  std::istringstream out(testing::internal::GetCapturedStdout());
+  std::istringstream       out(testing::internal::GetCapturedStdout());
   std::vector<std::string> lines;
-  for (std::string line; std::getline(out, line); )
+  for (std::string line; std::getline(out, line);)
     lines.push_back(line);
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[0], "+---+---+---+---+---+---+---+---+");
@@ -246,8 +253,8 @@ TEST_F(PositionTest, MakeUnmakeRestoresEverything) {
   constexpr int Plies = 60;
   for (Position& pos : starts) {
     std::vector<std::string> before;
-    std::vector<Move> made;
-    std::vector<UndoInfo> undos(Plies);
+    std::vector<Move>        made;
+    std::vector<UndoInfo>    undos(Plies);
     for (int ply = 0; ply < Plies; ply++) {
       Move m = (!pos.is_check() && (genrand_int32() & 7) == 0) ? MOVE_NULL : ::Test::random_legal_move(pos);
       if (m == MOVE_NONE)
@@ -306,8 +313,8 @@ TEST_F(PositionTest, MakeMoveCases) {
 
   // Chess960: the king lands on the rook's square and the rook on the king's.
   pos = position("rk5r/8/8/8/8/8/8/RK5R w AHah - 0 1");
-  UndoInfo u;
-  Move castle = make_castle_move(SQ_B1, SQ_A1);
+  UndoInfo    u;
+  Move        castle = make_castle_move(SQ_B1, SQ_A1);
   std::string before = snapshot(pos);
   pos.do_move(castle, u);
   EXPECT_EQ(pos.to_fen(), "rk5r/8/8/8/8/8/8/2KR3R b kq -");
@@ -317,7 +324,7 @@ TEST_F(PositionTest, MakeMoveCases) {
   pos = position("1r4kr/8/8/8/8/8/8/1R4KR w Hh - 0 1");
   play(pos, { "g1h1" });
   EXPECT_EQ(pos.to_fen(), "1r4kr/8/8/8/8/8/8/1R3RK1 b k -");
-  pos = position("4k3/8/8/8/8/8/8/5KR1 w G - 0 1");
+  pos    = position("4k3/8/8/8/8/8/8/5KR1 w G - 0 1");
   before = snapshot(pos);
   castle = make_castle_move(SQ_F1, SQ_G1);
   pos.do_move(castle, u);
@@ -344,8 +351,8 @@ TEST_F(PositionTest, MakeMoveCases) {
   // A captured piece comes back at the end of its list.
   pos = position("4k3/8/8/8/8/8/r1r1r3/R5K1 w - - 0 1");
   ASSERT_EQ(pos.rook_list(BLACK, 0), SQ_A2);
-  Key material = pos.get_material_key();
-  Move capture = make_move(SQ_A1, SQ_A2);
+  Key  material = pos.get_material_key();
+  Move capture  = make_move(SQ_A1, SQ_A2);
   pos.do_move(capture, u);
   pos.undo_move(capture, u);
   EXPECT_EQ(pos.rook_count(BLACK), 3);
@@ -354,8 +361,8 @@ TEST_F(PositionTest, MakeMoveCases) {
   EXPECT_EQ(pos.non_pawn_material(BLACK), 3 * RookValueMidgame);
 
   // A null move hides and restores the en-passant square.
-  pos = position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
-  before = snapshot(pos);
+  pos     = position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+  before  = snapshot(pos);
   Key key = pos.get_key();
   pos.do_null_move(u);
   EXPECT_EQ(pos.ep_square(), SQ_NONE);
@@ -371,20 +378,45 @@ TEST_F(PositionTest, MakeMoveCases) {
 // that comes back at the end of its list.  The generators walk the lists in
 // stored order, so the order of the moves after the undo follows it.
 TEST_F(PositionTest, UndoPutsTheRestoredPieceLast) {
-  struct Case { const char* fen; Move m; Color c; PieceType pt; std::vector<Square> before, after; };
+  struct Case {
+    const char*         fen;
+    Move                m;
+    Color               c;
+    PieceType           pt;
+    std::vector<Square> before, after;
+  };
   const Case cases[] = {
-    { "4k3/8/8/8/8/8/r1r1r3/R5K1 w - - 0 1", make_move(SQ_A1, SQ_A2), BLACK, ROOK,
-      { SQ_A2, SQ_C2, SQ_E2 }, { SQ_E2, SQ_C2, SQ_A2 } },
-    { "6k1/P1PP4/8/8/8/8/7P/4K3 w - - 0 1", make_promotion_move(SQ_A7, SQ_A8, QUEEN), WHITE, PAWN,
-      { SQ_A7, SQ_C7, SQ_D7, SQ_H2 }, { SQ_H2, SQ_C7, SQ_D7, SQ_A7 } },
-    { "1n4k1/P7/8/8/8/8/8/1n2K3 w - - 0 1", make_promotion_move(SQ_A7, SQ_B8, ROOK), BLACK, KNIGHT,
-      { SQ_B8, SQ_B1 }, { SQ_B1, SQ_B8 } },
-    { "1n4k1/P7/8/8/8/8/8/1n2K3 w - - 0 1", make_promotion_move(SQ_A7, SQ_B8, ROOK), WHITE, PAWN,
-      { SQ_A7 }, { SQ_A7 } },
-    { "4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1", make_ep_move(SQ_D5, SQ_C6), BLACK, PAWN,
-      { SQ_C5, SQ_E5 }, { SQ_E5, SQ_C5 } },
-    { "8/8/4k3/8/8/8/2n1n3/R6K w - - 0 1", make_move(SQ_A1, SQ_A8), BLACK, KNIGHT,
-      { SQ_C2, SQ_E2 }, { SQ_C2, SQ_E2 } },
+    { "4k3/8/8/8/8/8/r1r1r3/R5K1 w - - 0 1",
+      make_move(SQ_A1, SQ_A2),
+      BLACK,
+      ROOK,
+      { SQ_A2, SQ_C2, SQ_E2 },
+      { SQ_E2, SQ_C2, SQ_A2 } },
+    { "6k1/P1PP4/8/8/8/8/7P/4K3 w - - 0 1",
+      make_promotion_move(SQ_A7, SQ_A8, QUEEN),
+      WHITE,
+      PAWN,
+      { SQ_A7, SQ_C7, SQ_D7, SQ_H2 },
+      { SQ_H2, SQ_C7, SQ_D7, SQ_A7 } },
+    { "1n4k1/P7/8/8/8/8/8/1n2K3 w - - 0 1",
+      make_promotion_move(SQ_A7, SQ_B8, ROOK),
+      BLACK,
+      KNIGHT,
+      { SQ_B8, SQ_B1 },
+      { SQ_B1, SQ_B8 } },
+    { "1n4k1/P7/8/8/8/8/8/1n2K3 w - - 0 1",
+      make_promotion_move(SQ_A7, SQ_B8, ROOK),
+      WHITE,
+      PAWN,
+      { SQ_A7 },
+      { SQ_A7 } },
+    { "4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1",
+      make_ep_move(SQ_D5, SQ_C6),
+      BLACK,
+      PAWN,
+      { SQ_C5, SQ_E5 },
+      { SQ_E5, SQ_C5 } },
+    { "8/8/4k3/8/8/8/2n1n3/R6K w - - 0 1", make_move(SQ_A1, SQ_A8), BLACK, KNIGHT, { SQ_C2, SQ_E2 }, { SQ_C2, SQ_E2 } },
   };
   auto list_of = [](const Position& pos, Color c, PieceType pt) {
     std::vector<Square> squares;
@@ -403,14 +435,14 @@ TEST_F(PositionTest, UndoPutsTheRestoredPieceLast) {
   }
 
   // The knight that came back on a1 now moves after the one on c1.
-  Position pos = position("r3k3/8/8/8/8/8/8/N1N3K1 b - - 0 1");
-  Move capture = make_move(SQ_A8, SQ_A1);
+  Position pos     = position("r3k3/8/8/8/8/8/8/N1N3K1 b - - 0 1");
+  Move     capture = make_move(SQ_A8, SQ_A1);
   UndoInfo u, pass;
   pos.do_move(capture, u);
   pos.undo_move(capture, u);
   pos.do_null_move(pass);
-  MoveStack list[256];
-  int n = generate_noncaptures(pos, list);
+  MoveStack                list[256];
+  int                      n = generate_noncaptures(pos, list);
   std::vector<std::string> knightMoves;
   for (int i = 0; i < n; i++)
     if (pos.type_of_piece_on(move_from(list[i].move)) == KNIGHT)
@@ -419,16 +451,21 @@ TEST_F(PositionTest, UndoPutsTheRestoredPieceLast) {
 }
 
 TEST_F(PositionTest, Legality) {
-  struct Case { const char* fen; Move m; bool legal; const char* why; };
+  struct Case {
+    const char* fen;
+    Move        m;
+    bool        legal;
+    const char* why;
+  };
   const Case cases[] = {
-    { "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", make_move(SQ_E2, SQ_E5), true,  "pinned rook along the pin" },
-    { "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", make_move(SQ_E2, SQ_E7), true,  "pinned rook takes the pinner" },
+    { "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", make_move(SQ_E2, SQ_E5), true, "pinned rook along the pin" },
+    { "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", make_move(SQ_E2, SQ_E7), true, "pinned rook takes the pinner" },
     { "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", make_move(SQ_E2, SQ_D2), false, "pinned rook off the pin" },
     { "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", make_move(SQ_E2, SQ_C3), false, "pinned knight" },
-    { "4k3/8/8/8/8/3q4/8/4K3 w - - 0 1",   make_move(SQ_E1, SQ_F1), false, "king onto attacked square" },
-    { "8/8/8/8/8/4k3/8/4K3 w - - 0 1",     make_move(SQ_E1, SQ_E2), false, "king next to king" },
-    { "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",  make_ep_move(SQ_E5, SQ_D6), false, "en passant opens the rank" },
-    { "8/8/8/K2pP3/8/8/8/7k w - d6 0 1",   make_ep_move(SQ_E5, SQ_D6), true,  "en passant without the rook" },
+    { "4k3/8/8/8/8/3q4/8/4K3 w - - 0 1", make_move(SQ_E1, SQ_F1), false, "king onto attacked square" },
+    { "8/8/8/8/8/4k3/8/4K3 w - - 0 1", make_move(SQ_E1, SQ_E2), false, "king next to king" },
+    { "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", make_ep_move(SQ_E5, SQ_D6), false, "en passant opens the rank" },
+    { "8/8/8/K2pP3/8/8/8/7k w - d6 0 1", make_ep_move(SQ_E5, SQ_D6), true, "en passant without the rook" },
   };
   for (const Case& c : cases) {
     Position pos = position(c.fen);
@@ -439,16 +476,22 @@ TEST_F(PositionTest, Legality) {
 }
 
 TEST_F(PositionTest, ChecksAndPins) {
-  struct Case { const char* fen; Move m; bool check; const char* why; };
+  struct Case {
+    const char* fen;
+    Move        m;
+    bool        check;
+    const char* why;
+  };
   const Case cases[] = {
     { "4k3/8/8/8/8/4P3/8/4R1K1 w - - 0 1", make_move(SQ_E3, SQ_E4), false, "pawn advancing along the rook's file" },
     { "4k3/8/8/8/5p2/4P3/8/4R1K1 w - - 0 1", make_move(SQ_E3, SQ_F4), true, "pawn capturing off the file" },
     { "4k3/8/8/8/8/4N3/8/4R1K1 w - - 0 1", make_move(SQ_E3, SQ_G2), true, "candidate knight" },
-    { "8/1P6/8/8/8/8/8/k1K5 w - - 0 1",    make_promotion_move(SQ_B7, SQ_B8, KNIGHT), false, "knight promotion far away" },
-    { "8/1P6/2k5/8/8/8/8/2K5 w - - 0 1",   make_promotion_move(SQ_B7, SQ_B8, KNIGHT), true, "knight promotion checks" },
-    { "2r5/1P6/k7/8/8/8/8/2K5 w - - 0 1", make_promotion_move(SQ_B7, SQ_C8, BISHOP), true, "bishop promotion through b7" },
-    { "5k2/8/8/8/8/8/8/4K2R w K - 0 1",    make_castle_move(SQ_E1, SQ_H1), true, "castling rook checks" },
-    { "4k3/8/8/8/8/8/8/4K2R w K - 0 1",    make_castle_move(SQ_E1, SQ_H1), false, "castling without check" },
+    { "8/1P6/8/8/8/8/8/k1K5 w - - 0 1", make_promotion_move(SQ_B7, SQ_B8, KNIGHT), false, "knight promotion far away" },
+    { "8/1P6/2k5/8/8/8/8/2K5 w - - 0 1", make_promotion_move(SQ_B7, SQ_B8, KNIGHT), true, "knight promotion checks" },
+    { "2r5/1P6/k7/8/8/8/8/2K5 w - - 0 1", make_promotion_move(SQ_B7, SQ_C8, BISHOP), true,
+      "bishop promotion through b7" },
+    { "5k2/8/8/8/8/8/8/4K2R w K - 0 1", make_castle_move(SQ_E1, SQ_H1), true, "castling rook checks" },
+    { "4k3/8/8/8/8/8/8/4K2R w K - 0 1", make_castle_move(SQ_E1, SQ_H1), false, "castling without check" },
   };
   for (const Case& c : cases) {
     Position pos = position(c.fen);
@@ -484,14 +527,14 @@ TEST_F(PositionTest, Draws) {
 // the last one a check or not; then one more ply.
 TEST_F(PositionTest, FiftyMoveRule) {
   for (bool checkAtHundred : { true, false }) {
-    Position pos = position("r3k3/8/8/8/8/8/8/4K2R w - - 0 1");
+    Position         pos  = position("r3k3/8/8/8/8/8/8/4K2R w - - 0 1");
     std::vector<Key> seen = { pos.get_key() };
-    UndoInfo u;
+    UndoInfo         u;
     for (int ply = 1; ply <= 101; ply++) {
       MoveStack list[256];
-      int n = generate_legal_moves(pos, list);
-      bool wantCheck = (ply == 100 && checkAtHundred);
-      bool moved = false;
+      int       n         = generate_legal_moves(pos, list);
+      bool      wantCheck = (ply == 100 && checkAtHundred);
+      bool      moved     = false;
       for (int i = 0; i < n && !moved; i++) {
         Move m = list[i].move;
         if (pos.move_is_capture(m) || pos.move_is_check(m) != wantCheck)
@@ -522,13 +565,13 @@ TEST_F(PositionTest, FiftyMoveRule) {
 // moves keep the fifty-move counter low while the game ply runs past the
 // size of the key history.
 TEST_F(PositionTest, LongGamesKeepTheirHistory) {
-  Position pos = position("6nk/pppp4/8/8/8/8/4PPPP/KN6 w - - 0 1");
+  Position                       pos     = position("6nk/pppp4/8/8/8/8/4PPPP/KN6 w - - 0 1");
   const std::vector<std::string> shuffle = { "b1d2", "g8e7", "d2b1", "e7g8" };
   for (int cycle = 0; cycle < 16; cycle++) {
     std::string white(1, char('e' + cycle % 4)), black(1, char('a' + cycle % 4));
-    int step = cycle / 4;
-    play(pos, { white + char('2' + step) + white + char('3' + step),
-                black + char('7' - step) + black + char('6' - step) });
+    int         step = cycle / 4;
+    play(pos,
+         { white + char('2' + step) + white + char('3' + step), black + char('7' - step) + black + char('6' - step) });
     EXPECT_FALSE(pos.is_draw());
     play(pos, shuffle);
     EXPECT_FALSE(pos.is_draw()) << "the return exactly rule50 plies back";
@@ -544,17 +587,22 @@ TEST_F(PositionTest, LongGamesKeepTheirHistory) {
 }
 
 TEST_F(PositionTest, StaticExchange) {
-  struct Case { const char* fen; Move m; int value; const char* why; };
+  struct Case {
+    const char* fen;
+    Move        m;
+    int         value;
+    const char* why;
+  };
   const Case cases[] = {
-    { "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1",  make_move(SQ_E4, SQ_D5), 10, "pawn takes undefended queen" },
+    { "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", make_move(SQ_E4, SQ_D5), 10, "pawn takes undefended queen" },
     { "4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", make_move(SQ_E3, SQ_D5), -2, "knight takes defended pawn" },
-    { "4k3/8/2p5/8/8/4N3/8/4K3 w - - 0 1",  make_move(SQ_E3, SQ_D5), -3, "knight to a pawn-guarded square" },
-    { "4k3/8/8/8/8/4N3/8/4K3 w - - 0 1",    make_move(SQ_E3, SQ_D5), 0,  "quiet and unattacked" },
+    { "4k3/8/2p5/8/8/4N3/8/4K3 w - - 0 1", make_move(SQ_E3, SQ_D5), -3, "knight to a pawn-guarded square" },
+    { "4k3/8/8/8/8/4N3/8/4K3 w - - 0 1", make_move(SQ_E3, SQ_D5), 0, "quiet and unattacked" },
     { "3r3k/3r4/8/8/8/8/3R4/3QK3 w - - 0 1", make_move(SQ_D2, SQ_D7), 5, "queen behind the rook joins" },
-    { "4k3/8/2n5/8/3p4/3K4/8/8 w - - 0 1",  make_move(SQ_D3, SQ_D4), -99, "king takes a defended pawn" },
+    { "4k3/8/2n5/8/3p4/3K4/8/8 w - - 0 1", make_move(SQ_D3, SQ_D4), -99, "king takes a defended pawn" },
     { "8/8/8/2k5/3n4/4P3/8/3RK3 w - - 0 1", make_move(SQ_E3, SQ_D4), 3, "king's recapture into the rook" },
-    { "8/8/8/2k5/3n4/4P3/8/4K3 w - - 0 1",  make_move(SQ_E3, SQ_D4), 2, "king recaptures safely" },
-    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",  make_ep_move(SQ_E5, SQ_D6), 0, "en passant counts the empty square" },
+    { "8/8/8/2k5/3n4/4P3/8/4K3 w - - 0 1", make_move(SQ_E3, SQ_D4), 2, "king recaptures safely" },
+    { "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", make_ep_move(SQ_E5, SQ_D6), 0, "en passant counts the empty square" },
     { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", make_castle_move(SQ_E1, SQ_H1), 0, "castling exchanges nothing" },
     { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", make_castle_move(SQ_E1, SQ_A1), 0, "long castling exchanges nothing" },
   };
@@ -573,28 +621,27 @@ TEST_F(PositionTest, StaticExchange) {
 // shortcut and the fallback both).
 TEST_F(PositionTest, ExchangeSignTestAgreesWithTheExchange) {
   Position pos;
-  int shortcuts = 0;
+  int      shortcuts = 0;
   for (int i = 0; i < 2000; i++) {
     ::Test::random_position(pos);
     MoveStack list[256];
-    int n = generate_legal_moves(pos, list);
+    int       n = generate_legal_moves(pos, list);
     for (int k = 0; k < n; k++) {
       Move m = list[k].move;
       if (move_is_castle(m))
         continue;
       Square from = move_from(m), to = move_to(m);
-      ASSERT_EQ(pos.see_is_non_negative(from, to), pos.see(from, to) >= 0)
-          << pos.to_fen() << " " << move_to_string(m);
-      shortcuts += pos.piece_on(to) != EMPTY
-                && piece_value_midgame(pos.piece_on(to)) >= piece_value_midgame(pos.piece_on(from));
+      ASSERT_EQ(pos.see_is_non_negative(from, to), pos.see(from, to) >= 0) << pos.to_fen() << " " << move_to_string(m);
+      shortcuts +=
+          pos.piece_on(to) != EMPTY && piece_value_midgame(pos.piece_on(to)) >= piece_value_midgame(pos.piece_on(from));
     }
   }
-  EXPECT_GT(shortcuts, 100);   // many captures of a victim at least as valuable
+  EXPECT_GT(shortcuts, 100);  // many captures of a victim at least as valuable
 }
 
 TEST_F(PositionTest, RandomPositionsAreLegal) {
   Position pos;
-  int inCheck = 0, withoutMoves = 0;
+  int      inCheck = 0, withoutMoves = 0;
   for (int i = 0; i < 2000; i++) {
     ::Test::random_position(pos);
     std::string failure;
@@ -612,10 +659,10 @@ TEST_F(PositionTest, RandomPositionsAreLegal) {
   EXPECT_GT(withoutMoves, 0);
 
   // A quarter of the maybe-legal moves are MOVE_NONE, half are legal.
-  Position start = position(StartPosition);
+  Position  start = position(StartPosition);
   MoveStack list[256];
-  int n = generate_legal_moves(start, list);
-  int none = 0, legal = 0;
+  int       n    = generate_legal_moves(start, list);
+  int       none = 0, legal = 0;
   for (int i = 0; i < 4000; i++) {
     Move m = ::Test::random_maybe_legal_move(start);
     none += (m == MOVE_NONE);
@@ -632,27 +679,33 @@ TEST_F(PositionTest, RandomPositionsAreLegal) {
 // either give a position that satisfies every invariant or are refused with
 // the old position untouched; nothing reads outside the text or the board.
 TEST_F(PositionTest, GarbledFensNeverCorrupt) {
-  const std::string fens[] = { StartPosition, Kiwipete, "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
-                               "1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1" };
+  const std::string fens[]   = { StartPosition, Kiwipete, "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
+                                 "1r3kr1/8/8/8/8/8/8/1R3KR1 w GBgb - 0 1" };
   const std::string alphabet = "pnbrqkPNBRQKabcdefghABCDEFGH012345678 /-wx";
-  Position pos = position(Kiwipete);
-  std::string before = snapshot(pos);
-  int accepted = 0;
+  Position          pos      = position(Kiwipete);
+  std::string       before   = snapshot(pos);
+  int               accepted = 0;
   for (int i = 0; i < 20000; i++) {
     std::string fen = fens[genrand_int32() % 4];
     for (int edits = 1 + genrand_int32() % 3; edits > 0; edits--) {
       size_t at = genrand_int32() % (fen.size() + 1);
-      char ch = alphabet[genrand_int32() % alphabet.size()];
+      char   ch = alphabet[genrand_int32() % alphabet.size()];
       switch (genrand_int32() % 4) {
-      case 0: if (at < fen.size()) fen[at] = ch; break;
-      case 1: if (at < fen.size()) fen.erase(at, 1); break;
+      case 0:
+        if (at < fen.size())
+          fen[at] = ch;
+        break;
+      case 1:
+        if (at < fen.size())
+          fen.erase(at, 1);
+        break;
       case 2: fen.insert(at, 1, ch); break;
       default: fen.resize(at); break;
       }
     }
     Position p = pos;
     testing::internal::CaptureStdout();
-    bool ok = p.from_fen(fen);
+    bool        ok  = p.from_fen(fen);
     std::string out = testing::internal::GetCapturedStdout();
     if (ok) {
       accepted++;

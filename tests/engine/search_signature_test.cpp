@@ -21,7 +21,7 @@ constexpr unsigned long long SearchSignature = 2893820;
 }  // namespace
 
 TEST(SearchSignature, FixedDepthNodeCountIsPinned) {
-  EngineProcess bench(TARNWICK_SEARCH_BENCH, {"signature"});
+  EngineProcess bench(TARNWICK_SEARCH_BENCH, { "signature" });
   ASSERT_TRUE(bench.started());
   std::vector<std::string> lines = bench.read_all(300000);
   ASSERT_EQ(bench.wait_exit(), 0);

@@ -13,36 +13,38 @@ namespace {
 
 // The time a move may use at most: the clock less 5 per cent and 50 ms for
 // the latency of the GUI and the operating system, never below 0.
-int64_t usable_time(int64_t timeLeft) {
-  return std::max<int64_t>(0, timeLeft - timeLeft * 5 / 100 - 50);
-}
+int64_t usable_time(int64_t timeLeft) { return std::max<int64_t>(0, timeLeft - timeLeft * 5 / 100 - 50); }
 
-} // namespace
+}  // namespace
 
 TEST(Search, TimeBudget) {
-  struct Case { int time, inc, movesToGo; bool ponder; int64_t planned, hard; };
+  struct Case {
+    int     time, inc, movesToGo;
+    bool    ponder;
+    int64_t planned, hard;
+  };
   const Case cases[] = {
-    {60000,     0,  0, false,  1500,  7500},
-    {60000,     0,  0, true,   1875,  7500},
-    {60000,  2000,  0, false,  4000, 15000},
-    {60000, 20000,  0, false, 22000, 19900},   // the plan may exceed the hard limit
-    {60000, 20000,  0, true,  19900, 19900},   // but not with pondering
-    {10000,  1000,  0, false,  1333,  2500},
-    {10000,  1000,  0, true,   1666,  2500},
-    { 3000,     0,  1, false,  1500,  1500},
-    {  800,     0,  1, false,   400,   300},
-    {60000,     0,  1, false, 30000, 30000},
-    {60000,     0, 40, false,  3000,  6000},   // divided by 20, not 40
-    {60000,     0,  5, false, 12000, 20000},
-    {20000,     0, 40, false,  1000,  2000},
-    {20000,     0,  5, false,  4000,  6666},
-    {    0,     0,  0, false,     0,     0},
-    {INT_MAX,   0,  2, false, int64_t(INT_MAX) / 2, int64_t(INT_MAX) / 3},
+    { 60000, 0, 0, false, 1500, 7500 },
+    { 60000, 0, 0, true, 1875, 7500 },
+    { 60000, 2000, 0, false, 4000, 15000 },
+    { 60000, 20000, 0, false, 22000, 19900 },  // the plan may exceed the hard limit
+    { 60000, 20000, 0, true, 19900, 19900 },   // but not with pondering
+    { 10000, 1000, 0, false, 1333, 2500 },
+    { 10000, 1000, 0, true, 1666, 2500 },
+    { 3000, 0, 1, false, 1500, 1500 },
+    { 800, 0, 1, false, 400, 300 },
+    { 60000, 0, 1, false, 30000, 30000 },
+    { 60000, 0, 40, false, 3000, 6000 },  // divided by 20, not 40
+    { 60000, 0, 5, false, 12000, 20000 },
+    { 20000, 0, 40, false, 1000, 2000 },
+    { 20000, 0, 5, false, 4000, 6666 },
+    { 0, 0, 0, false, 0, 0 },
+    { INT_MAX, 0, 2, false, int64_t(INT_MAX) / 2, int64_t(INT_MAX) / 3 },
     // Cut to the clock less its margin where the rules above would overrun it.
-    {  100,  1000,  0, false,    45,    45},   // 1003 and 900 with 100 ms left
-    { 1000,  5000,  0, false,   900,   900},   // 5033 and 4900
-    {  300,     0,  1, false,   150,     0},   // the hard limit never negative (-200)
-    {INT_MAX, INT_MAX, 0, false, usable_time(INT_MAX), usable_time(INT_MAX)},
+    { 100, 1000, 0, false, 45, 45 },     // 1003 and 900 with 100 ms left
+    { 1000, 5000, 0, false, 900, 900 },  // 5033 and 4900
+    { 300, 0, 1, false, 150, 0 },        // the hard limit never negative (-200)
+    { INT_MAX, INT_MAX, 0, false, usable_time(INT_MAX), usable_time(INT_MAX) },
   };
   for (const Case& c : cases) {
     TimeBudget b = time_budget(c.time, c.inc, c.movesToGo, c.ponder);
@@ -54,13 +56,13 @@ TEST(Search, TimeBudget) {
 // Whatever the increment and the moves to go, neither the planned nor the
 // hard time of a move reaches past the clock less its margin.
 TEST(Search, TimeBudgetStaysInsideTheClock) {
-  for (int time : {1, 50, 300, 3000, 10000000})
-    for (int inc : {0, 50, 1000, 5000})
-      for (int movesToGo : {0, 1, 2, 40})
-        for (bool ponder : {false, true}) {
-          TimeBudget b = time_budget(time, inc, movesToGo, ponder);
-          int64_t usable = usable_time(time);
-          std::string row = std::to_string(time) + " " + std::to_string(inc) + " " + std::to_string(movesToGo)
+  for (int time : { 1, 50, 300, 3000, 10000000 })
+    for (int inc : { 0, 50, 1000, 5000 })
+      for (int movesToGo : { 0, 1, 2, 40 })
+        for (bool ponder : { false, true }) {
+          TimeBudget  b      = time_budget(time, inc, movesToGo, ponder);
+          int64_t     usable = usable_time(time);
+          std::string row    = std::to_string(time) + " " + std::to_string(inc) + " " + std::to_string(movesToGo)
                           + (ponder ? " ponder" : "");
           EXPECT_GE(b.maxSearchTime, 0) << row;
           EXPECT_LE(b.maxSearchTime, usable) << row;
@@ -70,21 +72,20 @@ TEST(Search, TimeBudgetStaysInsideTheClock) {
 }
 
 TEST(Search, StrengthSlowdownAndPollInterval) {
-  struct Case { int elo; int strength; int passes; int pollInterval; };
+  struct Case {
+    int elo;
+    int strength;
+    int passes;
+    int pollInterval;
+  };
   const Case cases[] = {
-    {2500, 128,    0, 30000},
-    {2450, 123,   59, 30000},
-    {2400, 119,  133, 15000},
-    {2300, 110,  508,  3750},
-    {2200, 102, 1400,  1875},
-    {2195, 101, 1590,  1875},
-    {2161,  99, 1590,  1875},
-    {2160,  98, 1590,  1000},
-    {2000,  85, 1590,  1000},
-    {1750,  64, 1590,  1000},
-    {1000,   0, 1590,  1000},
-    {INT_MIN, 0, 1590, 1000},     // option values are not range-checked
-    {INT_MAX, 128,  0, 30000},
+    { 2500, 128, 0, 30000 },    { 2450, 123, 59, 30000 },
+    { 2400, 119, 133, 15000 },  { 2300, 110, 508, 3750 },
+    { 2200, 102, 1400, 1875 },  { 2195, 101, 1590, 1875 },
+    { 2161, 99, 1590, 1875 },   { 2160, 98, 1590, 1000 },
+    { 2000, 85, 1590, 1000 },   { 1750, 64, 1590, 1000 },
+    { 1000, 0, 1590, 1000 },    { INT_MIN, 0, 1590, 1000 },  // option values are not range-checked
+    { INT_MAX, 128, 0, 30000 },
   };
   for (const Case& c : cases) {
     int strength = strength_for_elo(c.elo);

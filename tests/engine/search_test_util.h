@@ -30,8 +30,8 @@ inline std::vector<std::string> legal_moves(const std::string& fen, const std::v
     UndoInfo u;
     pos.do_move(move_from_string(pos, text), u);
   }
-  MoveStack list[256];
-  int n = generate_legal_moves(pos, list);
+  MoveStack                list[256];
+  int                      n = generate_legal_moves(pos, list);
   std::vector<std::string> result;
   for (int i = 0; i < n; i++)
     result.push_back(move_to_string(list[i].move));
@@ -46,7 +46,7 @@ inline bool contains(const std::vector<std::string>& v, const std::string& s) {
 }
 
 inline std::vector<std::string> words(const std::string& line) {
-  std::istringstream in(line);
+  std::istringstream       in(line);
   std::vector<std::string> result;
   for (std::string w; in >> w;)
     result.push_back(w);
@@ -94,7 +94,7 @@ public:
     ok = process.started() && process.read_line(banner);
   }
 
-  bool ok = false;
+  bool            ok = false;
   TarnwickProcess process;
 
   void send(const std::string& line) { process.send(line); }
@@ -133,4 +133,4 @@ inline std::string last_pv_line(const std::vector<std::string>& lines) {
   return "";
 }
 
-} // namespace search_test
+}  // namespace search_test

@@ -38,11 +38,11 @@ protected:
   char home[4096] = {};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SelfTest, MovePickerHandsOutEveryLegalMoveOnce) {
   testing::internal::CaptureStdout();
-  bool passed = ::Test::test_move_picker(100000);
+  bool        passed = ::Test::test_move_picker(100000);
   std::string output = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(passed) << output;
   EXPECT_EQ(output, "");
@@ -61,15 +61,15 @@ TEST_F(SelfTest, ExchangeTestWritesOneCheckedLinePerSample) {
   for (std::string line; std::getline(in, line); lines++) {
     size_t a = line.find("; "), b = line.find("; ", a + 2);
     ASSERT_NE(b, std::string::npos) << line;
-    std::string fen = line.substr(0, a);
-    std::string move = line.substr(a + 2, b - a - 2);
-    int value = std::stoi(line.substr(b + 2));
+    std::string fen   = line.substr(0, a);
+    std::string move  = line.substr(a + 2, b - a - 2);
+    int         value = std::stoi(line.substr(b + 2));
 
     Position pos;
     ASSERT_TRUE(pos.from_fen(fen)) << line;
     MoveStack moves[256];
-    int n = generate_legal_moves(pos, moves);
-    int i = 0;
+    int       n = generate_legal_moves(pos, moves);
+    int       i = 0;
     while (i < n && move_to_string(moves[i].move) != move)
       i++;
     ASSERT_LT(i, n) << "not a legal move: " << line;
@@ -81,7 +81,7 @@ TEST_F(SelfTest, ExchangeTestWritesOneCheckedLinePerSample) {
 
 TEST_F(SelfTest, ExchangeTestReportsAFileItCannotWrite) {
   enter("selftest_see_blocked");
-  ::mkdir("see.txt", 0700); // a directory where the file should be
+  ::mkdir("see.txt", 0700);  // a directory where the file should be
   testing::internal::CaptureStdout();
   ::Test::test_see(10);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to write see.txt\n");

@@ -35,34 +35,32 @@ namespace {
 // counters). Position 14 is given with two blanks after its side to move,
 // which leave it without castling rights or en-passant square.
 const char* const ExpectedFens[15] = {
-    "r4rk1/1b2qppp/p1n1p3/1p6/1b1PN3/3BRN2/PP3PPP/R2Q2K1 b - -",
-    "4r1k1/ppq3pp/3b4/2pP4/2Q1p3/4B1P1/PP5P/R5K1 b - -",
-    "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - -",
-    "rq3rk1/ppp2ppp/1bnpb3/3N2B1/3NP3/7P/PPPQ1PP1/2KR3R w - -",
-    "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/3R1RK1 w - -",
-    "r3r1k1/2p2ppp/p1p1bn2/8/1q2P3/2NPQN2/PPP3PP/R4RK1 b - -",
-    "r1bbk1nr/pp3p1p/2n5/1N4p1/2Np1B2/8/PPP2PPP/2KR1B1R w kq -",
-    "r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - -",
-    "4r1k1/r1q2ppp/ppp2n2/4P3/5Rb1/1N1BQ3/PPP3PP/R5K1 w - -",
-    "2rqkb1r/ppp2p2/2npb1p1/1N1Nn2p/2P1PP2/8/PP2B1PP/R1BQK2R b KQ -",
-    "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - -",
-    "3r1rk1/p5pp/bpp1pp2/8/q1PP1P2/b3P3/P2NQRPP/1R2B1K1 b - -",
-    "r1q2rk1/2p1bppp/2Pp4/p6b/Q1PNp3/4B3/PP1R1PPP/2K4R w - -",
-    "4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - -",
-    "3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - -",
+  "r4rk1/1b2qppp/p1n1p3/1p6/1b1PN3/3BRN2/PP3PPP/R2Q2K1 b - -",
+  "4r1k1/ppq3pp/3b4/2pP4/2Q1p3/4B1P1/PP5P/R5K1 b - -",
+  "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - -",
+  "rq3rk1/ppp2ppp/1bnpb3/3N2B1/3NP3/7P/PPPQ1PP1/2KR3R w - -",
+  "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/3R1RK1 w - -",
+  "r3r1k1/2p2ppp/p1p1bn2/8/1q2P3/2NPQN2/PPP3PP/R4RK1 b - -",
+  "r1bbk1nr/pp3p1p/2n5/1N4p1/2Np1B2/8/PPP2PPP/2KR1B1R w kq -",
+  "r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - -",
+  "4r1k1/r1q2ppp/ppp2n2/4P3/5Rb1/1N1BQ3/PPP3PP/R5K1 w - -",
+  "2rqkb1r/ppp2p2/2npb1p1/1N1Nn2p/2P1PP2/8/PP2B1PP/R1BQK2R b KQ -",
+  "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - -",
+  "3r1rk1/p5pp/bpp1pp2/8/q1PP1P2/b3P3/P2NQRPP/1R2B1K1 b - -",
+  "r1q2rk1/2p1bppp/2Pp4/p6b/Q1PNp3/4B3/PP1R1PPP/2K4R w - -",
+  "4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - -",
+  "3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - -",
 };
 
 // One search's record in the log.
 struct LogRecord {
-  std::string fen;
-  std::string flags;
+  std::string              fen;
+  std::string              flags;
   std::vector<std::string> pvLines;
-  std::string nodes, nps, bestMove, ponderMove;
+  std::string              nodes, nps, bestMove, ponderMove;
 };
 
-bool starts_with(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 // Whether each of the count characters of s from `from` on is one of `allowed`.
 bool chars_in(const std::string& s, size_t from, size_t count, std::string_view allowed) {
@@ -76,11 +74,10 @@ bool chars_in(const std::string& s, size_t from, size_t count, std::string_view 
 // 8, time in 8, a blank, nodes in 8 (7 digits and a digit, "k" or "M"), a
 // blank, then the moves, which begin with a non-blank and end with a blank.
 bool is_pv_line(const std::string& line) {
-  return line.size() >= 32
-      && chars_in(line, 0, 2, " 0123456789") && line.compare(2, 2, "  ") == 0
-      && chars_in(line, 4, 8, " +-#.0123456789") && chars_in(line, 12, 8, " :0123456789")
-      && line[20] == ' ' && chars_in(line, 21, 7, " 0123456789") && chars_in(line, 28, 1, "kM0123456789")
-      && line[29] == ' ' && !std::isspace(static_cast<unsigned char>(line[30])) && line.back() == ' '
+  return line.size() >= 32 && chars_in(line, 0, 2, " 0123456789") && line.compare(2, 2, "  ") == 0
+      && chars_in(line, 4, 8, " +-#.0123456789") && chars_in(line, 12, 8, " :0123456789") && line[20] == ' '
+      && chars_in(line, 21, 7, " 0123456789") && chars_in(line, 28, 1, "kM0123456789") && line[29] == ' '
+      && !std::isspace(static_cast<unsigned char>(line[30])) && line.back() == ' '
       && line.find_first_of("\n\r") == std::string::npos;
 }
 
@@ -92,22 +89,22 @@ bool is_label_and_number(const std::string& s, const std::string& label) {
 
 // Splits the log into records; a record that breaks the format fails the test.
 std::vector<LogRecord> read_log(const std::string& name) {
-  std::ifstream in(name);
+  std::ifstream            in(name);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
 
-  const std::string indent(30, ' ');
+  const std::string      indent(30, ' ');
   std::vector<LogRecord> records;
-  size_t i = 0;
+  size_t                 i = 0;
   while (i < lines.size()) {
     LogRecord r;
     EXPECT_TRUE(starts_with(lines[i], "Searching: ")) << "line " << i << ": " << lines[i];
-    r.fen = lines[i++].substr(11);
+    r.fen   = lines[i++].substr(11);
     r.flags = i < lines.size() ? lines[i++] : "";
     while (i < lines.size() && !starts_with(lines[i], "Nodes: ")) {
       if (starts_with(lines[i], indent) && !r.pvLines.empty())
-        r.pvLines.back() += "\n" + lines[i]; // continuation of a long line
+        r.pvLines.back() += "\n" + lines[i];  // continuation of a long line
       else {
         EXPECT_TRUE(is_pv_line(lines[i])) << "line " << i << ": '" << lines[i] << "'";
         r.pvLines.push_back(lines[i]);
@@ -118,9 +115,9 @@ std::vector<LogRecord> read_log(const std::string& name) {
       ADD_FAILURE() << "record of " << r.fen << " ends early";
       break;
     }
-    r.nodes = lines[i++];
-    r.nps = lines[i++];
-    r.bestMove = lines[i++];
+    r.nodes      = lines[i++];
+    r.nps        = lines[i++];
+    r.bestMove   = lines[i++];
     r.ponderMove = lines[i++];
     EXPECT_EQ(lines[i++], "") << "a record ends with an empty line";
     records.push_back(r);
@@ -129,10 +126,11 @@ std::vector<LogRecord> read_log(const std::string& name) {
 }
 
 std::vector<std::string> bestmove_lines(const std::string& output) {
-  std::istringstream in(output);
+  std::istringstream       in(output);
   std::vector<std::string> result;
   for (std::string line; std::getline(in, line);)
-    if (starts_with(line, "bestmove ")) result.push_back(line);
+    if (starts_with(line, "bestmove "))
+      result.push_back(line);
   return result;
 }
 
@@ -192,10 +190,10 @@ protected:
   char home[4096] = {};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BenchmarkRun, FifteenPositionsAppendTheirLogsToBenchTxt) {
-  constexpr int MoveTime = 40; // milliseconds, in place of a minute
+  constexpr int MoveTime = 40;  // milliseconds, in place of a minute
   testing::internal::CaptureStdout();
   benchmark("16", "2", MoveTime, 15);
   std::string output = testing::internal::GetCapturedStdout();
@@ -221,15 +219,14 @@ TEST_F(BenchmarkRun, FifteenPositionsAppendTheirLogsToBenchTxt) {
     Position pos;
     ASSERT_TRUE(pos.from_fen(ExpectedFens[i]));
     std::istringstream words(bestmoves[i]);
-    std::string word, best, ponder;
+    std::string        word, best, ponder;
     words >> word >> best >> word >> ponder;
     Move m = move_from_string(pos, best);
     EXPECT_EQ(r.bestMove, "Best move: " + move_to_san(pos, m)) << bestmoves[i];
     if (!ponder.empty()) {
       UndoInfo u;
       pos.do_move(m, u);
-      EXPECT_EQ(r.ponderMove, "Ponder move: " + move_to_san(pos, move_from_string(pos, ponder)))
-          << bestmoves[i];
+      EXPECT_EQ(r.ponderMove, "Ponder move: " + move_to_san(pos, move_from_string(pos, ponder))) << bestmoves[i];
     }
   }
 
@@ -281,8 +278,8 @@ TEST_F(SearchRun, ThreadFiguresAccountForTheSearch) {
   testing::internal::CaptureStdout();
   auto start = std::chrono::steady_clock::now();
   think(pos, limits);
-  int64_t searchUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now() - start).count();
+  int64_t searchUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   std::string output = testing::internal::GetCapturedStdout();
   ASSERT_EQ(bestmove_lines(output).size(), 1u) << output;
 

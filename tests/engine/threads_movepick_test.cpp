@@ -10,9 +10,7 @@
 #include "movepick.h"
 #include "position.h"
 
-namespace {
-
-} // namespace
+namespace {}  // namespace
 
 // The threads of a split point share the node's one picker through the locked
 // form: together they get every legal move exactly once, and each of them
@@ -26,21 +24,21 @@ TEST(ThreadsMovePicker, SharedPickerHandsOutEachMoveOnce) {
   };
   for (const char* fen : fens)
     for (int round = 0; round < 20; ++round) {
-      Position pos(fen);
+      Position  pos(fen);
       MoveStack legal[256];
-      int n = generate_legal_moves(pos, legal);
+      int       n = generate_legal_moves(pos, legal);
 
       std::mutex lock;
       MovePicker mp(pos, round % 2 == 0, legal[round % n].move, MOVE_NONE, MOVE_NONE, MOVE_NONE, Depth(8));
       std::vector<std::vector<Move>> got(4);
-      std::vector<std::thread> threads;
+      std::vector<std::thread>       threads;
       for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-          for (Move m; (m = mp.get_next_move(lock)) != MOVE_NONE; )
+          for (Move m; (m = mp.get_next_move(lock)) != MOVE_NONE;)
             got[t].push_back(m);
           for (int i = 0; i < 3; ++i)
             if (mp.get_next_move(lock) != MOVE_NONE)
-              got[t].push_back(MOVE_NULL);   // shows up as a move too many
+              got[t].push_back(MOVE_NULL);  // shows up as a move too many
         });
       for (std::thread& t : threads)
         t.join();

@@ -25,8 +25,8 @@ const char* const Fens[] = {
 
 // Processor time (user and system) the process has used so far, in ms.
 int cpu_time_ms(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream            in("/proc/" + std::to_string(pid) + "/stat");
+  std::string              stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> w = words(stat.substr(stat.rfind(')') + 1));
   if (w.size() < 13)
     return -1;
@@ -40,7 +40,7 @@ std::string score_of(const std::string& line) {
   return kind.empty() ? "" : kind + " " + field(line, kind);
 }
 
-} // namespace
+}  // namespace
 
 // Helpers change the order in which a node's moves are searched, never what a
 // fixed-depth search finds where the answer is forced: on every mate-in-two
@@ -53,28 +53,33 @@ std::string score_of(const std::string& line) {
 TEST(ThreadsSearch, FixedDepthOnOneToEightThreads) {
   // forced: the score one thread must find, "cp" for a queen won (900 or more);
   // best: the forced move, "" where the problem's key is checked elsewhere.
-  struct Case { std::string fen; int depth; std::string forced; std::string best; };
+  struct Case {
+    std::string fen;
+    int         depth;
+    std::string forced;
+    std::string best;
+  };
   std::vector<Case> cases;
   for (const std::string& row : read_test_rows("mate-in-2.epd"))
-    cases.push_back({row.substr(0, row.find(" bm ")) + " 0 1", 7, "mate 2", ""});
-  cases.push_back({"3q1r2/6k1/p2pQb2/4pR1p/4B3/2P3P1/P4PK1/8 w - - 0 1", 10, "mate 4", "f5g5"});
-  cases.push_back({"r3k2r/ppp2ppp/2n1b3/1N1q4/8/8/PPP2PPP/R1BQKB1R w KQkq - 0 1", 9, "cp", "b5c7"});
-  cases.push_back({"r1bqkb1r/ppp2ppp/8/8/1n1Q4/2N1B3/PPP2PPP/R3K2R b KQkq - 0 1", 9, "cp", "b4c2"});
+    cases.push_back({ row.substr(0, row.find(" bm ")) + " 0 1", 7, "mate 2", "" });
+  cases.push_back({ "3q1r2/6k1/p2pQb2/4pR1p/4B3/2P3P1/P4PK1/8 w - - 0 1", 10, "mate 4", "f5g5" });
+  cases.push_back({ "r3k2r/ppp2ppp/2n1b3/1N1q4/8/8/PPP2PPP/R1BQKB1R w KQkq - 0 1", 9, "cp", "b5c7" });
+  cases.push_back({ "r1bqkb1r/ppp2ppp/8/8/1n1Q4/2N1B3/PPP2PPP/R3K2R b KQkq - 0 1", 9, "cp", "b4c2" });
 
   Engine engine;
   ASSERT_TRUE(engine.ok);
   engine.send("setoption name Minimum Split Depth value 4");
   std::vector<std::string> oneThreadScore(cases.size()), oneThreadMove(cases.size());
-  for (int threads : {1, 2, 4, 8}) {
+  for (int threads : { 1, 2, 4, 8 }) {
     engine.send("setoption name Threads value " + std::to_string(threads));
     for (size_t i = 0; i < cases.size(); i++) {
       const Case& c = cases[i];
-      auto lines = engine.search({"ucinewgame", "position fen " + c.fen, "go depth " + std::to_string(c.depth)});
+      auto lines    = engine.search({ "ucinewgame", "position fen " + c.fen, "go depth " + std::to_string(c.depth) });
       std::string score = score_of(last_pv_line(lines));
-      std::string move = bestmove_of(lines);
+      std::string move  = bestmove_of(lines);
       if (threads == 1) {
         oneThreadScore[i] = score;
-        oneThreadMove[i] = move;
+        oneThreadMove[i]  = move;
         if (c.forced == "cp") {
           EXPECT_TRUE(starts_with(score, "cp ") && std::stoi(score.substr(3)) >= 900) << c.fen << ": " << score;
         } else {
@@ -89,7 +94,7 @@ TEST(ThreadsSearch, FixedDepthOnOneToEightThreads) {
       EXPECT_EQ(move, oneThreadMove[i]) << threads << " threads, " << c.fen;
     }
     for (const char* fen : Fens) {
-      auto lines = engine.search({"ucinewgame", std::string("position fen ") + fen, "go depth 5"});
+      auto lines = engine.search({ "ucinewgame", std::string("position fen ") + fen, "go depth 5" });
       EXPECT_TRUE(contains(legal_moves(fen), bestmove_of(lines)))
           << threads << " threads, " << fen << ": " << (lines.empty() ? "" : lines.back());
     }
@@ -127,11 +132,11 @@ TEST(ThreadsSearch, DeeperSearchSplitsOnEightThreads) {
   ASSERT_TRUE(engine.ok);
   engine.send("setoption name Threads value 8");
   engine.send("setoption name Minimum Split Depth value 4");
-  auto lines = engine.search({std::string("position fen ") + Fens[4], "go movetime 1500"});
+  auto lines = engine.search({ std::string("position fen ") + Fens[4], "go movetime 1500" });
   EXPECT_TRUE(contains(legal_moves(Fens[4]), bestmove_of(lines))) << lines.back();
   // Fewer threads afterwards: the helpers above the count sleep again.
   engine.send("setoption name Threads value 3");
-  lines = engine.search({"go depth 5"});
+  lines = engine.search({ "go depth 5" });
   EXPECT_TRUE(contains(legal_moves(Fens[4]), bestmove_of(lines))) << lines.back();
   EXPECT_EQ(engine.quit(), 0);
 }
@@ -150,15 +155,15 @@ TEST(ThreadsSearch, LimitedStrengthSpendsMoreWorkPerNode) {
     engine.send("ucinewgame");
     engine.send(std::string("position fen ") + Fens[1]);
     EXPECT_TRUE(engine.sync());
-    int before = cpu_time_ms(engine.process.pid());
-    auto lines = engine.search({"go nodes 20000"});
-    int cost = cpu_time_ms(engine.process.pid()) - before;
-    *nodes = lines.size() >= 2 ? std::stoll(field(lines[lines.size() - 2], "nodes")) : -1;
+    int  before = cpu_time_ms(engine.process.pid());
+    auto lines  = engine.search({ "go nodes 20000" });
+    int  cost   = cpu_time_ms(engine.process.pid()) - before;
+    *nodes      = lines.size() >= 2 ? std::stoll(field(lines[lines.size() - 2], "nodes")) : -1;
     return cost;
   };
   long long fullNodes = 0, weakNodes = 0;
-  int full = search_cost("false", &fullNodes);
-  int weak = search_cost("true", &weakNodes);
+  int       full = search_cost("false", &fullNodes);
+  int       weak = search_cost("true", &weakNodes);
   EXPECT_GE(fullNodes, 20000);
   EXPECT_EQ(weakNodes, fullNodes);
   // About twenty times the work on an idle machine; the processor time is

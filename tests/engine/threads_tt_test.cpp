@@ -15,27 +15,30 @@ namespace {
 // tell whether what it read belongs together.
 Value     value_for(Move m) { return Value(int(m) % 2000 - 1000); }
 Depth     depth_for(Move m) { return Depth(int(m) % 61); }
-ValueType type_for (Move m) { return ValueType(int(m) & 3); }
+ValueType type_for(Move m) { return ValueType(int(m) & 3); }
 
-} // namespace
+}  // namespace
 
 // Several threads store and probe one small table at once, as the search
 // threads do. Whatever a probe finds is one writer's complete result.
 TEST(ThreadsTranspositionTable, ConcurrentStoresAndProbesStayConsistent) {
   TranspositionTable tt(1);
   tt.new_search();
-  constexpr int Threads = 4, Operations = 200000;
-  std::atomic<int> torn{0}, hits{0};
+  constexpr int    Threads = 4, Operations = 200000;
+  std::atomic<int> torn{ 0 }, hits{ 0 };
 
   auto work = [&](int id) {
     std::mt19937_64 rng(id * 7919 + 1);
     for (int i = 0; i < Operations; ++i) {
-      Key k = rng() % 50000 + 1;             // a small key range: many collisions
+      Key  k = rng() % 50000 + 1;  // a small key range: many collisions
       Move m = Move(1 + rng() % 0x1FFFF);
       if (rng() & 1)
         tt.store(k, value_for(m), depth_for(m), m, type_for(m));
       else {
-        Value v; Depth d; Move mv; ValueType t;
+        Value     v;
+        Depth     d;
+        Move      mv;
+        ValueType t;
         if (tt.retrieve(k, &v, &d, &mv, &t)) {
           hits.fetch_add(1, std::memory_order_relaxed);
           if (v != value_for(mv) || d != depth_for(mv) || t != type_for(mv))
@@ -58,17 +61,17 @@ TEST(ThreadsTranspositionTable, ConcurrentStoresAndProbesStayConsistent) {
 }
 
 TEST(ThreadsHistory, ConcurrentUpdatesKeepScoresInRange) {
-  History h;
+  History       h;
   constexpr int Threads = 4, Operations = 100000;
-  auto work = [&](int id) {
+  auto          work = [&](int id) {
     std::mt19937 rng(id + 11);
     for (int i = 0; i < Operations; ++i) {
       Piece p = Piece(1 + rng() % 14);
-      Move m = Move(rng() & 0xFFF);
+      Move  m = Move(rng() & 0xFFF);
       switch (rng() % 4) {
-      case 0:  h.success(p, m, Depth(1 + rng() % 60)); break;
-      case 1:  h.failure(p, m); break;
-      case 2:  (void)h.ok_to_prune(p, m, Depth(rng() % 40)); break;
+      case 0: h.success(p, m, Depth(1 + rng() % 60)); break;
+      case 1: h.failure(p, m); break;
+      case 2: (void)h.ok_to_prune(p, m, Depth(rng() % 40)); break;
       default: EXPECT_LT(h.move_ordering_score(p, m), HistoryMax); break;
       }
     }

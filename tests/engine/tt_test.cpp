@@ -31,7 +31,7 @@ Probe probe(const TranspositionTable& tt, Key k) {
   return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TranspositionTable, StoreThenRetrieve) {
   TranspositionTable tt(1);
@@ -59,20 +59,25 @@ TEST(TranspositionTable, MissSetsOnlyTheMove) {
 }
 
 TEST(TranspositionTable, ValuesAndDepthsKeepTheirSign) {
-  struct Case { Value v; Depth d; ValueType t; Move m; };
+  struct Case {
+    Value     v;
+    Depth     d;
+    ValueType t;
+    Move      m;
+  };
   const Case cases[] = {
-    { value_mate_in(3),    Depth(20),  VALUE_TYPE_EXACT, E2E4 },
-    { value_mated_in(12),  Depth(7),   VALUE_TYPE_UPPER, D2D4 },
-    { -VALUE_INFINITE,     Depth(-4),  VALUE_TYPE_LOWER, G1F3 },
-    { VALUE_NONE,          DEPTH_ZERO, VALUE_TYPE_NONE,  make_castle_move(SQ_E8, SQ_A8) },
-    { Value(-1),           DEPTH_MAX,  VALUE_TYPE_EXACT, make_promotion_move(SQ_B7, SQ_A8, QUEEN) },
-    { Value(0),            Depth(1),   VALUE_TYPE_UPPER, make_ep_move(SQ_E5, SQ_D6) },
+    { value_mate_in(3), Depth(20), VALUE_TYPE_EXACT, E2E4 },
+    { value_mated_in(12), Depth(7), VALUE_TYPE_UPPER, D2D4 },
+    { -VALUE_INFINITE, Depth(-4), VALUE_TYPE_LOWER, G1F3 },
+    { VALUE_NONE, DEPTH_ZERO, VALUE_TYPE_NONE, make_castle_move(SQ_E8, SQ_A8) },
+    { Value(-1), DEPTH_MAX, VALUE_TYPE_EXACT, make_promotion_move(SQ_B7, SQ_A8, QUEEN) },
+    { Value(0), Depth(1), VALUE_TYPE_UPPER, make_ep_move(SQ_E5, SQ_D6) },
   };
   TranspositionTable tt(1);
   tt.new_search();
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    Key k = 0xABCDEF0000000000ULL + i * 977;
+    Key         k = 0xABCDEF0000000000ULL + i * 977;
     tt.store(k, c.v, c.d, c.m, c.t);
     Probe p = probe(tt, k);
     ASSERT_TRUE(p.found) << "row " << i;
@@ -94,14 +99,17 @@ TEST(TranspositionTable, StoreWithoutMoveKeepsTheKnownMove) {
   EXPECT_EQ(p.value, -30);
   EXPECT_EQ(p.depth, 6);
   EXPECT_EQ(p.type, VALUE_TYPE_UPPER);
-  EXPECT_EQ(tt.write_count(), 1u);   // the update took no new slot
+  EXPECT_EQ(tt.write_count(), 1u);  // the update took no new slot
 }
 
 TEST(TranspositionTable, FullClusterOfCurrentEntriesLosesItsShallowest) {
-  struct Case { int depths[4]; int victim; };
+  struct Case {
+    int depths[4];
+    int victim;
+  };
   const Case cases[] = {
     { { 8, 3, 5, 9 }, 1 },
-    { { 4, 6, 4, 4 }, 0 },   // equal depths: the first of them
+    { { 4, 6, 4, 4 }, 0 },  // equal depths: the first of them
     { { 9, 8, 7, 6 }, 3 },
     { { 5, 5, 2, 2 }, 2 },
   };
@@ -128,7 +136,7 @@ TEST(TranspositionTable, EntriesOfEarlierSearchesAreReplacedFirst) {
   tt.store(cluster_key(42, 4), Value(0), Depth(1), E2E4, VALUE_TYPE_EXACT);  // shallow, current
   tt.store(cluster_key(42, 5), Value(0), Depth(3), E2E4, VALUE_TYPE_EXACT);
   EXPECT_TRUE(probe(tt, cluster_key(42, 1)).found);
-  EXPECT_FALSE(probe(tt, cluster_key(42, 2)).found);   // the shallowest of the old three
+  EXPECT_FALSE(probe(tt, cluster_key(42, 2)).found);  // the shallowest of the old three
   EXPECT_TRUE(probe(tt, cluster_key(42, 3)).found);
   EXPECT_TRUE(probe(tt, cluster_key(42, 4)).found);
   EXPECT_TRUE(probe(tt, cluster_key(42, 5)).found);
@@ -168,17 +176,22 @@ TEST(TranspositionTable, GenerationWrapsAfter256Searches) {
 }
 
 TEST(TranspositionTable, ClusterCountsForSizes) {
-  struct Case { unsigned mb; uint32_t clusters; };
+  struct Case {
+    unsigned mb;
+    uint32_t clusters;
+  };
   const Case cases[] = {
-    { 4, 65536 }, { 32, 524288 }, { 33, 524288 }, { 1500, 16777216 }, { 4096, 67108864 },
-    { 0, 16384 }, { 1, 16384 },                 // clamped up to 1 MB
+    { 4, 65536 },       { 32, 524288 },
+    { 33, 524288 },     { 1500, 16777216 },
+    { 4096, 67108864 }, { 0, 16384 },
+    { 1, 16384 },                                   // clamped up to 1 MB
     { 5000, 67108864 }, { 4294967295u, 67108864 },  // clamped down to the option's maximum
   };
   for (const Case& c : cases)
     EXPECT_EQ(TranspositionTable::clusters_for(c.mb), c.clusters) << c.mb << " MB";
   TranspositionTable tt(4);
   EXPECT_EQ(tt.cluster_count(), 65536u);
-  EXPECT_EQ(TT.cluster_count(), 524288u);   // the global table starts at 32 MB
+  EXPECT_EQ(TT.cluster_count(), 524288u);  // the global table starts at 32 MB
 }
 
 TEST(TranspositionTable, ResizeKeepsContentsOnlyWhenTheCountIsUnchanged) {
@@ -207,7 +220,7 @@ TEST(TranspositionTable, ClearEmptiesButKeepsGenerationAndWrites) {
 
 TEST(TranspositionTable, FillEstimate) {
   TranspositionTable tt(1);
-  const uint32_t entries = 4 * tt.cluster_count();
+  const uint32_t     entries = 4 * tt.cluster_count();
   tt.new_search();
   EXPECT_EQ(tt.full(), 0);
   for (uint32_t i = 0; i < entries; ++i)
@@ -228,7 +241,10 @@ TEST(TranspositionTable, PositionsAreStoredUnderTheirKey) {
   tt.new_search();
   Position pos(StartPosition);
   tt.store(pos, Value(12), Depth(8), E2E4, VALUE_TYPE_EXACT);
-  Value v; Depth d; Move m; ValueType t;
+  Value     v;
+  Depth     d;
+  Move      m;
+  ValueType t;
   ASSERT_TRUE(tt.retrieve(pos, &v, &d, &m, &t));
   EXPECT_EQ(m, E2E4);
   EXPECT_TRUE(probe(tt, pos.get_key()).found);
@@ -238,18 +254,18 @@ TEST(TranspositionTable, InsertPvWritesTheLineMoveByMove) {
   init_engine_tables();
   TranspositionTable tt(1);
   tt.new_search();
-  Position root(StartPosition);
+  Position    root(StartPosition);
   std::string rootFen = root.to_fen();
 
   Move empty[] = { MOVE_NONE };
   tt.insert_pv(root, empty);
   EXPECT_EQ(tt.write_count(), 0u);
 
-  Position p(root);
-  const char* text[] = { "e2e4", "e7e5", "g1f3" };
-  Move pv[4];
+  Position         p(root);
+  const char*      text[] = { "e2e4", "e7e5", "g1f3" };
+  Move             pv[4];
   std::vector<Key> keys;
-  UndoInfo u[3];
+  UndoInfo         u[3];
   for (int i = 0; i < 3; ++i) {
     keys.push_back(p.get_key());
     pv[i] = move_from_string(p, text[i]);
@@ -268,7 +284,7 @@ TEST(TranspositionTable, InsertPvWritesTheLineMoveByMove) {
     EXPECT_EQ(pr.depth, DEPTH_ZERO) << text[i];
     EXPECT_EQ(pr.type, VALUE_TYPE_NONE) << text[i];
   }
-  EXPECT_EQ(tt.write_count(), 3u);   // the existing entry was updated in place
+  EXPECT_EQ(tt.write_count(), 3u);  // the existing entry was updated in place
 }
 
 TEST(TranspositionTable, InsertPvStopsAtAMoveThatIsNotLegal) {
@@ -276,7 +292,7 @@ TEST(TranspositionTable, InsertPvStopsAtAMoveThatIsNotLegal) {
   TranspositionTable tt(1);
   tt.new_search();
   Position root(StartPosition);
-  Move pv[] = { E2E4, E2E4, G1F3, MOVE_NONE };   // the second e2e4 has no pawn to move
+  Move     pv[] = { E2E4, E2E4, G1F3, MOVE_NONE };  // the second e2e4 has no pawn to move
   tt.insert_pv(root, pv);
   EXPECT_EQ(tt.write_count(), 1u);
   EXPECT_EQ(probe(tt, root.get_key()).move, E2E4);

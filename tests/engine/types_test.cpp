@@ -40,7 +40,9 @@ TEST(Types, PieceValues) {
 }
 
 TEST(Types, SquareHelpers) {
-  struct Case { Square got, want; };
+  struct Case {
+    Square got, want;
+  };
   const Case cases[] = {
     { relative_square(BLACK, SQ_E1), SQ_E8 },
     { relative_square(WHITE, SQ_E1), SQ_E1 },
@@ -125,12 +127,14 @@ TEST(Text, SquareText) {
 }
 
 TEST(Text, ValueText) {
-  struct Case { int v; const char* text; };
+  struct Case {
+    int         v;
+    const char* text;
+  };
   const Case cases[] = {
-    { 35, "cp 17" },      { -35, "cp -17" },     { 0, "cp 0" },
-    { 29799, "cp 14607" }, { 29999, "mate 1" },   { 29997, "mate 2" },
-    { 29800, "mate 100" }, { -29998, "mate -1" }, { -29800, "mate -100" },
-    { -29999, "mate 0" },  { -29799, "cp -14607" },
+    { 35, "cp 17" },         { -35, "cp -17" },    { 0, "cp 0" },           { 29799, "cp 14607" },
+    { 29999, "mate 1" },     { 29997, "mate 2" },  { 29800, "mate 100" },   { -29998, "mate -1" },
+    { -29800, "mate -100" }, { -29999, "mate 0" }, { -29799, "cp -14607" },
   };
   for (const Case& c : cases)
     EXPECT_EQ(value_to_string(Value(c.v)), c.text) << "value " << c.v;

@@ -21,7 +21,7 @@ bool fen_begins(const Position& pos, const std::string& fields) {
 class UciCommands : public testing::Test {
 protected:
   static void SetUpTestSuite() { init_engine_tables(); }
-  void SetUp() override { RootPosition.from_fen(StartPosition); }
+  void        SetUp() override { RootPosition.from_fen(StartPosition); }
 
   // Runs one command line and returns what it printed.
   static std::string run(const std::string& line) {
@@ -46,44 +46,39 @@ protected:
   }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(UciCommands, PositionCommand) {
-  struct Case { const char* line; const char* fen; const char* printed; };
+  struct Case {
+    const char* line;
+    const char* fen;
+    const char* printed;
+  };
   const Case cases[] = {
-    {"position startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", ""},
-    {"position startpos moves e2e4 e7e5",
-     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", ""},
-    {"position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4",
-     "4k3/8/8/8/4P3/8/8/4K3 b - -", ""},
-    {"position fen 4k3/8/8/8/8/8/4P3/4K3 b - moves e8d8",  // four fields only
-     "3k4/8/8/8/8/8/4P3/4K3 w - -", ""},
+    { "position startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "" },
+    { "position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", "" },
+    { "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4", "4k3/8/8/8/4P3/8/8/4K3 b - -", "" },
+    { "position fen 4k3/8/8/8/8/8/4P3/4K3 b - moves e8d8",  // four fields only
+      "3k4/8/8/8/8/8/4P3/4K3 w - -", "" },
     // Anything but startpos/fen keeps the old position; its moves are played on it.
-    {"position foo moves e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", ""},
-    {"position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", ""},
+    { "position foo moves e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", "" },
+    { "position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "" },
     // A word other than "moves" ends the command.
-    {"position startpos e2e4 d2d4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", ""},
+    { "position startpos e2e4 d2d4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "" },
     // At the first text that is no legal move the rest of the list is ignored.
-    {"position startpos moves e2e4 e7e6 e1e3 d2d4",
-     "rnbqkbnr/pppp1ppp/4p3/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", "Illegal move: e1e3\n"},
-    {"position startpos moves e2e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-     "Illegal move: e2e5\n"},
-    {"position startpos moves e7e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-     "Illegal move: e7e5\n"},
-    {"position startpos moves e2", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-     "Illegal move: e2\n"},
-    {"position startpos moves 0000", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-     "Illegal move: 0000\n"},
-    {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8", "4k3/P7/8/8/8/8/8/4K3 w - -",
-     "Illegal move: a7a8\n"},
-    {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n", "N3k3/8/8/8/8/8/8/4K3 b - -", ""},
+    { "position startpos moves e2e4 e7e6 e1e3 d2d4", "rnbqkbnr/pppp1ppp/4p3/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -",
+      "Illegal move: e1e3\n" },
+    { "position startpos moves e2e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "Illegal move: e2e5\n" },
+    { "position startpos moves e7e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "Illegal move: e7e5\n" },
+    { "position startpos moves e2", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "Illegal move: e2\n" },
+    { "position startpos moves 0000", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "Illegal move: 0000\n" },
+    { "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8", "4k3/P7/8/8/8/8/8/4K3 w - -", "Illegal move: a7a8\n" },
+    { "position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n", "N3k3/8/8/8/8/8/8/4K3 b - -", "" },
     // Both castling forms.
-    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8",
-     "2kr3r/8/8/8/8/8/8/R4RK1 w - -", ""},
-    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8",
-     "2kr3r/8/8/8/8/8/8/R4RK1 w - -", ""},
-    {"position fen r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1 moves e1g1", "r3k2r/8/8/8/8/8/8/R3K2R w Qkq -",
-     "Illegal move: e1g1\n"},
+    { "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8", "2kr3r/8/8/8/8/8/8/R4RK1 w - -", "" },
+    { "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8", "2kr3r/8/8/8/8/8/8/R4RK1 w - -", "" },
+    { "position fen r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1 moves e1g1", "r3k2r/8/8/8/8/8/8/R3K2R w Qkq -",
+      "Illegal move: e1g1\n" },
   };
   for (const Case& c : cases) {
     RootPosition.from_fen(StartPosition);
@@ -95,17 +90,17 @@ TEST_F(UciCommands, PositionCommand) {
 
 TEST_F(UciCommands, InvalidFenKeepsTheOldPositionAndSkipsItsMoves) {
   run("position startpos moves d2d4");
-  const std::string before = RootPosition.to_fen();
-  const char* lines[] = {
-    "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4",
-    "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1 moves e2e4",
-    "position fen",
-    "position fen moves e2e4",
-    "position fen 4k3/8/8/8/8/8/8/4K2P w - - 0 1",
+  const std::string before  = RootPosition.to_fen();
+  const char*       lines[] = {
+          "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4",
+          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1 moves e2e4",
+          "position fen",
+          "position fen moves e2e4",
+          "position fen 4k3/8/8/8/8/8/8/4K2P w - - 0 1",
   };
   for (const char* line : lines) {
     std::string out = run(line);
-    EXPECT_FALSE(out.empty()) << line;                           // one line says why
+    EXPECT_FALSE(out.empty()) << line;  // one line says why
     EXPECT_EQ(out.find('\n'), out.size() - 1) << line << ": " << out;
     EXPECT_EQ(RootPosition.to_fen(), before) << line;
   }
@@ -137,8 +132,8 @@ TEST_F(UciCommands, GoLimits) {
   GoLimits l = go("go", white);
   EXPECT_FALSE(l.infinite);
   EXPECT_FALSE(l.ponder);
-  EXPECT_EQ(l.time[WHITE] | l.time[BLACK] | l.inc[WHITE] | l.inc[BLACK] | l.movesToGo | l.depth
-            | l.nodes | l.moveTime, 0);
+  EXPECT_EQ(l.time[WHITE] | l.time[BLACK] | l.inc[WHITE] | l.inc[BLACK] | l.movesToGo | l.depth | l.nodes | l.moveTime,
+            0);
   EXPECT_EQ(l.searchMoves[0], MOVE_NONE);
 
   l = go("go wtime 1000 btime 2000 winc 10 binc 20 movestogo 30 depth 7 nodes 5000 ponder", white);
@@ -169,10 +164,18 @@ TEST_F(UciCommands, GoLimits) {
   EXPECT_TRUE(l.infinite);
   EXPECT_EQ(l.depth, 0);
 
-  struct Number { const char* text; int value; };
-  const Number numbers[] = {{"12abc", 12}, {"-5", -5}, {"+7", 7}, {"abc", 0}, {"2147483647", 2147483647},
-                            {"2147483648", 2147483647}, {"99999999999999999999999", 2147483647},
-                            {"-99999999999999999999999", -2147483647 - 1}};
+  struct Number {
+    const char* text;
+    int         value;
+  };
+  const Number numbers[] = { { "12abc", 12 },
+                             { "-5", -5 },
+                             { "+7", 7 },
+                             { "abc", 0 },
+                             { "2147483647", 2147483647 },
+                             { "2147483648", 2147483647 },
+                             { "99999999999999999999999", 2147483647 },
+                             { "-99999999999999999999999", -2147483647 - 1 } };
   for (const Number& n : numbers)
     EXPECT_EQ(go(std::string("go nodes ") + n.text, white).nodes, n.value) << n.text;
 }
@@ -181,7 +184,7 @@ TEST_F(UciCommands, GoSearchMoves) {
   Position pos(StartPosition);
   GoLimits l = go("go depth 3 searchmoves e2e4 g1f3", pos);
   EXPECT_EQ(l.depth, 3);
-  EXPECT_EQ(search_moves(l), (std::vector<Move>{move_from_string(pos, "e2e4"), move_from_string(pos, "g1f3")}));
+  EXPECT_EQ(search_moves(l), (std::vector<Move>{ move_from_string(pos, "e2e4"), move_from_string(pos, "g1f3") }));
 
   l = go("go searchmoves", pos);
   EXPECT_EQ(l.searchMoves[0], MOVE_NONE);
@@ -248,7 +251,10 @@ TEST_F(UciCommands, HashIsResizedWhenTheOptionIsSet) {
   TT.store(RootPosition, Value(5), Depth(4), e2e4, VALUE_TYPE_EXACT);
   run("setoption name Hash value 9");
   run("setoption name MultiPV value 2");
-  Value v; Depth d; Move m; ValueType t;
+  Value     v;
+  Depth     d;
+  Move      m;
+  ValueType t;
   EXPECT_TRUE(TT.retrieve(RootPosition, &v, &d, &m, &t));
   EXPECT_EQ(m, e2e4);
 

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
+  std::istringstream       in(text);
   for (std::string l; std::getline(in, l);)
     lines.push_back(l);
   return lines;
@@ -83,15 +83,17 @@ std::vector<std::string> printed_options() {
   return split_lines(testing::internal::GetCapturedStdout());
 }
 
-} // namespace
+}  // namespace
 
 TEST(UCIOption, PrintsEveryOptionInOrderWithHostDefaults) {
-  struct Case { int cpus, threads, minSplitDepth; };
-  const Case cases[] = {{1, 1, 4}, {2, 2, 4}, {4, 4, 4}, {5, 5, 6}, {8, 7, 6}};
+  struct Case {
+    int cpus, threads, minSplitDepth;
+  };
+  const Case cases[] = { { 1, 1, 4 }, { 2, 2, 4 }, { 4, 4, 4 }, { 5, 5, 6 }, { 8, 7, 6 } };
   for (const Case& c : cases) {
     init_uci_options(c.cpus);
     auto expected = default_lines(c.threads, c.minSplitDepth);
-    auto printed = printed_options();
+    auto printed  = printed_options();
     ASSERT_EQ(printed.size(), 43u) << "cpus " << c.cpus;
     for (size_t i = 0; i < expected.size(); i++)
       EXPECT_EQ(printed[i], expected[i]) << "cpus " << c.cpus << " line " << i;
@@ -105,24 +107,29 @@ TEST(UCIOption, PrintsEveryOptionInOrderWithHostDefaults) {
 
 TEST(UCIOption, TypedReadsOfValueTexts) {
   init_uci_options(1);
-  struct Case { const char* value; int asInt; bool asBool; const char* asString; };
+  struct Case {
+    const char* value;
+    int         asInt;
+    bool        asBool;
+    const char* asString;
+  };
   const Case cases[] = {
-    {"64",              64, false, "64"},
-    {"  -17xyz",       -17, false, "-17xyz"},
-    {"+5",               5, false, "+5"},
-    {"64 and more",     64, false, "64"},
-    {"",                 0, false, ""},
-    {"   ",              0, false, ""},
-    {"abc",              0, false, "abc"},
-    {"-",                0, false, "-"},
-    {"true",             0, true,  "true"},
-    {"True",             0, false, "True"},
-    {"true ",            0, false, "true"},
-    {"2147483647",      2147483647, false, "2147483647"},
-    {"-2147483648",    -2147483647 - 1, false, "-2147483648"},
-    {"2147483648",       0, false, "2147483648"},
-    {"99999999999999999999", 0, false, "99999999999999999999"},
-    {"\tmy book.bin",    0, false, "my"},
+    { "64", 64, false, "64" },
+    { "  -17xyz", -17, false, "-17xyz" },
+    { "+5", 5, false, "+5" },
+    { "64 and more", 64, false, "64" },
+    { "", 0, false, "" },
+    { "   ", 0, false, "" },
+    { "abc", 0, false, "abc" },
+    { "-", 0, false, "-" },
+    { "true", 0, true, "true" },
+    { "True", 0, false, "True" },
+    { "true ", 0, false, "true" },
+    { "2147483647", 2147483647, false, "2147483647" },
+    { "-2147483648", -2147483647 - 1, false, "-2147483648" },
+    { "2147483648", 0, false, "2147483648" },
+    { "99999999999999999999", 0, false, "99999999999999999999" },
+    { "\tmy book.bin", 0, false, "my" },
   };
   for (const Case& c : cases) {
     set_option_value("Book File", c.value);
@@ -134,16 +141,20 @@ TEST(UCIOption, TypedReadsOfValueTexts) {
 
 TEST(UCIOption, SpinReadsStayInTheAnnouncedRange) {
   init_uci_options(1);
-  struct Case { const char* name; const char* value; int expected; };
+  struct Case {
+    const char* name;
+    const char* value;
+    int         expected;
+  };
   const Case cases[] = {
-    {"Randomness",             "25",          10},
-    {"Randomness",             "-3",           0},
-    {"Randomness",             "abc",          0},
-    {"Randomness",             "7",            7},
-    {"King Safety Max Slope",  "5",           10},
-    {"King Safety Max Slope",  "2147483647", 100},
-    {"MultiPV",                "0",            1},
-    {"Mobility (Endgame)",     "201",        200},
+    { "Randomness", "25", 10 },
+    { "Randomness", "-3", 0 },
+    { "Randomness", "abc", 0 },
+    { "Randomness", "7", 7 },
+    { "King Safety Max Slope", "5", 10 },
+    { "King Safety Max Slope", "2147483647", 100 },
+    { "MultiPV", "0", 1 },
+    { "Mobility (Endgame)", "201", 200 },
   };
   for (const Case& c : cases) {
     set_option_value(c.name, c.value);
@@ -155,44 +166,61 @@ TEST(UCIOption, SpinReadsStayInTheAnnouncedRange) {
 TEST(UCIOption, UnregisteredNamesReadAsNothing) {
   init_uci_options(1);
   const char* names[] = {
-    "Check Extension (PV nodes)", "Check Extension (non-PV nodes)",
-    "Single Reply Extension (PV nodes)", "Single Reply Extension (non-PV nodes)",
-    "Pawn Push to 7th Extension (PV nodes)", "Pawn Push to 7th Extension (non-PV nodes)",
-    "Passed Pawn Extension (PV nodes)", "Passed Pawn Extension (non-PV nodes)",
-    "Pawn Endgame Extension (PV nodes)", "Pawn Endgame Extension (non-PV nodes)",
-    "Mate Threat Extension (PV nodes)", "Mate Threat Extension (non-PV nodes)",
-    "Queen Contact Check Bonus", "Queen Check Bonus", "Rook Check Bonus", "Bishop Check Bonus",
-    "Knight Check Bonus", "Discovered Check Bonus", "Mate Threat Bonus", "Space", "hash",
+    "Check Extension (PV nodes)",
+    "Check Extension (non-PV nodes)",
+    "Single Reply Extension (PV nodes)",
+    "Single Reply Extension (non-PV nodes)",
+    "Pawn Push to 7th Extension (PV nodes)",
+    "Pawn Push to 7th Extension (non-PV nodes)",
+    "Passed Pawn Extension (PV nodes)",
+    "Passed Pawn Extension (non-PV nodes)",
+    "Pawn Endgame Extension (PV nodes)",
+    "Pawn Endgame Extension (non-PV nodes)",
+    "Mate Threat Extension (PV nodes)",
+    "Mate Threat Extension (non-PV nodes)",
+    "Queen Contact Check Bonus",
+    "Queen Check Bonus",
+    "Rook Check Bonus",
+    "Bishop Check Bonus",
+    "Knight Check Bonus",
+    "Discovered Check Bonus",
+    "Mate Threat Bonus",
+    "Space",
+    "hash",
   };
   for (const char* n : names) {
     EXPECT_EQ(get_option_value_int(n), 0) << n;
     EXPECT_FALSE(get_option_value_bool(n)) << n;
     EXPECT_EQ(get_option_value_string(n), "") << n;
-    EXPECT_EQ(setoption(std::string("setoption name ") + n + " value 7"),
-              std::string("No such option: ") + n + "\n");
+    EXPECT_EQ(setoption(std::string("setoption name ") + n + " value 7"), std::string("No such option: ") + n + "\n");
   }
   EXPECT_EQ(get_option_value_int("Hash "), 0);  // names compare byte for byte
   EXPECT_EQ(printed_options().size(), 43u);
 }
 
 TEST(UCIOption, SetoptionParsing) {
-  struct Case { const char* line; const char* option; const char* stored; const char* printed; };
+  struct Case {
+    const char* line;
+    const char* option;
+    const char* stored;
+    const char* printed;
+  };
   const Case cases[] = {
-    {"setoption name Hash value 64",                       "Hash", "64", ""},
-    {"setoption name Hash value   64 more words  ",        "Hash", "64 more words  ", ""},
-    {"setoption name Hash value",                          "Hash", "", ""},
-    {"setoption name Use   Search\tLog value true",        "Use Search Log", "true", ""},
-    {"setoption name Book File value my book.bin",         "Book File", "my book.bin", ""},
-    {"setoption name Threads",                             "Threads", "true", ""},
-    {"setoption name Ponder",                              "Ponder", "true", ""},
-    {"setoption name hash value 64",                       "Hash", "32", "No such option: hash\n"},
-    {"setoption name Bogus",                               "Hash", "32", "No such option: Bogus\n"},
-    {"setoption value Hash 64",                            "Hash", "32", ""},
-    {"setoption name",                                     "Hash", "32", ""},
-    {"setoption name   ",                                  "Hash", "32", ""},
-    {"setoption",                                          "Hash", "32", ""},
-    {"setoption Name Hash value 64",                       "Hash", "32", ""},
-    {"setoption name value 64",                            "Hash", "32", "No such option: value 64\n"},
+    { "setoption name Hash value 64", "Hash", "64", "" },
+    { "setoption name Hash value   64 more words  ", "Hash", "64 more words  ", "" },
+    { "setoption name Hash value", "Hash", "", "" },
+    { "setoption name Use   Search\tLog value true", "Use Search Log", "true", "" },
+    { "setoption name Book File value my book.bin", "Book File", "my book.bin", "" },
+    { "setoption name Threads", "Threads", "true", "" },
+    { "setoption name Ponder", "Ponder", "true", "" },
+    { "setoption name hash value 64", "Hash", "32", "No such option: hash\n" },
+    { "setoption name Bogus", "Hash", "32", "No such option: Bogus\n" },
+    { "setoption value Hash 64", "Hash", "32", "" },
+    { "setoption name", "Hash", "32", "" },
+    { "setoption name   ", "Hash", "32", "" },
+    { "setoption", "Hash", "32", "" },
+    { "setoption Name Hash value 64", "Hash", "32", "" },
+    { "setoption name value 64", "Hash", "32", "No such option: value 64\n" },
   };
   for (const Case& c : cases) {
     init_uci_options(1);
@@ -248,7 +276,7 @@ struct Chess960Option : testing::Test {
 
 TEST_F(Chess960Option, FlagFollowsTheOptionWhenApplied) {
   init_uci_options(1);
-  Chess960 = false;
+  Chess960          = false;
   const Move castle = make_castle_move(SQ_E1, SQ_H1);
   EXPECT_EQ(setoption("setoption name UCI_Chess960 value true"), "");
   EXPECT_EQ(move_to_string(castle), "e1g1");
@@ -263,7 +291,7 @@ TEST_F(Chess960Option, FlagFollowsTheOptionWhenApplied) {
 }
 
 TEST(UCIInputParser, TokensAndRestOfLine) {
-  std::string line = " \tgo  wtime\r 100 \v\f";
+  std::string    line = " \tgo  wtime\r 100 \v\f";
   UCIInputParser p(line);
   EXPECT_FALSE(p.at_end_of_line());
   EXPECT_EQ(p.get_next_token(), "go");
@@ -274,12 +302,12 @@ TEST(UCIInputParser, TokensAndRestOfLine) {
   EXPECT_EQ(p.get_next_token(), "");
   EXPECT_EQ(p.get_rest_of_line(), "");
 
-  std::string empty;
+  std::string    empty;
   UCIInputParser e(empty);
   EXPECT_TRUE(e.at_end_of_line());
   EXPECT_EQ(e.get_next_token(), "");
 
-  std::string high = "\xe9t\xe9 x";  // bytes above 127 are not white space
+  std::string    high = "\xe9t\xe9 x";  // bytes above 127 are not white space
   UCIInputParser h(high);
   EXPECT_EQ(h.get_next_token(), "\xe9t\xe9");
 }
