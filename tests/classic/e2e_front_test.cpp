@@ -12,12 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "classic_files.h"
-#include "engine_process.h"
-
-#ifndef TARNWICK_CLASSIC_BINARY
-#error "TARNWICK_CLASSIC_BINARY must name the program under test"
-#endif
+#include "program_session.h"
 
 namespace {
 
@@ -45,43 +40,8 @@ bool read_currmove(const std::string& line, std::string* move, int* number) {
   return true;
 }
 
-std::string join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\n";
-  return text;
-}
 
-class ClassicFrontProgram : public testing::Test {
-protected:
-  ScratchDir                     dir;
-  std::unique_ptr<EngineProcess> engine;
-
-  void SetUp() override {
-    ASSERT_TRUE(dir.ok());
-    engine = std::make_unique<EngineProcess>(TARNWICK_CLASSIC_BINARY, std::vector<std::string>{}, dir.path());
-    ASSERT_TRUE(engine->started());
-  }
-
-  // Every line up to "readyok" (not included).
-  std::vector<std::string> lines_before_ready() {
-    std::vector<std::string> seen;
-    EXPECT_TRUE(engine->send("isready"));
-    EXPECT_TRUE(engine->read_until("readyok", &seen));
-    if (!seen.empty())
-      seen.pop_back();
-    return seen;
-  }
-
-  std::string best_move(std::vector<std::string>* seen = nullptr, int timeout_ms = 20000) {
-    std::vector<std::string> lines;
-    if (!engine->read_until("bestmove ", &lines, timeout_ms))
-      return "";
-    if (seen)
-      *seen = lines;
-    return lines.back().substr(9, lines.back().find(' ', 9) - 9);
-  }
-};
+class ClassicFrontProgram : public ClassicProgramSession {};
 
 // 5000 plies on one line (about 25000 characters): knights out and back
 // 1249 times, then 1. e4 f6 2. d4 g5, where Qh5 mates.  A line read in

@@ -9,58 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "classic_files.h"
-#include "engine_process.h"
-
-#ifndef TARNWICK_CLASSIC_BINARY
-#error "TARNWICK_CLASSIC_BINARY must name the program under test"
-#endif
+#include "program_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program in a working directory of its own, which holds no "kpk.bin":
-// the program finds the one beside itself.
-class ClassicProgram : public testing::Test {
-protected:
-  ScratchDir                     dir;
-  std::unique_ptr<EngineProcess> engine;
-
-  void SetUp() override {
-    ASSERT_TRUE(dir.ok());
-    engine = std::make_unique<EngineProcess>(TARNWICK_CLASSIC_BINARY, std::vector<std::string>{}, dir.path());
-    ASSERT_TRUE(engine->started());
-  }
-
-  // Sends "isready" and returns every line up to its "readyok" (not included).
-  // A table made at "setoption" comes before "readyok": a 1024 MB one takes
-  // half a minute under the thread sanitizer.
-  std::vector<std::string> lines_before_ready(int timeoutMs = EngineProcess::DefaultTimeoutMs) {
-    std::vector<std::string> seen;
-    EXPECT_TRUE(engine->send("isready"));
-    EXPECT_TRUE(engine->read_until("readyok", &seen, timeoutMs));
-    if (!seen.empty())
-      seen.pop_back();
-    return seen;
-  }
-
-  // The move of "bestmove <move> ..."; "" when no such line came.
-  std::string best_move(std::vector<std::string>* seen = nullptr) {
-    std::vector<std::string> lines;
-    if (!engine->read_until("bestmove ", &lines))
-      return "";
-    if (seen)
-      *seen = lines;
-    const std::string& line = lines.back();
-    return line.substr(9, line.find(' ', 9) - 9);
-  }
-
-  void quit_cleanly() {
-    EXPECT_TRUE(engine->send("quit"));
-    EXPECT_EQ(engine->wait_exit(), 0);
-  }
-};
+class ClassicProgram : public ClassicProgramSession {};
 
 // After the program has ended: none of its last lines was an answer.
 void expect_no_best_move_at_exit(EngineProcess& engine) {
@@ -69,12 +24,6 @@ void expect_no_best_move_at_exit(EngineProcess& engine) {
     EXPECT_EQ(line.find("bestmove"), std::string::npos) << line;
 }
 
-std::string join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\n";
-  return text;
-}
 
 // The moves of a position with exactly one legal move (Black: Ka8-a7), and
 // the start position's twenty.

@@ -34,11 +34,15 @@ inline void init_classic_eval() {
   static const bool done = [] {
     init_classic_board();
     init_safety();
-    EXPECT_EQ(init_pawn_hash_table(PAWN_HASH_THREADS), PAWN_HASH_THREADS);
     EXPECT_TRUE(init_kpk()) << "kpk.bin must lie beside the test program";
     return true;
   }();
   (void)done;
+  // A pawn table for every thread: a search run by an earlier test keeps only
+  // as many as its thread count.
+  if (PawnHashTables < PAWN_HASH_THREADS) {
+    EXPECT_EQ(init_pawn_hash_table(PAWN_HASH_THREADS), PAWN_HASH_THREADS);
+  }
   set_neutral_weights();
 }
 

@@ -11,25 +11,10 @@
 
 namespace {
 
-// One node searched below a root that is not searching itself: a clean
-// stack, the option defaults, a running infinite search, a cleared table.
-struct ClassicSearchRules : testing::Test {
-  position_t                 pos{};
-  search_stack_t             sstack[STACK_PLIES] = {};
-  static inline move_stack_t moves[MOVE_STACK_SIZE];
-
-  void SetUp() override {
-    init_classic_engine();
-    start_test_search(sstack);
-    RSI.node_limit = 0;
-    RSI.exact_time = 0;
-    clear_move_stats();
-    QNodes[0] = 0;
-    for (search_stack_t& ss : sstack)
-      ss.ms_ptr = moves;
-  }
+// One node of a search below the root, the table cleared after each test.
+struct ClassicSearchRules : ClassicSearchBelowRoot {
   void TearDown() override {
-    RSI.thinking_status = THINKING_IDLE;
+    ClassicSearchBelowRoot::TearDown();
     clear_tt();
   }
 

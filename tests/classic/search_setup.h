@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "classic_setup.h"
+#include "extend.h"
 #include "init.h"
 #include "io.h"
 #include "order.h"
@@ -236,3 +237,24 @@ inline void start_test_search(search_stack_t (&sstack)[STACK_PLIES]) {
     std::fill(std::begin(ss.pv), std::end(ss.pv), MOVE_END);
   }
 }
+
+// Nodes searched below a root that is not searching itself: a clean stack
+// whose ply-0 entry stands for the root, the settings of the option
+// defaults, a running infinite search with a cleared table.
+struct ClassicSearchBelowRoot : testing::Test {
+  position_t                 pos{};
+  search_stack_t             sstack[STACK_PLIES] = {};
+  static inline move_stack_t moves[MOVE_STACK_SIZE];
+
+  void SetUp() override {
+    init_classic_engine();
+    start_test_search(sstack);
+    RSI.node_limit = 0;
+    RSI.exact_time = 0;
+    clear_move_stats();
+    QNodes[0] = 0;
+    for (search_stack_t& ss : sstack)
+      ss.ms_ptr = moves;
+  }
+  void TearDown() override { RSI.thinking_status = THINKING_IDLE; }
+};

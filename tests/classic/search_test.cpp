@@ -6,26 +6,8 @@
 
 namespace {
 
-// A search below a root that is not searching itself: a clean stack whose
-// ply-0 entry stands for the root, the settings of the option defaults, a
-// running search with a cleared table.
-struct ClassicSearchNode : testing::Test {
-  position_t                 pos{};
-  search_stack_t             sstack[STACK_PLIES] = {};
-  static inline move_stack_t moves[MOVE_STACK_SIZE];
-
-  void SetUp() override {
-    init_classic_engine();
-    start_test_search(sstack);
-    RSI.node_limit = 0;
-    RSI.exact_time = 0;
-    clear_move_stats();
-    QNodes[0] = 0;
-    for (int ply = 0; ply < STACK_PLIES; ply++)
-      sstack[ply].ms_ptr = moves;
-  }
-  void TearDown() override { RSI.thinking_status = THINKING_IDLE; }
-
+// The node searches of a position below the root.
+struct ClassicSearchNode : ClassicSearchBelowRoot {
   void set(const char* fen) { pos = position_from(fen); }
   int  search_at(int ply, int alpha, int beta, int depth) {
      return search(&pos, sstack, ply, alpha, beta, depth, 0, 1, 0);
