@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine_setup.h"
+#include "evaluation_setup.h"
 #include "evaluate.h"
 #include "pawns.h"
 #include "position.h"
@@ -17,21 +18,7 @@
 
 namespace {
 
-// Default options and the weights a search reads from them; restored after
-// each test, with the Chess960 flag.
-class EvaluationTerms : public ::testing::Test {
-protected:
-  void SetUp() override {
-    init_engine_tables();
-    init_uci_options(1);
-    read_weights(WHITE);
-  }
-  void TearDown() override {
-    init_uci_options(1);
-    read_weights(WHITE);
-    Chess960 = false;
-  }
-};
+class EvaluationTerms : public DefaultEvaluationWeights {};
 
 Position flipped(const Position& pos) {
   Position f;

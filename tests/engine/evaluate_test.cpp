@@ -5,6 +5,7 @@
 
 #include "tarnwick_process.h"
 #include "engine_setup.h"
+#include "evaluation_setup.h"
 #include "evaluate.h"
 #include "mersenne.h"
 #include "move.h"
@@ -14,22 +15,7 @@
 
 namespace {
 
-// Every test starts from the default options and the weights a search
-// would read from them.
-class Evaluation : public ::testing::Test {
-protected:
-  void SetUp() override {
-    init_engine_tables();
-    init_uci_options(1);
-    read_weights(WHITE);
-  }
-  void TearDown() override {
-    init_uci_options(1);
-    read_weights(WHITE);
-    GrainSize = 4;
-    Chess960  = false;
-  }
-};
+class Evaluation : public DefaultEvaluationWeights {};
 
 Position flipped(const Position& pos) {
   Position f;
