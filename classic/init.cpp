@@ -10,6 +10,7 @@
 #include "position.h"
 #include "pstruct.h"
 #include "safety.h"
+#include "search.h"
 #include "smp.h"
 #include "tt.h"
 #include "ucioption.h"
@@ -28,6 +29,7 @@ void init() {
   // Each step that fails has said why in one line; a missing table ends the
   // program with exit code 1, a full option table (a programming slip, not
   // a lack of resources) with 0.
+  init_search();
   init_split_point_stack();
   if (!init_threads(MAX_THREADS))
     quit(1);

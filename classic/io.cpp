@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
-#include <cinttypes>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -18,12 +17,6 @@
 #include <unistd.h>
 
 #include "options.h"
-#include "root.h"
-#include "search.h"
-#include "smp.h"
-#include "ucioption.h"
-
-bool EngineShouldQuit = false;
 
 namespace {
 
@@ -41,9 +34,6 @@ size_t            InputStart   = 0;  // the bytes from InputStart to InputEnd ar
 size_t            InputEnd     = 0;
 bool              InputEnded   = false;  // end of input or a read error has been seen
 bool              DroppingLine = false;  // the rest of an overlong line is read and dropped
-
-// The line read during a search, kept from one poll to the next with its room.
-std::string SearchInputLine;
 
 // Reads what fd 0 has into the free room behind InputEnd, making room first;
 // blocks until data arrives.  False (and InputEnded) at end of input or on a
@@ -104,43 +94,12 @@ bool take_input(std::string& line, size_t end, size_t skip) {
 
 std::mutex OutputLock;
 
-// The score of the last principal-variation line printed: an aborted
-// iteration's score is not trusted and the last one is repeated instead.
-int LastScore = 0;
-
-constexpr int MAX_PRINTED_DEPTH = 60;
-constexpr int MATE_PRINT_BOUND  = 29700;
-
 // Case folding of command words: ASCII capitals and the Latin-1 capitals but
 // 0xC5 map to their small letters.
 unsigned char fold_case(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC1 && c <= 0xC4) || (c >= 0xC6 && c <= 0xDA))
     return c + 0x20;
   return c;
-}
-
-// The handling shared by the poll and the ponder wait.  True when the line
-// ends the wait ("quit", "stop", "ponderhit"); in the wait, which ends the
-// search anyway, "ponderhit" changes nothing else.
-bool handle_search_input(const char* line, bool ended, bool waiting) {
-  if (ended || win32_strncasecmp(line, "quit", 4) == 0) {
-    RSI.thinking_status = THINKING_ABORTED;
-    EngineShouldQuit    = true;
-    return true;
-  }
-  if (win32_strncasecmp(line, "stop", 4) == 0) {
-    RSI.thinking_status = THINKING_ABORTED;
-    return true;
-  }
-  if (win32_strncasecmp(line, "ponderhit", 9) == 0) {
-    if (!waiting)
-      ponderhit();
-    return true;
-  }
-  // The protocol wants "readyok" whatever the engine is doing; the search goes on.
-  if (win32_strncasecmp(line, "isready", 7) == 0)
-    print_line("readyok");
-  return false;
 }
 
 }  // namespace
@@ -204,21 +163,6 @@ bool read_input_line(std::string& line) {
         return true;
       return false;
     }
-  }
-}
-
-void check_for_input() {
-  if (RSI.thinking_status == THINKING_ABORTED || !Bioskey())
-    return;
-  const bool ended = !read_input_line(SearchInputLine);
-  handle_search_input(SearchInputLine.c_str(), ended, false);
-}
-
-void wait_for_stop_or_ponderhit() {
-  for (;;) {
-    const bool ended = !read_input_line(SearchInputLine);
-    if (handle_search_input(SearchInputLine.c_str(), ended, true))
-      return;
   }
 }
 
@@ -323,54 +267,4 @@ void print_line(const char* format, ...) {
   if (n > 0)
     line.length = size_t(n) < room ? size_t(n) : room - 1;
   emit_line(&line);
-}
-
-void print_pv(const move_t* pv, int depth, int score, int multipv) {
-  if (depth > MAX_PRINTED_DEPTH)
-    return;
-  if (RSI.thinking_status == THINKING_ABORTED)
-    score = LastScore;
-  else
-    LastScore = score;
-
-  const int64_t  t     = get_time() - RSI.start_time;
-  const uint64_t nodes = RSI.nodes;
-  line_buffer_t  line;
-  line_start(&line);
-  if (score > -MATE_PRINT_BOUND && score < MATE_PRINT_BOUND)
-    line_append(&line, "info multipv %d depth %d score cp %d ", multipv, depth, score * 100 / 256);
-  else
-    line_append(&line, "info multipv %d depth %d score mate %d ", multipv, depth,
-                score > 0 ? (VALUE_MATE + 1 - score) / 2 : -((score + VALUE_MATE) / 2));
-  line_append(&line, "time %" PRId64 " nodes %" PRIu64 " ", t, nodes);
-  if (t > 0)
-    line_append(&line, "nps %" PRIu64 " ", nodes * 1000 / uint64_t(t));
-  line_append(&line, "pv ");
-  for (int i = 0; i < MAX_PV && pv[i] != MOVE_NULL && pv[i] != MOVE_END; i++)
-    print_move(&line, pv[i]);
-  emit_line(&line);
-}
-
-void print_multipv() {
-  const int n = RSI.root_moves.num < Options.multipv ? RSI.root_moves.num : Options.multipv;
-  for (int i = 0; i < n; i++) {
-    const root_move_t& rm = RSI.root_moves.moves[i];
-    print_pv(rm.pv, rm.depth, rm.score, i + 1);
-  }
-}
-
-void print_currline(const search_stack_t* ss, int ply, int thread_id) {
-  if (!Threads[thread_id].idle) {
-    line_buffer_t line;
-    line_start(&line);
-    line_append(&line, "info currline %d ", thread_id + 1);
-    for (int i = 0; i < ply; i++)
-      print_move(&line, ss[i].move);
-    emit_line(&line);
-  }
-  // The flag passes to the next thread of the search; a thread count set out
-  // of range never sends it past the thread records.
-  Threads[thread_id].print_currline = false;
-  if (thread_id < std::clamp(Options.threads.load(std::memory_order_relaxed), 1, MAX_THREADS) - 1)
-    Threads[thread_id + 1].print_currline = true;
 }

@@ -1,6 +1,8 @@
-// The classic engine's platform layer and protocol output: the clock, the one
-// reader of standard input, the input poll of a running search, command-word
-// matching, and every line the engine writes to standard output.
+// The classic engine's platform layer: the clock, the one reader of standard
+// input, regular files, command-word matching and move text, and the output
+// lock every line the engine writes to standard output passes. It reads no
+// search record: the poll of a running search (polling.h) and the lines that
+// report a search (info.h) sit above the records.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,6 @@
 #include <string>
 
 #include "position.h"
-
-struct search_stack_t;
 
 // ---------------------------------------------------------------------------
 // Clock
@@ -39,22 +39,6 @@ int64_t get_time();
 constexpr size_t MAX_INPUT_LINE = size_t(1) << 20;
 int              Bioskey();
 bool             read_input_line(std::string& line);
-
-// True once "quit" (or the end of input) has arrived during a search: the
-// search's entry ends the program after the search instead of answering.
-extern bool EngineShouldQuit;
-
-// The poll of a running search (main thread): reads and handles one waiting
-// line.  "quit" and "stop" abort the search, "ponderhit" turns a ponder
-// search into a timed one, "isready" is answered at once, anything else is
-// dropped.
-void check_for_input();
-
-// The wait of a ponder search that has run out of iterations: blocks until
-// "ponderhit", "stop" or "quit" (or the end of input) arrives, answering
-// "isready" meanwhile and dropping any other line.  "quit" and the end of
-// input set EngineShouldQuit and abort the search.
-void wait_for_stop_or_ponderhit();
 
 // ---------------------------------------------------------------------------
 // Files
@@ -100,11 +84,3 @@ void line_start(line_buffer_t* line);
 void line_append(line_buffer_t* line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void print_move(line_buffer_t* line, move_t m);  // the move text and one blank
 void emit_line(line_buffer_t* line);             // adds the line feed
-
-// The protocol's "info" lines.  print_pv: one principal-variation line
-// (nothing beyond depth 60; an aborted search repeats the last score printed).
-// print_multipv: the lines of the best root moves.  print_currline: a search
-// thread's current line, which then passes the request on to the next thread.
-void print_pv(const move_t* pv, int depth, int score, int multipv);
-void print_multipv();
-void print_currline(const search_stack_t* ss, int ply, int thread_id);

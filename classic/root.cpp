@@ -5,15 +5,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include "bench.h"
 #include "eval.h"
 #include "extend.h"
+#include "info.h"
 #include "io.h"
 #include "learn.h"
 #include "move.h"
 #include "movegen.h"
 #include "options.h"
 #include "order.h"
+#include "polling.h"
+#include "san.h"
 #include "search.h"
 #include "smp.h"
 #include "tt.h"
@@ -21,23 +23,17 @@
 namespace {
 
 // Root moves whose quiescence score trails the best by this much make the
-// best an easy move; an easy move that took this share of the nodes
-// (per cent) after this share of the planned time (1/n) ends the search.
-constexpr int EASY_MOVE_MARGIN    = 256;
-constexpr int EASY_MOVE_ITERATION = 5;
-constexpr int EASY_NODES_PERCENT  = 85;
-constexpr int EASY_TIME_DIVISOR   = 16;
-constexpr int EASY_NODES_PERCENT2 = 99;
-constexpr int EASY_TIME_DIVISOR2  = 32;
+// best an easy move (the rule that then ends the search: easy_move_done).
+constexpr int EASY_MOVE_MARGIN = 256;
 
 // The best value dropping this much against the previous iteration is a
 // problem (more time); recovering to within the second margin ends it.
 constexpr int PROBLEM_DROP      = 40;
 constexpr int PROBLEM_RECOVERED = 20;
 
-// Iterations that end with a score this large count as mates.
+// Iterations that end with a score this large count as mates (MATES_TO_STOP
+// of them end the search).
 constexpr int MATE_FOUND_SCORE      = 29800;
-constexpr int MATES_TO_STOP         = 2;
 constexpr int MATE_STOP_ITERATION   = 3;
 constexpr int SINGLE_MOVE_ITERATION = 5;
 
@@ -65,16 +61,6 @@ int status() { return RSI.thinking_status.load(std::memory_order_relaxed); }
 
 // The time rules apply: not infinite and not pondering.
 bool on_the_clock() { return !RSI.infinite && status() != PONDERING; }
-
-// An easy move that has had its share of the nodes and of the time.
-bool easy_move_done(int64_t t) {
-  if (RSI.iteration.load(std::memory_order_relaxed) < EASY_MOVE_ITERATION || !RSI.easymove)
-    return false;
-  const uint64_t nodes = RSI.nodes.load(std::memory_order_relaxed);
-  const uint64_t spent = RSI.root_moves.moves[0].cumulative_nodes;
-  return (spent > nodes * EASY_NODES_PERCENT / 100 && t > RSI.max_time / EASY_TIME_DIVISOR)
-      || (spent > nodes * EASY_NODES_PERCENT2 / 100 && t > RSI.max_time / EASY_TIME_DIVISOR2);
-}
 
 // A search without time rules for want of a clock, whose iterations have run
 // out (on a position where they take no time: no legal move, a mate in one),
@@ -392,25 +378,6 @@ void root_search(const position_t* pos, const move_t* searchmoves) {
       return;
     }
   } while (status() != THINKING_ABORTED);
-}
-
-void ponderhit() {
-  // "go infinite" waits for "stop" alone.
-  if (RSI.infinite_asked)
-    return;
-  RSI.answer_held = false;
-  // Without a clock there are no time rules to start: the search goes on to
-  // its depth, node or move-time limit, now as a search after "ponderhit".
-  if (RSI.infinite) {
-    RSI.thinking_status.store(THINKING_PONDERHIT, std::memory_order_relaxed);
-    return;
-  }
-  const int64_t t       = elapsed();
-  const int64_t planned = RSI.max_time + RSI.extra_time;
-  const bool    stop    = (RSI.iteration.load(std::memory_order_relaxed) >= 2 && RSI.root_moves.num == 1)
-                 || RSI.mate_found >= MATES_TO_STOP || t > RSI.absolute_max_time
-                 || (t > planned && (RSI.root_moves.current == 1 || !RSI.problem)) || easy_move_done(t);
-  RSI.thinking_status.store(stop ? THINKING_ABORTED : THINKING_PONDERHIT, std::memory_order_relaxed);
 }
 
 void wait_for_input() { wait_for_stop_or_ponderhit(); }

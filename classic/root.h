@@ -26,7 +26,6 @@ void   update_root_pv(const move_t* pv);
 // bestmove is 0 only when the position has no legal move.
 void root_search(const position_t* pos, const move_t* searchmoves);
 
-void ponderhit();       // "ponderhit" arrived during a search
 void wait_for_input();  // blocks until "stop", "ponderhit" or "quit" has been read
 
 // After the root search: the answer of "go infinite" waits for "stop", that

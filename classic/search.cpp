@@ -1,16 +1,16 @@
 #include "search.h"
 
 #include <algorithm>
-#include <cinttypes>
 
 #include "eval.h"
 #include "extend.h"
-#include "io.h"
+#include "info.h"
 #include "learn.h"
 #include "move.h"
 #include "movegen.h"
 #include "options.h"
 #include "order.h"
+#include "polling.h"
 #include "see.h"
 #include "smp.h"
 #include "tt.h"
@@ -71,12 +71,8 @@ constexpr int QSCORE_PV_MOVE       = 100000000;
 constexpr int QSCORE_CAPTURE       = 10000000;
 constexpr int QSCORE_LOWER_CAPTURE = 9000000;
 
-// Polling and progress. Helpers add their nodes to the total this many at a time.
-constexpr uint64_t HELPER_NODE_BATCH     = 1024;
-constexpr int64_t  PROGRESS_INTERVAL     = 1000;
-constexpr int      FAIL_HIGH_TIME_FACTOR = 6;
-
-int64_t LastProgressTime = 0;  // main thread only
+// Node counting: helpers add their nodes to the total this many at a time.
+constexpr uint64_t HELPER_NODE_BATCH = 1024;
 
 int mate_in(int ply) { return VALUE_MATE - 1 - ply; }  // the value of mating at the next ply
 int mated_in(int ply) { return ply - VALUE_MATE; }
@@ -201,14 +197,13 @@ void order_qmoves(const position_t* pos, search_stack_t* sstack, int ply, move_t
 
 thread_count_t QNodes[MAX_THREADS];
 
-void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
-  start_node(pos, sstack, ply, thread_id);
+void init_search() {
+  SplitSearch = search;
+  WaitPoll    = poll_input_and_time;
 }
 
-void poll_input_and_time() {
-  if (!RunningBenchmark)
-    check_for_input();
-  check_for_timeout();
+void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
+  start_node(pos, sstack, ply, thread_id);
 }
 
 void update_pv(search_stack_t* sstack, int ply) {
@@ -636,43 +631,4 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
       store_tt(pos, bestvalue, 0, ss->pv[ply], TT_EXACT, 0);
   }
   return alpha;
-}
-
-void check_for_timeout() {
-  const int64_t t = get_time() - RSI.start_time;
-
-  // The progress line, once a second after the first.
-  if (t < PROGRESS_INTERVAL)
-    LastProgressTime = 0;
-  else if (t - LastProgressTime >= PROGRESS_INTERVAL) {
-    const uint64_t nodes = RSI.nodes.load(std::memory_order_relaxed);
-    if (!RunningBenchmark)
-      print_line("info nodes %" PRIu64 " nps %" PRIu64 " time %" PRId64 " hashfull %d", nodes,
-                 nodes * 1000 / uint64_t(t), t, hashfull());
-    LastProgressTime = t;
-    if (Options.currline)
-      Threads[0].print_currline.store(true, std::memory_order_relaxed);
-  }
-
-  // The node limit holds in any case. The clock does not run while the
-  // search ponders: the move time counts only when not pondering, the time
-  // rules only from the first iteration on and without "infinite".
-  const int status = RSI.thinking_status.load(std::memory_order_relaxed);
-  if (status == THINKING_ABORTED)
-    return;
-  bool abort = RSI.node_limit && RSI.nodes.load(std::memory_order_relaxed) >= RSI.node_limit;
-  if (status != PONDERING) {
-    if (RSI.exact_time && t >= RSI.exact_time)
-      abort = true;
-    if (!RSI.infinite && RSI.iteration.load(std::memory_order_relaxed) >= 2) {
-      const int64_t planned = RSI.max_time + RSI.extra_time;
-      if (t > RSI.absolute_max_time || (RSI.root_moves.current == 1 && t > planned)
-          || (!RSI.fail_high && t > FAIL_HIGH_TIME_FACTOR * planned))
-        abort = true;
-    }
-  }
-  if (abort) {
-    RSI.stopped_by_limit = true;
-    RSI.thinking_status.store(THINKING_ABORTED, std::memory_order_relaxed);
-  }
 }

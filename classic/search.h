@@ -1,7 +1,7 @@
-// The full-width alpha-beta search below the root, the quiescence search, the
-// per-node bookkeeping and the main thread's time check. Units and the
-// search stack are in record.h. A node that searched its moves returns its
-// alpha.
+// The full-width alpha-beta search below the root, the quiescence search and
+// the per-node bookkeeping (the main thread's time check is in polling.h). Units
+// and the search stack are in record.h. A node that searched its moves
+// returns its alpha.
 #pragma once
 
 #include "options.h"
@@ -32,7 +32,7 @@ int  qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int be
              int check_depth, int thread_id);
 void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id);
 void update_pv(search_stack_t* sstack, int ply);
-void check_for_timeout();  // main thread only, every nodes_between_polls nodes
-// The main thread's poll of input and clock: every nodes_between_polls
-// nodes, and now and then while it waits at a split point for its helpers.
-void poll_input_and_time();
+
+// Hands the threads the routines they run at split points (SplitSearch,
+// WaitPoll): at start-up, before the first search.
+void init_search();

@@ -14,7 +14,6 @@
 #include "options.h"
 #include "order.h"
 #include "pstruct.h"
-#include "search.h"
 
 namespace {
 
@@ -111,6 +110,8 @@ std::mutex              SMPLock;
 std::mutex              WaitLock;
 std::condition_variable WaitCond;
 std::atomic<bool>       AllThreadsShouldExit{ false };
+node_search_t           SplitSearch = nullptr;
+void (*WaitPoll)()                  = nullptr;
 
 // The locks are constructed with their split points.
 void init_split_point_stack() {}
@@ -254,7 +255,7 @@ void idle_loop(int thread_id, split_point_t* wait_sp) {
         if (since >= RSI.nodes_between_polls)
           RSI.nodes_since_poll.fetch_sub(since, std::memory_order_relaxed);
         if (since >= RSI.nodes_between_polls || now - last_poll >= WAIT_POLL_INTERVAL) {
-          poll_input_and_time();
+          WaitPoll();
           last_poll = now;
         }
       }
@@ -391,17 +392,17 @@ void smp_search(split_point_t* sp, int thread_id) {
     int       v    = a + 1;
     if (a < beta && ext == 0 && count >= LMR_MIN_MOVES && ok_to_reduce(pos, ss, sp->pvnode, move)) {
       ss->reduction = true;
-      v             = -search(pos, sstack, ply + 1, -a - 1, -a, depth - LMR_REDUCED_DEPTH, 0, 1, thread_id);
+      v             = -SplitSearch(pos, sstack, ply + 1, -a - 1, -a, depth - LMR_REDUCED_DEPTH, 0, 1, thread_id);
       ss->reduction = false;
     }
     if (v > a) {
       a = sp->alpha.load(std::memory_order_relaxed);
       if (a < beta) {
-        v = -search(pos, sstack, ply + 1, -a - 1, -a, new_depth, 0, 1, thread_id);
+        v = -SplitSearch(pos, sstack, ply + 1, -a - 1, -a, new_depth, 0, 1, thread_id);
         if (v > a && v < beta) {
           a = sp->alpha.load(std::memory_order_relaxed);
           if (a < beta)
-            v = -search(pos, sstack, ply + 1, -beta, -a, new_depth, 0, 1, thread_id);
+            v = -SplitSearch(pos, sstack, ply + 1, -beta, -a, new_depth, 0, 1, thread_id);
         }
       }
     }

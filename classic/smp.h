@@ -111,6 +111,15 @@ void idle_loop(int thread_id, split_point_t* wait_sp);
 // One thread's share of a split point's moves.
 void smp_search(split_point_t* sp, int thread_id);
 
+// The routines of the layers above that the threads run: SplitSearch searches
+// a move of a split point (the search's own node search), WaitPoll is the
+// main thread's poll of input and clock while it waits at a split point. The
+// search sets both at start-up (init_search), before any split is made.
+using node_search_t = int (*)(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth,
+                              int follow_pv, int nullmove, int thread_id);
+extern node_search_t SplitSearch;
+extern void (*WaitPoll)();
+
 // A new best line at a split point, written into the thread's stack and the
 // master's.
 void sp_update_pv(search_stack_t* parent_sstack, search_stack_t* sstack, int ply);

@@ -11,6 +11,7 @@
 #include "init.h"
 #include "io.h"
 #include "learn.h"
+#include "polling.h"
 #include "pstruct.h"
 #include "root.h"
 #include "search.h"

@@ -9,6 +9,7 @@
 
 #include "bench.h"
 #include "classic_setup.h"
+#include "san.h"
 #include "ucioption.h"
 
 namespace {

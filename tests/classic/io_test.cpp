@@ -6,6 +6,7 @@
 #include <string>
 
 #include "front_setup.h"
+#include "info.h"
 #include "io.h"
 #include "root.h"
 #include "search.h"

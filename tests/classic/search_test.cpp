@@ -1,5 +1,6 @@
 #include "extend.h"
 #include "order.h"
+#include "polling.h"
 #include "search_setup.h"
 #include "eval.h"
 #include "smp.h"
