@@ -14,13 +14,13 @@ namespace {
 // iteration's score is not trusted and the last one is repeated instead.
 int LastScore = 0;
 
-constexpr int MAX_PRINTED_DEPTH = 60;
-constexpr int MATE_PRINT_BOUND  = 29700;
+// Scores this near a mate are printed as moves to mate.
+constexpr int MATE_PRINT_BOUND = mate_within(300);
 
 }  // namespace
 
 void print_pv(const move_t* pv, int depth, int score, int multipv) {
-  if (depth > MAX_PRINTED_DEPTH)
+  if (depth > LAST_ITERATION)
     return;
   if (RSI.thinking_status == THINKING_ABORTED)
     score = LastScore;

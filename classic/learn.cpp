@@ -13,6 +13,7 @@
 #include "move.h"
 #include "movegen.h"
 #include "options.h"
+#include "record.h"
 
 learn_entry_t LearnTable[LEARN_TABLE_SIZE];
 
@@ -143,7 +144,7 @@ int get_learning_data(position_t* pos, int depth, int ply, move_t* move, move_t*
   if ((ply & 1) && !eval_is_symmetric())
     return 0;
   // The stored search must be at least one ply deeper than this one.
-  if (depth > int(uint16_t(e.depth)) * 60 - 60)
+  if (depth > int(uint16_t(e.depth)) * ONE_PLY - ONE_PLY)
     return 0;
   move_t m = legal_move_matching(pos, e.move, MOVE_ID);
   if (!m)

@@ -28,6 +28,11 @@ constexpr int LAST_ITERATION = MAX_SEARCH_PLY;
 constexpr int VALUE_MATE     = 30000;
 constexpr int VALUE_INFINITE = 30001;
 
+// A score of mate_within(n) or more mates in at most n plies (one of
+// -mate_within(n) or less is mated as soon): each rule that tells mates from
+// other scores looks as far as it needs.
+constexpr int mate_within(int plies) { return VALUE_MATE - plies; }
+
 // Entries of one thread's search stack, and of its move stack: every ply
 // that generates moves (0 to MAX_SEARCH_PLY - 1) has room for a full list.
 constexpr int STACK_PLIES     = 64;

@@ -33,7 +33,7 @@ constexpr int PROBLEM_RECOVERED = 20;
 
 // Iterations that end with a score this large count as mates (MATES_TO_STOP
 // of them end the search).
-constexpr int MATE_FOUND_SCORE      = 29800;
+constexpr int MATE_FOUND_SCORE      = mate_within(200);
 constexpr int MATE_STOP_ITERATION   = 3;
 constexpr int SINGLE_MOVE_ITERATION = 5;
 

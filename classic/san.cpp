@@ -13,6 +13,9 @@ namespace {
 constexpr int SCREEN_WIDTH = 80;
 constexpr int PV_COLUMN    = 28;
 
+// Scores this near a mate are written as moves to mate.
+constexpr int MATE_TEXT_BOUND = mate_within(1000);
+
 char piece_letter(int type) { return " PNBRQK"[type]; }
 
 char file_letter(int sq) { return char('a' + file_of(sq)); }
@@ -60,9 +63,9 @@ std::string format_nodes(uint64_t nodes) {
 
 std::string format_score(int score) {
   char buf[32];
-  if (score > 28999)
+  if (score >= MATE_TEXT_BOUND)
     std::snprintf(buf, sizeof buf, "#%d", (VALUE_MATE + 1 - score) / 2);
-  else if (score < -28999)
+  else if (score <= -MATE_TEXT_BOUND)
     std::snprintf(buf, sizeof buf, "-#%d", (score + VALUE_MATE) / 2);
   else
     std::snprintf(buf, sizeof buf, "%.2f", double(score) / 256);

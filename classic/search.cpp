@@ -44,7 +44,7 @@ constexpr int IID_PV_DEPTH     = 180;
 constexpr int IID_NONPV_DEPTH  = 360;
 constexpr int IID_NONPV_MARGIN = 512;
 constexpr int IID_REDUCTION    = 120;
-constexpr int IID_MATE_BOUND   = 29900;
+constexpr int IID_MATE_BOUND   = mate_within(100);
 
 // Futility pruning.
 constexpr int FUTILITY_DEPTH         = 180;
