@@ -1,6 +1,7 @@
 #include "eval.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -139,6 +140,16 @@ constexpr auto ShieldValue = [] {
   return t;
 }();
 
+// ShieldValue halved (rounded down; the values are not negative), for the
+// second row in front of the king without a division per square.
+constexpr auto ShieldHalfValue = [] {
+  std::array<std::array<int, 32>, 2> t{};
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int i = 0; i < 32; i++)
+      t[c][i] = ShieldValue[c][i] / 2;
+  return t;
+}();
+
 // What a square adds to a piece's mobility count, by colour and board code:
 // empty or enemy 1, own pawn -1, own piece or off the board 0.
 constexpr auto MobilityIncrement = [] {
@@ -176,23 +187,51 @@ struct side_terms_t {
 // at half weight, the three beyond.
 int shelter(const position_t* pos, int c, int t) {
   const auto& sv   = ShieldValue[c];
+  const auto& half = ShieldHalfValue[c];
   int         push = PawnPush[c];
   auto        v    = [&](int sq) { return sv[pos->board(sq) - 1]; };
-  return v(t + push) + v(t + push - 1) + v(t + push + 1) + v(t + 2 * push) / 2 + v(t + 2 * push - 1) / 2
-       + v(t + 2 * push + 1) / 2;
+  auto        h    = [&](int sq) { return half[pos->board(sq) - 1]; };
+  return v(t + push) + v(t + push - 1) + v(t + push + 1) + h(t + 2 * push) + h(t + 2 * push - 1) + h(t + 2 * push + 1);
 }
 
-// Squares a slider reaches along its lines, the blocking square counted by
-// MobilityIncrement; never below 0.
-int slider_mobility(const position_t* pos, int c, int code, int sq) {
+// Squares a slider reaches along one line from sq: the empty ones, and the
+// blocking square counted by inc (MobilityIncrement of the slider's colour).
+inline int line_mobility(const position_t* pos, const std::array<int, 64>& inc, int sq, int step) {
+  int count = 0, t = sq + step;
+  for (; pos->board(t) == EMPTY; t += step)
+    count++;
+  return count + inc[pos->board(t)];
+}
+
+// Mobility counts, never below 0.  The steps are written out rather than
+// read from Directions: a sum does not depend on the order of the lines, and
+// constant steps let the compiler unroll the lines.
+int knight_mobility(const position_t* pos, int c, int sq) {
   const auto& inc   = MobilityIncrement[c];
-  int         count = 0;
-  for (const int* d = Directions[code]; *d; d++) {
-    int t = sq + *d;
-    for (; pos->board(t) == EMPTY; t += *d)
-      count++;
-    count += inc[pos->board(t)];
-  }
+  auto        at    = [&](int step) { return inc[pos->board(sq + step)]; };
+  int         count = at(33) + at(31) + at(18) + at(14) + at(-14) + at(-18) + at(-31) + at(-33);
+  return std::max(count, 0);
+}
+
+int bishop_mobility(const position_t* pos, int c, int sq) {
+  const auto& inc = MobilityIncrement[c];
+  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 15) + line_mobility(pos, inc, sq, -15)
+            + line_mobility(pos, inc, sq, -17);
+  return std::max(count, 0);
+}
+
+int rook_mobility(const position_t* pos, int c, int sq) {
+  const auto& inc   = MobilityIncrement[c];
+  int         count = line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1)
+            + line_mobility(pos, inc, sq, -16);
+  return std::max(count, 0);
+}
+
+int queen_mobility(const position_t* pos, int c, int sq) {
+  const auto& inc = MobilityIncrement[c];
+  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 15)
+            + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1) + line_mobility(pos, inc, sq, -15)
+            + line_mobility(pos, inc, sq, -16) + line_mobility(pos, inc, sq, -17);
   return std::max(count, 0);
 }
 
@@ -200,14 +239,17 @@ enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };
 
 // A piece no enemy pawn can drive away: more when an own pawn defends it and
 // the enemy has no minor piece that could exchange it.
-int outpost(const position_t* pos, int c, int sq, outpost_piece_t kind) {
-  int            x = c ^ 1, f = file_of(sq);
-  const uint8_t* enemy_pawns = pos->pawn_files(x);
-  if ((enemy_pawns[f - 1] | enemy_pawns[f + 1]) & ranks_ahead(c, rank_of(sq)))
-    return 0;
+// Both ways out give 0, so the table, which rules out most squares (all
+// but four ranks, for rooks all but three), is read first.
+template <outpost_piece_t kind>
+int outpost(const position_t* pos, int c, int sq) {
   const int8_t* table = kind == OUTPOST_KNIGHT ? KnightOutpost : kind == OUTPOST_BISHOP ? BishopOutpost : RookOutpost;
   int           ob    = table[sq64(relative(sq, c))];
   if (ob == 0)
+    return 0;
+  int            x = c ^ 1, f = file_of(sq);
+  const uint8_t* enemy_pawns = pos->pawn_files(x);
+  if ((enemy_pawns[f - 1] | enemy_pawns[f + 1]) & ranks_ahead(c, rank_of(sq)))
     return 0;
 
   int  own_pawn = make_piece(c, PAWN), behind = sq - PawnPush[c];
@@ -298,15 +340,12 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     if (PawnRank[c][sq] == 0)
       dev += 2;
     t->misc -= blocking_penalty(pos, c, sq);
-    int count = 0;
-    for (const int* d = Directions[code]; *d; d++)
-      count += MobilityIncrement[c][pos->board(sq + *d)];
-    count = std::max(count, 0);
+    int count = knight_mobility(pos, c, sq);
     t->mobility += NMobBonus[count];
     t->e_mobility += NMobBonus[count];
     if (count < 3 && PSqTables[code][sq] < 10)
       passive++;
-    int b = outpost(pos, c, sq, OUTPOST_KNIGHT);
+    int b = outpost<OUTPOST_KNIGHT>(pos, c, sq);
     t->misc += b, t->e_misc += b;
   }
 
@@ -315,7 +354,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     bishop_colours |= square_colour(sq) + 1;
     t->misc -= blocking_penalty(pos, c, sq);
-    int count = slider_mobility(pos, c, code, sq);
+    int count = bishop_mobility(pos, c, sq);
     t->mobility += BMobBonus[count];
     t->e_mobility += BMobBonus[count];
     if (count < 3)
@@ -324,14 +363,14 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       dev += count < 3 ? 2 : 1;
     if (count < 4)
       t->placement -= trapped_bishop_penalty(pos, c, sq);
-    int b = outpost(pos, c, sq, OUTPOST_BISHOP);
+    int b = outpost<OUTPOST_BISHOP>(pos, c, sq);
     t->misc += b, t->e_misc += b;
   }
 
   // Rooks.
   code = make_piece(c, ROOK);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
-    int count = slider_mobility(pos, c, code, sq);
+    int count = rook_mobility(pos, c, sq);
     t->mobility += RMobBonus[count];
     t->e_mobility += RMobBonusEndgame[count];
     bool open = ph->open_files[c] & (1 << file_of(sq));
@@ -346,7 +385,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       int penalty = 180 - 16 * count;
       t->placement -= may_castle(pos, c) ? penalty / 2 : penalty;
     }
-    int b = outpost(pos, c, sq, OUTPOST_ROOK);
+    int b = outpost<OUTPOST_ROOK>(pos, c, sq);
     t->misc += b, t->e_misc += b;
   }
 
@@ -357,7 +396,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       seventh++;
     if (PawnRank[c][sq] != 0)
       t->misc -= QueenEarlyPerDev * dev;
-    int count = slider_mobility(pos, c, code, sq);
+    int count = queen_mobility(pos, c, sq);
     t->mobility += QMobBonus[count];
     t->e_mobility += QMobBonusEndgame[count];
   }
@@ -486,6 +525,20 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
 
   side_terms_t t[2]    = {};
   t[WHITE].moves_to_go = t[BLACK].moves_to_go = 9;
+
+  // Step 6. King activity towards the pawns, in the endgame; one walk over
+  // the pawns serves both kings.
+  if (npt < OpeningMaterial) {
+    int wk = king_square(pos, WHITE), bk = king_square(pos, BLACK);
+    int a[2] = { 0, 0 };
+    for (int p = first_square(pos, WP); p <= 0x77; p = pos->piece_list[p].n)
+      a[WHITE] += KingActivityBonus[wk - p], a[BLACK] += KingActivityBonus[bk - p];
+    for (int p = first_square(pos, BP); p <= 0x77; p = pos->piece_list[p].n)
+      a[WHITE] += KingActivityBonus[p - wk], a[BLACK] += KingActivityBonus[p - bk];
+    t[WHITE].king_activity = a[WHITE] / 2;
+    t[BLACK].king_activity = a[BLACK] / 2;
+  }
+
   for (int c = WHITE; c <= BLACK; c++) {
     int k = king_square(pos, c);
 
@@ -493,16 +546,6 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
     t[c].shield    = shelter(pos, c, k);
     t[c].ks_shield = (pos->castle_flags & (c == WHITE ? 1 : 4)) == 0 ? shelter(pos, c, relative(G1, c)) : t[c].shield;
     t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
-
-    // Step 6. King activity towards the pawns, in the endgame.
-    if (npt < OpeningMaterial) {
-      int a = 0;
-      for (int p = first_square(pos, WP); p <= 0x77; p = pos->piece_list[p].n)
-        a += KingActivityBonus[k - p];
-      for (int p = first_square(pos, BP); p <= 0x77; p = pos->piece_list[p].n)
-        a += KingActivityBonus[p - k];
-      t[c].king_activity = a / 2;
-    }
 
     // Steps 7 and 8. The pieces.
     evaluate_pieces(pos, c, ph, &t[c]);
