@@ -150,28 +150,35 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
     }
     return AttackDeltaMask[side][128 + t - k];
   };
-  for (int type : { QUEEN, ROOK, BISHOP, KNIGHT }) {
-    int code = make_piece(x, type);
+  // One piece type at a time, so that the code and whether it slides are
+  // constants in each copy of the walk.
+  auto attackers = [&](int type) {
+    int  code    = make_piece(x, type);
+    bool sliding = type != KNIGHT;
+    bool heavy   = type == QUEEN || type == ROOK;
     for (int s = first_square(pos, code); s <= 0x77; s = pos->piece_list[s].n) {
       int hit = 0;
       for (int dirs = AttackDirections[code][128 + s - k]; dirs; dirs = StepInfo[code][dirs].next) {
         int step = StepInfo[code][dirs].step;
         for (int t = s + step; square_is_ok(t); t += step) {
           hit |= visit(t);
-          if (!SlidingArray[code] || pos->board(t) != EMPTY)
+          if (!sliding || pos->board(t) != EMPTY)
             break;
         }
       }
       // A heavy piece on a half-open file next to the king counts even when
       // its lines are blocked.
-      bool on_open_file =
-          (type == QUEEN || type == ROOK) && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1;
+      bool on_open_file = heavy && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1;
       if (hit || on_open_file) {
         number++;
         types |= type_bit(type);
       }
     }
-  }
+  };
+  attackers(QUEEN);
+  attackers(ROOK);
+  attackers(BISHOP);
+  attackers(KNIGHT);
 
   // Step 2. Enemy pawns storming the squares in front of the king, only when
   // pieces already hit its neighbours.
