@@ -4,7 +4,13 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <type_traits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "endgame.h"
 #include "move.h"
@@ -542,10 +548,15 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   for (int c = WHITE; c <= BLACK; c++) {
     int k = king_square(pos, c);
 
-    // Step 5. King shelter, now and after castling.
-    t[c].shield    = shelter(pos, c, k);
-    t[c].ks_shield = (pos->castle_flags & (c == WHITE ? 1 : 4)) == 0 ? shelter(pos, c, relative(G1, c)) : t[c].shield;
-    t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
+    // Step 5. King shelter, now and after castling.  Only the middle-game
+    // score and king safety read it: with no more material than the endgame
+    // limit the result is the endgame score alone and king safety is not
+    // evaluated, so the shelter is left at 0 there.
+    if (npt > EndgameMaterial) {
+      t[c].shield    = shelter(pos, c, k);
+      t[c].ks_shield = (pos->castle_flags & (c == WHITE ? 1 : 4)) == 0 ? shelter(pos, c, relative(G1, c)) : t[c].shield;
+      t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
+    }
 
     // Steps 7 and 8. The pieces.
     evaluate_pieces(pos, c, ph, &t[c]);
@@ -670,12 +681,37 @@ void cache_store(eval_hashentry_t* e, hashkey_t key, int score, const eval_vecto
   e->key_and_score.store(word, std::memory_order_release);
 }
 
+// The cache is read at a random entry on every evaluation, which on 4 KB
+// pages costs a TLB miss nearly every time; the memory is therefore aligned
+// to 2 MB and offered to the kernel for huge pages (a hint: without them the
+// cache works the same).  Entries start zeroed.  nullptr when memory runs out.
+constexpr size_t CacheAlignment = size_t(2) << 20;
+static_assert(std::is_trivially_destructible_v<eval_hashentry_t>, "free_eval_cache frees without destroying");
+
+eval_hashentry_t* allocate_cache(uint64_t n) {
+  size_t bytes = size_t(n) * sizeof(eval_hashentry_t);
+  size_t size  = (bytes + CacheAlignment - 1) / CacheAlignment * CacheAlignment;
+  void*  p     = std::aligned_alloc(CacheAlignment, size);
+  if (!p)
+    return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  auto* cache = static_cast<eval_hashentry_t*>(p);
+  std::uninitialized_value_construct_n(cache, n);
+  return cache;
+}
+
 }  // namespace
 
 eval_hashentry_t* EvalCache     = nullptr;
 uint64_t          EvalCacheSize = 0;
 
 int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id) {
+  // The pawn entry is read unless the cache answers; on a miss of both its
+  // load then overlaps the cache entry's instead of following it.
+  prefetch_pawn_entry(pos, thread_id);
+
   // Step 1. The cache.
   eval_hashentry_t* entry = nullptr;
   if (Options.use_eval_cache && EvalCache) {
@@ -721,7 +757,7 @@ bool init_eval_cache() {
   if (n == EvalCacheSize || (n == failed && EvalCache))
     return true;
 
-  eval_hashentry_t* cache = new (std::nothrow) eval_hashentry_t[n]();
+  eval_hashentry_t* cache = allocate_cache(n);
   if (!cache) {
     failed = n;
     std::printf("Not enough memory for a static evaluation cache of %llu entries\n", (unsigned long long)n);
@@ -736,7 +772,7 @@ bool init_eval_cache() {
 }
 
 void free_eval_cache() {
-  delete[] EvalCache;
+  std::free(EvalCache);  // the entries are trivially destructible
   EvalCache     = nullptr;
   EvalCacheSize = 0;
 }
