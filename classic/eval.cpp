@@ -730,18 +730,6 @@ int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id) {
   return result;
 }
 
-int approx_eval_delta(const position_t* pos, move_t m) {
-  int from = move_from(m), to = move_to(m);
-  int piece    = move_piece(m) + pos->side * 8;
-  int captured = move_captured(m) + pos->xside * 8;  // code 0 or 8 (no piece) without a capture
-  int gain     = PSqTables[captured][to] + PieceValues[captured] - PSqTables[piece][from];
-  if (int promotion = move_promotion(m)) {
-    int code = promotion + pos->side * 8;
-    return gain + PSqTables[code][to] + PieceValues[code] - PieceValues[WP];
-  }
-  return gain + PSqTables[piece][to];
-}
-
 bool init_eval_cache() {
   if (!Options.use_eval_cache) {
     free_eval_cache();

@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "see.h"
 
 namespace {
 
@@ -132,6 +131,34 @@ void init_safety() {
   }
 }
 
+bool defended_by_non_king(const position_t* pos, int square, int side) {
+  int pawn = make_piece(side, PAWN), behind = square - PawnPush[side];
+  if (pos->board(behind - 1) == pawn || pos->board(behind + 1) == pawn)
+    return true;
+  for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (AttackData[sq - square].may_attack & KNIGHT_BIT)
+      return true;
+  auto slider_reaches = [&](int sq, int bit) {
+    const attack_data_t& ad = AttackData[sq - square];
+    if (!(ad.may_attack & bit))
+      return false;
+    int t = sq + ad.step;
+    while (t != square && pos->board(t) == EMPTY)
+      t += ad.step;
+    return t == square;
+  };
+  for (int sq = first_square(pos, make_piece(side, BISHOP)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (slider_reaches(sq, BISHOP_BIT))
+      return true;
+  for (int sq = first_square(pos, make_piece(side, ROOK)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (slider_reaches(sq, ROOK_BIT))
+      return true;
+  for (int sq = first_square(pos, make_piece(side, QUEEN)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (slider_reaches(sq, QUEEN_BIT))
+      return true;
+  return false;
+}
+
 int evaluate_king_safety(const position_t* pos, int side, int shield, int open_files) {
   int x = side ^ 1;
   if (pos->piece_count[x][QUEEN] == 0)
@@ -145,7 +172,7 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
   auto visit = [&](int t) {
     if (Distance[t - k] == 1) {
       attacked++;
-      if (!attacked_by_non_king(pos, t, side))
+      if (!defended_by_non_king(pos, t, side))
         undefended++;
     }
     return AttackDeltaMask[side][128 + t - k];
@@ -191,7 +218,7 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
     // tables and the board's margin are defined), so a king on the edge
     // counts as the more exposed to a storm.
     auto cover = [&](int t) {
-      if (!attacked_by_non_king(pos, t, side))
+      if (!defended_by_non_king(pos, t, side))
         undefended++;
     };
     auto storm = [&](int offset, int weight, std::initializer_list<int> covered) {
