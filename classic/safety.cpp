@@ -90,6 +90,13 @@ int type_bit(int type) {
   }
 }
 
+// What a square at difference t - k from a king of colour c on k means to
+// the attack walk (ZoneSquare[c][128 + t - k]): InZone when AttackDeltaMask
+// has it, NextToKing when it is one of the king's neighbours (all of them
+// are in the zone).  One look-up for both questions per square walked.
+constexpr int InZone = 1, NextToKing = 2;
+uint8_t       ZoneSquare[2][256];
+
 }  // namespace
 
 uint8_t     AttackDeltaMask[2][256];
@@ -101,6 +108,9 @@ void init_safety() {
     AttackDeltaMask[WHITE][128 + d] = 1;
     AttackDeltaMask[BLACK][128 - d] = 1;
   }
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int i = 0; i < 256; i++)
+      ZoneSquare[c][i] = uint8_t((AttackDeltaMask[c][i] ? InZone : 0) | (Distance[i - 128] == 1 ? NextToKing : 0));
 
   for (int code = 1; code <= 13; code++)
     for (int mask = 1; mask < 256; mask++)
@@ -169,13 +179,15 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
 
   // Step 1. Enemy pieces whose lines reach the king zone; every square next
   // to the king they hit counts, twice when the defender has no piece on it.
-  auto visit = [&](int t) {
-    if (Distance[t - k] == 1) {
+  const uint8_t* zone  = ZoneSquare[side] + 128 - k;  // zone[t] for a square t
+  auto           visit = [&](int t) {
+    int what = zone[t];
+    if (what & NextToKing) {
       attacked++;
       if (!defended_by_non_king(pos, t, side))
         undefended++;
     }
-    return AttackDeltaMask[side][128 + t - k];
+    return what & InZone;
   };
   // One piece type at a time, so that the code and whether it slides are
   // constants in each copy of the walk.
