@@ -586,44 +586,50 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   for (int c = WHITE; c <= BLACK; c++) {
     ev->king_safety[c]  = t[c].king_safety;
     ev->passed_pawns[c] = t[c].passed_pawns;
-    t[c].king_activity -= t[c].king_activity / 4;
   }
 
-  // The middle game and the endgame score.
-  const side_terms_t &S = t[s], &X = t[x];
-  int                 sh_s   = (S.shield + std::max(S.ks_shield, S.qs_shield)) / 2;
-  int                 sh_x   = (X.shield + std::max(X.ks_shield, X.qs_shield)) / 2;
-  int                 middle = mat + (S.development - X.development) * o.development_weight / 128
-             + (S.space - X.space) * o.space_weight / 128 + (ph->score[s] - ph->score[x]) * o.ps_weight / 128
-             + (S.mobility - X.mobility) * o.mob_weight / 128 + (S.passed_pawns - X.passed_pawns) * o.pp_weight / 128
-             + S.misc - X.misc + S.placement - X.placement
-             + (o.ks_weight[s] * S.king_safety - o.ks_weight[x] * X.king_safety) / 128
-             + ShieldFactor[ph->centre] * (sh_s - sh_x) + S.storm - X.storm + MiddleGameTempo;
+  // The middle game and the endgame score, each worked out only when the
+  // blend below uses it (most positions of a search take the middle-game
+  // score alone).
+  const side_terms_t& S      = t[s];
+  const side_terms_t& X      = t[x];
+  auto                middle = [&] {
+    int sh_s = (S.shield + std::max(S.ks_shield, S.qs_shield)) / 2;
+    int sh_x = (X.shield + std::max(X.ks_shield, X.qs_shield)) / 2;
+    return mat + (S.development - X.development) * o.development_weight / 128
+         + (S.space - X.space) * o.space_weight / 128 + (ph->score[s] - ph->score[x]) * o.ps_weight / 128
+         + (S.mobility - X.mobility) * o.mob_weight / 128 + (S.passed_pawns - X.passed_pawns) * o.pp_weight / 128
+         + S.misc - X.misc + S.placement - X.placement
+         + (o.ks_weight[s] * S.king_safety - o.ks_weight[x] * X.king_safety) / 128
+         + ShieldFactor[ph->centre] * (sh_s - sh_x) + S.storm - X.storm + MiddleGameTempo;
+  };
+  auto endgame = [&] {
+    int ks = king_square(pos, s), kx = king_square(pos, x);
+    int activity_s = S.king_activity - S.king_activity / 4, activity_x = X.king_activity - X.king_activity / 4;
+    int e = mat + KingEndgamePsq[sq64(ks)] - KingEndgamePsq[sq64(kx)]
+          - (PSqTables[make_piece(s, KING)][ks] - PSqTables[make_piece(x, KING)][kx])
+          + (S.e_mobility - X.e_mobility) * o.e_mob_weight / 128
+          + (ph->e_score[s] - ph->e_score[x]) * o.e_ps_weight / 128
+          + (S.passed_pawns - X.passed_pawns) * o.e_pp_weight / 128 + S.e_misc - X.e_misc + activity_s - activity_x
+          + S.placement - X.placement + EndgameTempo;
 
-  int ks = king_square(pos, s), kx = king_square(pos, x);
-  int endgame = mat + KingEndgamePsq[sq64(ks)] - KingEndgamePsq[sq64(kx)]
-              - (PSqTables[make_piece(s, KING)][ks] - PSqTables[make_piece(x, KING)][kx])
-              + (S.e_mobility - X.e_mobility) * o.e_mob_weight / 128
-              + (ph->e_score[s] - ph->e_score[x]) * o.e_ps_weight / 128
-              + (S.passed_pawns - X.passed_pawns) * o.e_pp_weight / 128 + S.e_misc - X.e_misc + S.king_activity
-              - X.king_activity + S.placement - X.placement + EndgameTempo;
-
-  // Bishops of opposite colours draw many endgames.
-  if (pos->piece_count[WHITE][BISHOP] == 1 && pos->piece_count[BLACK][BISHOP] == 1
-      && square_colour(first_square(pos, WB)) != square_colour(first_square(pos, BB)) && scale[WHITE] == FullScale
-      && scale[BLACK] == FullScale)
-    scale[WHITE] = scale[BLACK] = npt == 2 * 832 ? 64 : 96;
-  endgame = endgame * (endgame > 0 ? scale[s] : scale[x]) / FullScale;
+    // Bishops of opposite colours draw many endgames.
+    if (pos->piece_count[WHITE][BISHOP] == 1 && pos->piece_count[BLACK][BISHOP] == 1
+        && square_colour(first_square(pos, WB)) != square_colour(first_square(pos, BB)) && scale[WHITE] == FullScale
+        && scale[BLACK] == FullScale)
+      scale[WHITE] = scale[BLACK] = npt == 2 * 832 ? 64 : 96;
+    return e * (e > 0 ? scale[s] : scale[x]) / FullScale;
+  };
 
   // The blend by the material on the board, in steps of 4.
   int result;
   if (npt >= OpeningMaterial)
-    result = middle;
+    result = middle();
   else if (npt <= EndgameMaterial)
-    result = endgame;
+    result = endgame();
   else
-    result = (npt - EndgameMaterial) * middle / (OpeningMaterial - EndgameMaterial)
-           + (OpeningMaterial - npt) * endgame / (OpeningMaterial - EndgameMaterial);
+    result = (npt - EndgameMaterial) * middle() / (OpeningMaterial - EndgameMaterial)
+           + (OpeningMaterial - npt) * endgame() / (OpeningMaterial - EndgameMaterial);
   return result & ~3;
 }
 
