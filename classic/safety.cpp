@@ -206,9 +206,8 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
         }
       }
       // A heavy piece on a half-open file next to the king counts even when
-      // its lines are blocked.
-      bool on_open_file = heavy && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1;
-      if (hit || on_open_file) {
+      // its lines are blocked (asked only of a piece that missed the zone).
+      if (hit || (heavy && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1)) {
         number++;
         types |= type_bit(type);
       }
