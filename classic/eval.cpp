@@ -714,10 +714,6 @@ eval_hashentry_t* EvalCache     = nullptr;
 uint64_t          EvalCacheSize = 0;
 
 int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id) {
-  // The pawn entry is read unless the cache answers; on a miss of both its
-  // load then overlaps the cache entry's instead of following it.
-  prefetch_pawn_entry(pos, thread_id);
-
   // Step 1. The cache.
   eval_hashentry_t* entry = nullptr;
   if (Options.use_eval_cache && EvalCache) {

@@ -55,14 +55,3 @@ void free_pawn_hash_table();
 // The entry of the position's pawns in the table of thread_id, analysed on a
 // miss.  Never fails once the thread has a table.
 p_hashentry_t* analyse_pawn_structure(const position_t* pos, int thread_id);
-
-// Starts loading the entry analyse_pawn_structure will look at, so that a
-// caller with other memory to wait for first waits for both at once.  Both
-// cache lines: an entry of 48 bytes may straddle two.
-inline void prefetch_pawn_entry(const position_t* pos, int thread_id) {
-  if (const p_hashentry_t* table = PawnHashTable[thread_id]) {
-    const p_hashentry_t* e = &table[pos->pkey & (PAWN_HASH_SIZE - 1)];
-    __builtin_prefetch(e);
-    __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof(p_hashentry_t) - 1);
-  }
-}
