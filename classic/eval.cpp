@@ -1,9 +1,16 @@
 #include "eval.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <type_traits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "endgame.h"
 #include "move.h"
@@ -139,6 +146,16 @@ constexpr auto ShieldValue = [] {
   return t;
 }();
 
+// ShieldValue halved (rounded down; the values are not negative), for the
+// second row in front of the king without a division per square.
+constexpr auto ShieldHalfValue = [] {
+  std::array<std::array<int, 32>, 2> t{};
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int i = 0; i < 32; i++)
+      t[c][i] = ShieldValue[c][i] / 2;
+  return t;
+}();
+
 // What a square adds to a piece's mobility count, by colour and board code:
 // empty or enemy 1, own pawn -1, own piece or off the board 0.
 constexpr auto MobilityIncrement = [] {
@@ -176,23 +193,51 @@ struct side_terms_t {
 // at half weight, the three beyond.
 int shelter(const position_t* pos, int c, int t) {
   const auto& sv   = ShieldValue[c];
+  const auto& half = ShieldHalfValue[c];
   int         push = PawnPush[c];
   auto        v    = [&](int sq) { return sv[pos->board(sq) - 1]; };
-  return v(t + push) + v(t + push - 1) + v(t + push + 1) + v(t + 2 * push) / 2 + v(t + 2 * push - 1) / 2
-       + v(t + 2 * push + 1) / 2;
+  auto        h    = [&](int sq) { return half[pos->board(sq) - 1]; };
+  return v(t + push) + v(t + push - 1) + v(t + push + 1) + h(t + 2 * push) + h(t + 2 * push - 1) + h(t + 2 * push + 1);
 }
 
-// Squares a slider reaches along its lines, the blocking square counted by
-// MobilityIncrement; never below 0.
-int slider_mobility(const position_t* pos, int c, int code, int sq) {
+// Squares a slider reaches along one line from sq: the empty ones, and the
+// blocking square counted by inc (MobilityIncrement of the slider's colour).
+inline int line_mobility(const position_t* pos, const std::array<int, 64>& inc, int sq, int step) {
+  int count = 0, t = sq + step;
+  for (; pos->board(t) == EMPTY; t += step)
+    count++;
+  return count + inc[pos->board(t)];
+}
+
+// Mobility counts, never below 0.  The steps are written out rather than
+// read from Directions: a sum does not depend on the order of the lines, and
+// constant steps let the compiler unroll the lines.
+int knight_mobility(const position_t* pos, int c, int sq) {
   const auto& inc   = MobilityIncrement[c];
-  int         count = 0;
-  for (const int* d = Directions[code]; *d; d++) {
-    int t = sq + *d;
-    for (; pos->board(t) == EMPTY; t += *d)
-      count++;
-    count += inc[pos->board(t)];
-  }
+  auto        at    = [&](int step) { return inc[pos->board(sq + step)]; };
+  int         count = at(33) + at(31) + at(18) + at(14) + at(-14) + at(-18) + at(-31) + at(-33);
+  return std::max(count, 0);
+}
+
+int bishop_mobility(const position_t* pos, int c, int sq) {
+  const auto& inc = MobilityIncrement[c];
+  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 15) + line_mobility(pos, inc, sq, -15)
+            + line_mobility(pos, inc, sq, -17);
+  return std::max(count, 0);
+}
+
+int rook_mobility(const position_t* pos, int c, int sq) {
+  const auto& inc   = MobilityIncrement[c];
+  int         count = line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1)
+            + line_mobility(pos, inc, sq, -16);
+  return std::max(count, 0);
+}
+
+int queen_mobility(const position_t* pos, int c, int sq) {
+  const auto& inc = MobilityIncrement[c];
+  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 15)
+            + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1) + line_mobility(pos, inc, sq, -15)
+            + line_mobility(pos, inc, sq, -16) + line_mobility(pos, inc, sq, -17);
   return std::max(count, 0);
 }
 
@@ -200,14 +245,17 @@ enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };
 
 // A piece no enemy pawn can drive away: more when an own pawn defends it and
 // the enemy has no minor piece that could exchange it.
-int outpost(const position_t* pos, int c, int sq, outpost_piece_t kind) {
-  int            x = c ^ 1, f = file_of(sq);
-  const uint8_t* enemy_pawns = pos->pawn_files(x);
-  if ((enemy_pawns[f - 1] | enemy_pawns[f + 1]) & ranks_ahead(c, rank_of(sq)))
-    return 0;
+// Both ways out give 0, so the table, which rules out most squares (all
+// but four ranks, for rooks all but three), is read first.
+template <outpost_piece_t kind>
+int outpost(const position_t* pos, int c, int sq) {
   const int8_t* table = kind == OUTPOST_KNIGHT ? KnightOutpost : kind == OUTPOST_BISHOP ? BishopOutpost : RookOutpost;
   int           ob    = table[sq64(relative(sq, c))];
   if (ob == 0)
+    return 0;
+  int            x = c ^ 1, f = file_of(sq);
+  const uint8_t* enemy_pawns = pos->pawn_files(x);
+  if ((enemy_pawns[f - 1] | enemy_pawns[f + 1]) & ranks_ahead(c, rank_of(sq)))
     return 0;
 
   int  own_pawn = make_piece(c, PAWN), behind = sq - PawnPush[c];
@@ -298,15 +346,12 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     if (PawnRank[c][sq] == 0)
       dev += 2;
     t->misc -= blocking_penalty(pos, c, sq);
-    int count = 0;
-    for (const int* d = Directions[code]; *d; d++)
-      count += MobilityIncrement[c][pos->board(sq + *d)];
-    count = std::max(count, 0);
+    int count = knight_mobility(pos, c, sq);
     t->mobility += NMobBonus[count];
     t->e_mobility += NMobBonus[count];
     if (count < 3 && PSqTables[code][sq] < 10)
       passive++;
-    int b = outpost(pos, c, sq, OUTPOST_KNIGHT);
+    int b = outpost<OUTPOST_KNIGHT>(pos, c, sq);
     t->misc += b, t->e_misc += b;
   }
 
@@ -315,7 +360,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     bishop_colours |= square_colour(sq) + 1;
     t->misc -= blocking_penalty(pos, c, sq);
-    int count = slider_mobility(pos, c, code, sq);
+    int count = bishop_mobility(pos, c, sq);
     t->mobility += BMobBonus[count];
     t->e_mobility += BMobBonus[count];
     if (count < 3)
@@ -324,14 +369,14 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       dev += count < 3 ? 2 : 1;
     if (count < 4)
       t->placement -= trapped_bishop_penalty(pos, c, sq);
-    int b = outpost(pos, c, sq, OUTPOST_BISHOP);
+    int b = outpost<OUTPOST_BISHOP>(pos, c, sq);
     t->misc += b, t->e_misc += b;
   }
 
   // Rooks.
   code = make_piece(c, ROOK);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
-    int count = slider_mobility(pos, c, code, sq);
+    int count = rook_mobility(pos, c, sq);
     t->mobility += RMobBonus[count];
     t->e_mobility += RMobBonusEndgame[count];
     bool open = ph->open_files[c] & (1 << file_of(sq));
@@ -346,7 +391,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       int penalty = 180 - 16 * count;
       t->placement -= may_castle(pos, c) ? penalty / 2 : penalty;
     }
-    int b = outpost(pos, c, sq, OUTPOST_ROOK);
+    int b = outpost<OUTPOST_ROOK>(pos, c, sq);
     t->misc += b, t->e_misc += b;
   }
 
@@ -357,7 +402,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       seventh++;
     if (PawnRank[c][sq] != 0)
       t->misc -= QueenEarlyPerDev * dev;
-    int count = slider_mobility(pos, c, code, sq);
+    int count = queen_mobility(pos, c, sq);
     t->mobility += QMobBonus[count];
     t->e_mobility += QMobBonusEndgame[count];
   }
@@ -486,22 +531,31 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
 
   side_terms_t t[2]    = {};
   t[WHITE].moves_to_go = t[BLACK].moves_to_go = 9;
+
+  // Step 6. King activity towards the pawns, in the endgame; one walk over
+  // the pawns serves both kings.
+  if (npt < OpeningMaterial) {
+    int wk = king_square(pos, WHITE), bk = king_square(pos, BLACK);
+    int a[2] = { 0, 0 };
+    for (int p = first_square(pos, WP); p <= 0x77; p = pos->piece_list[p].n)
+      a[WHITE] += KingActivityBonus[wk - p], a[BLACK] += KingActivityBonus[bk - p];
+    for (int p = first_square(pos, BP); p <= 0x77; p = pos->piece_list[p].n)
+      a[WHITE] += KingActivityBonus[p - wk], a[BLACK] += KingActivityBonus[p - bk];
+    t[WHITE].king_activity = a[WHITE] / 2;
+    t[BLACK].king_activity = a[BLACK] / 2;
+  }
+
   for (int c = WHITE; c <= BLACK; c++) {
     int k = king_square(pos, c);
 
-    // Step 5. King shelter, now and after castling.
-    t[c].shield    = shelter(pos, c, k);
-    t[c].ks_shield = (pos->castle_flags & (c == WHITE ? 1 : 4)) == 0 ? shelter(pos, c, relative(G1, c)) : t[c].shield;
-    t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
-
-    // Step 6. King activity towards the pawns, in the endgame.
-    if (npt < OpeningMaterial) {
-      int a = 0;
-      for (int p = first_square(pos, WP); p <= 0x77; p = pos->piece_list[p].n)
-        a += KingActivityBonus[k - p];
-      for (int p = first_square(pos, BP); p <= 0x77; p = pos->piece_list[p].n)
-        a += KingActivityBonus[p - k];
-      t[c].king_activity = a / 2;
+    // Step 5. King shelter, now and after castling.  Only the middle-game
+    // score and king safety read it: with no more material than the endgame
+    // limit the result is the endgame score alone and king safety is not
+    // evaluated, so the shelter is left at 0 there.
+    if (npt > EndgameMaterial) {
+      t[c].shield    = shelter(pos, c, k);
+      t[c].ks_shield = (pos->castle_flags & (c == WHITE ? 1 : 4)) == 0 ? shelter(pos, c, relative(G1, c)) : t[c].shield;
+      t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
     }
 
     // Steps 7 and 8. The pieces.
@@ -532,44 +586,50 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   for (int c = WHITE; c <= BLACK; c++) {
     ev->king_safety[c]  = t[c].king_safety;
     ev->passed_pawns[c] = t[c].passed_pawns;
-    t[c].king_activity -= t[c].king_activity / 4;
   }
 
-  // The middle game and the endgame score.
-  const side_terms_t &S = t[s], &X = t[x];
-  int                 sh_s   = (S.shield + std::max(S.ks_shield, S.qs_shield)) / 2;
-  int                 sh_x   = (X.shield + std::max(X.ks_shield, X.qs_shield)) / 2;
-  int                 middle = mat + (S.development - X.development) * o.development_weight / 128
-             + (S.space - X.space) * o.space_weight / 128 + (ph->score[s] - ph->score[x]) * o.ps_weight / 128
-             + (S.mobility - X.mobility) * o.mob_weight / 128 + (S.passed_pawns - X.passed_pawns) * o.pp_weight / 128
-             + S.misc - X.misc + S.placement - X.placement
-             + (o.ks_weight[s] * S.king_safety - o.ks_weight[x] * X.king_safety) / 128
-             + ShieldFactor[ph->centre] * (sh_s - sh_x) + S.storm - X.storm + MiddleGameTempo;
+  // The middle game and the endgame score, each worked out only when the
+  // blend below uses it (most positions of a search take the middle-game
+  // score alone).
+  const side_terms_t& S      = t[s];
+  const side_terms_t& X      = t[x];
+  auto                middle = [&] {
+    int sh_s = (S.shield + std::max(S.ks_shield, S.qs_shield)) / 2;
+    int sh_x = (X.shield + std::max(X.ks_shield, X.qs_shield)) / 2;
+    return mat + (S.development - X.development) * o.development_weight / 128
+         + (S.space - X.space) * o.space_weight / 128 + (ph->score[s] - ph->score[x]) * o.ps_weight / 128
+         + (S.mobility - X.mobility) * o.mob_weight / 128 + (S.passed_pawns - X.passed_pawns) * o.pp_weight / 128
+         + S.misc - X.misc + S.placement - X.placement
+         + (o.ks_weight[s] * S.king_safety - o.ks_weight[x] * X.king_safety) / 128
+         + ShieldFactor[ph->centre] * (sh_s - sh_x) + S.storm - X.storm + MiddleGameTempo;
+  };
+  auto endgame = [&] {
+    int ks = king_square(pos, s), kx = king_square(pos, x);
+    int activity_s = S.king_activity - S.king_activity / 4, activity_x = X.king_activity - X.king_activity / 4;
+    int e = mat + KingEndgamePsq[sq64(ks)] - KingEndgamePsq[sq64(kx)]
+          - (PSqTables[make_piece(s, KING)][ks] - PSqTables[make_piece(x, KING)][kx])
+          + (S.e_mobility - X.e_mobility) * o.e_mob_weight / 128
+          + (ph->e_score[s] - ph->e_score[x]) * o.e_ps_weight / 128
+          + (S.passed_pawns - X.passed_pawns) * o.e_pp_weight / 128 + S.e_misc - X.e_misc + activity_s - activity_x
+          + S.placement - X.placement + EndgameTempo;
 
-  int ks = king_square(pos, s), kx = king_square(pos, x);
-  int endgame = mat + KingEndgamePsq[sq64(ks)] - KingEndgamePsq[sq64(kx)]
-              - (PSqTables[make_piece(s, KING)][ks] - PSqTables[make_piece(x, KING)][kx])
-              + (S.e_mobility - X.e_mobility) * o.e_mob_weight / 128
-              + (ph->e_score[s] - ph->e_score[x]) * o.e_ps_weight / 128
-              + (S.passed_pawns - X.passed_pawns) * o.e_pp_weight / 128 + S.e_misc - X.e_misc + S.king_activity
-              - X.king_activity + S.placement - X.placement + EndgameTempo;
-
-  // Bishops of opposite colours draw many endgames.
-  if (pos->piece_count[WHITE][BISHOP] == 1 && pos->piece_count[BLACK][BISHOP] == 1
-      && square_colour(first_square(pos, WB)) != square_colour(first_square(pos, BB)) && scale[WHITE] == FullScale
-      && scale[BLACK] == FullScale)
-    scale[WHITE] = scale[BLACK] = npt == 2 * 832 ? 64 : 96;
-  endgame = endgame * (endgame > 0 ? scale[s] : scale[x]) / FullScale;
+    // Bishops of opposite colours draw many endgames.
+    if (pos->piece_count[WHITE][BISHOP] == 1 && pos->piece_count[BLACK][BISHOP] == 1
+        && square_colour(first_square(pos, WB)) != square_colour(first_square(pos, BB)) && scale[WHITE] == FullScale
+        && scale[BLACK] == FullScale)
+      scale[WHITE] = scale[BLACK] = npt == 2 * 832 ? 64 : 96;
+    return e * (e > 0 ? scale[s] : scale[x]) / FullScale;
+  };
 
   // The blend by the material on the board, in steps of 4.
   int result;
   if (npt >= OpeningMaterial)
-    result = middle;
+    result = middle();
   else if (npt <= EndgameMaterial)
-    result = endgame;
+    result = endgame();
   else
-    result = (npt - EndgameMaterial) * middle / (OpeningMaterial - EndgameMaterial)
-           + (OpeningMaterial - npt) * endgame / (OpeningMaterial - EndgameMaterial);
+    result = (npt - EndgameMaterial) * middle() / (OpeningMaterial - EndgameMaterial)
+           + (OpeningMaterial - npt) * endgame() / (OpeningMaterial - EndgameMaterial);
   return result & ~3;
 }
 
@@ -627,6 +687,27 @@ void cache_store(eval_hashentry_t* e, hashkey_t key, int score, const eval_vecto
   e->key_and_score.store(word, std::memory_order_release);
 }
 
+// The cache is read at a random entry on every evaluation, which on 4 KB
+// pages costs a TLB miss nearly every time; the memory is therefore aligned
+// to 2 MB and offered to the kernel for huge pages (a hint: without them the
+// cache works the same).  Entries start zeroed.  nullptr when memory runs out.
+constexpr size_t CacheAlignment = size_t(2) << 20;
+static_assert(std::is_trivially_destructible_v<eval_hashentry_t>, "free_eval_cache frees without destroying");
+
+eval_hashentry_t* allocate_cache(uint64_t n) {
+  size_t bytes = size_t(n) * sizeof(eval_hashentry_t);
+  size_t size  = (bytes + CacheAlignment - 1) / CacheAlignment * CacheAlignment;
+  void*  p     = std::aligned_alloc(CacheAlignment, size);
+  if (!p)
+    return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, size, MADV_HUGEPAGE);
+#endif
+  auto* cache = static_cast<eval_hashentry_t*>(p);
+  std::uninitialized_value_construct_n(cache, n);
+  return cache;
+}
+
 }  // namespace
 
 eval_hashentry_t* EvalCache     = nullptr;
@@ -651,18 +732,6 @@ int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id) {
   return result;
 }
 
-int approx_eval_delta(const position_t* pos, move_t m) {
-  int from = move_from(m), to = move_to(m);
-  int piece    = move_piece(m) + pos->side * 8;
-  int captured = move_captured(m) + pos->xside * 8;  // code 0 or 8 (no piece) without a capture
-  int gain     = PSqTables[captured][to] + PieceValues[captured] - PSqTables[piece][from];
-  if (int promotion = move_promotion(m)) {
-    int code = promotion + pos->side * 8;
-    return gain + PSqTables[code][to] + PieceValues[code] - PieceValues[WP];
-  }
-  return gain + PSqTables[piece][to];
-}
-
 bool init_eval_cache() {
   if (!Options.use_eval_cache) {
     free_eval_cache();
@@ -678,7 +747,7 @@ bool init_eval_cache() {
   if (n == EvalCacheSize || (n == failed && EvalCache))
     return true;
 
-  eval_hashentry_t* cache = new (std::nothrow) eval_hashentry_t[n]();
+  eval_hashentry_t* cache = allocate_cache(n);
   if (!cache) {
     failed = n;
     std::printf("Not enough memory for a static evaluation cache of %llu entries\n", (unsigned long long)n);
@@ -693,7 +762,7 @@ bool init_eval_cache() {
 }
 
 void free_eval_cache() {
-  delete[] EvalCache;
+  std::free(EvalCache);  // the entries are trivially destructible
   EvalCache     = nullptr;
   EvalCacheSize = 0;
 }

@@ -25,8 +25,19 @@ struct eval_vector_t {
 int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id);
 
 // What a move (pseudo-legal, pos before it) gains by material and
-// piece-square values: the futility estimate of the search.
-int approx_eval_delta(const position_t* pos, move_t m);
+// piece-square values: the futility estimate of the search.  Inline: the
+// search asks it for nearly every move it considers pruning.
+inline int approx_eval_delta(const position_t* pos, move_t m) {
+  int from = move_from(m), to = move_to(m);
+  int piece    = move_piece(m) + pos->side * 8;
+  int captured = move_captured(m) + pos->xside * 8;  // code 0 or 8 (no piece) without a capture
+  int gain     = PSqTables[captured][to] + PieceValues[captured] - PSqTables[piece][from];
+  if (int promotion = move_promotion(m)) {
+    int code = promotion + pos->side * 8;
+    return gain + PSqTables[code][to] + PieceValues[code] - PieceValues[WP];
+  }
+  return gain + PSqTables[piece][to];
+}
 
 // The evaluation cache, shared by all search threads without locks.  An
 // entry is two atomic words:

@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "see.h"
 
 namespace {
 
@@ -91,6 +90,13 @@ int type_bit(int type) {
   }
 }
 
+// What a square at difference t - k from a king of colour c on k means to
+// the attack walk (ZoneSquare[c][128 + t - k]): InZone when AttackDeltaMask
+// has it, NextToKing when it is one of the king's neighbours (all of them
+// are in the zone).  One look-up for both questions per square walked.
+constexpr int InZone = 1, NextToKing = 2;
+uint8_t       ZoneSquare[2][256];
+
 }  // namespace
 
 uint8_t     AttackDeltaMask[2][256];
@@ -102,6 +108,9 @@ void init_safety() {
     AttackDeltaMask[WHITE][128 + d] = 1;
     AttackDeltaMask[BLACK][128 - d] = 1;
   }
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int i = 0; i < 256; i++)
+      ZoneSquare[c][i] = uint8_t((AttackDeltaMask[c][i] ? InZone : 0) | (Distance[i - 128] == 1 ? NextToKing : 0));
 
   for (int code = 1; code <= 13; code++)
     for (int mask = 1; mask < 256; mask++)
@@ -132,6 +141,34 @@ void init_safety() {
   }
 }
 
+bool defended_by_non_king(const position_t* pos, int square, int side) {
+  int pawn = make_piece(side, PAWN), behind = square - PawnPush[side];
+  if (pos->board(behind - 1) == pawn || pos->board(behind + 1) == pawn)
+    return true;
+  for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (AttackData[sq - square].may_attack & KNIGHT_BIT)
+      return true;
+  auto slider_reaches = [&](int sq, int bit) {
+    const attack_data_t& ad = AttackData[sq - square];
+    if (!(ad.may_attack & bit))
+      return false;
+    int t = sq + ad.step;
+    while (t != square && pos->board(t) == EMPTY)
+      t += ad.step;
+    return t == square;
+  };
+  for (int sq = first_square(pos, make_piece(side, BISHOP)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (slider_reaches(sq, BISHOP_BIT))
+      return true;
+  for (int sq = first_square(pos, make_piece(side, ROOK)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (slider_reaches(sq, ROOK_BIT))
+      return true;
+  for (int sq = first_square(pos, make_piece(side, QUEEN)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (slider_reaches(sq, QUEEN_BIT))
+      return true;
+  return false;
+}
+
 int evaluate_king_safety(const position_t* pos, int side, int shield, int open_files) {
   int x = side ^ 1;
   if (pos->piece_count[x][QUEEN] == 0)
@@ -142,36 +179,44 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
 
   // Step 1. Enemy pieces whose lines reach the king zone; every square next
   // to the king they hit counts, twice when the defender has no piece on it.
-  auto visit = [&](int t) {
-    if (Distance[t - k] == 1) {
+  const uint8_t* zone  = ZoneSquare[side] + 128 - k;  // zone[t] for a square t
+  auto           visit = [&](int t) {
+    int what = zone[t];
+    if (what & NextToKing) {
       attacked++;
-      if (!attacked_by_non_king(pos, t, side))
+      if (!defended_by_non_king(pos, t, side))
         undefended++;
     }
-    return AttackDeltaMask[side][128 + t - k];
+    return what & InZone;
   };
-  for (int type : { QUEEN, ROOK, BISHOP, KNIGHT }) {
-    int code = make_piece(x, type);
+  // One piece type at a time, so that the code and whether it slides are
+  // constants in each copy of the walk.
+  auto attackers = [&](int type) {
+    int  code    = make_piece(x, type);
+    bool sliding = type != KNIGHT;
+    bool heavy   = type == QUEEN || type == ROOK;
     for (int s = first_square(pos, code); s <= 0x77; s = pos->piece_list[s].n) {
       int hit = 0;
       for (int dirs = AttackDirections[code][128 + s - k]; dirs; dirs = StepInfo[code][dirs].next) {
         int step = StepInfo[code][dirs].step;
         for (int t = s + step; square_is_ok(t); t += step) {
           hit |= visit(t);
-          if (!SlidingArray[code] || pos->board(t) != EMPTY)
+          if (!sliding || pos->board(t) != EMPTY)
             break;
         }
       }
       // A heavy piece on a half-open file next to the king counts even when
-      // its lines are blocked.
-      bool on_open_file =
-          (type == QUEEN || type == ROOK) && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1;
-      if (hit || on_open_file) {
+      // its lines are blocked (asked only of a piece that missed the zone).
+      if (hit || (heavy && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1)) {
         number++;
         types |= type_bit(type);
       }
     }
-  }
+  };
+  attackers(QUEEN);
+  attackers(ROOK);
+  attackers(BISHOP);
+  attackers(KNIGHT);
 
   // Step 2. Enemy pawns storming the squares in front of the king, only when
   // pieces already hit its neighbours.
@@ -184,7 +229,7 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
     // tables and the board's margin are defined), so a king on the edge
     // counts as the more exposed to a storm.
     auto cover = [&](int t) {
-      if (!attacked_by_non_king(pos, t, side))
+      if (!defended_by_non_king(pos, t, side))
         undefended++;
     };
     auto storm = [&](int offset, int weight, std::initializer_list<int> covered) {

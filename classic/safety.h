@@ -23,6 +23,13 @@ extern step_info_t StepInfo[14][256];
 
 void init_safety();  // after init_attack_data and init_distance
 
+// Whether a piece of side other than its king attacks square: the answer of
+// attacked_by_non_king, with each kind's attack bit and whether it slides
+// written into the code instead of read from tables per piece; king safety
+// asks it for most squares next to a king it looks at.  square is on the
+// board or a hole of the 0x88 board from -1 to 0x78.
+bool defended_by_non_king(const position_t* pos, int square, int side);
+
 // The penalty (0 or negative, 1/256 pawn) for the king of side: shield is its
 // shelter value, open_files the files without pawns of the enemy (bit per
 // file).  0 whenever the enemy has no queen.

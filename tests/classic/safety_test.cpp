@@ -54,6 +54,21 @@ TEST(ClassicKingSafety, IndexHeldAtTheLastEntry) {
   EXPECT_EQ(evaluate_king_safety(&pos, WHITE, 0, 0xFF), -(enemy_pieces(pos, WHITE) * 650) / 4096);
 }
 
+// King safety's own test for a covered square answers as
+// attacked_by_non_king on every square it may ask about (the board and the
+// holes just beyond the a- and h-files), for both sides, over the positions
+// of random games.
+TEST(ClassicKingSafety, DefendedSquaresAsTheAttackTest) {
+  init_classic_eval();
+  int mismatches = 0;
+  for (const position_t& pos : random_walk_positions(10, 200, 20261215))
+    for (int side : { WHITE, BLACK })
+      for (int sq = -1; sq <= 0x78; sq++)
+        if (defended_by_non_king(&pos, sq, side) != attacked_by_non_king(&pos, sq, side) && mismatches++ == 0)
+          ADD_FAILURE() << fen_of(pos) << " square " << sq << " side " << side;
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(ClassicKingSafety, Tables) {
   init_classic_eval();
   // The zone of a White king on e1 and of a Black king on e8.
