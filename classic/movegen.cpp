@@ -337,12 +337,34 @@ move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
   const int dir      = SlidingArray[checker] ? AttackData[chsq - ksq].step : 0;
   auto on_check_line = [&](int t) { return dir != 0 && AttackData[t - ksq].step == dir && (t - chsq) * (t - ksq) < 0; };
 
+  // The squares a move must go to: the checker's and, against a slider,
+  // those between it and the king. A piece that cannot reach any of them
+  // by its kind of move (pawns: one or two squares ahead, or a capture
+  // step) has no evasion, and its lines need not be walked.
+  int targets[8];
+  int num_targets        = 0;
+  targets[num_targets++] = chsq;
+  if (dir)
+    for (int t = chsq + dir; t != ksq; t += dir)
+      targets[num_targets++] = t;
+  auto may_reach = [&](int sq, int piece) {
+    for (int i = 0; i < num_targets; i++) {
+      const int diff = targets[i] - sq;
+      if (type_of(piece) == PAWN ? diff == push || diff == 2 * push || diff == push - 1 || diff == push + 1
+                                 : (AttackData[sq - targets[i]].may_attack & PieceMask[piece]) != 0)
+        return true;
+    }
+    return false;
+  };
+
   for (int sq = pos->piece_list[ksq].n; sq != LIST_END; sq = pos->piece_list[sq].n) {
     if (sq > 0x77)
       continue;
     const int piece = pos->board(sq);
-    const int type  = type_of(piece);
-    const int pin   = line_step(pos, sq, ksq, xside);
+    if (!may_reach(sq, piece))
+      continue;
+    const int type = type_of(piece);
+    const int pin  = line_step(pos, sq, ksq, xside);
 
     if (type == PAWN) {
       if (dir) {
