@@ -198,10 +198,15 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
     init_piece_lists(pos);
   }
 
-  // Step 11. Castling rights, keyed by the whole flag value.
-  pos->key ^= ZobCastle[pos->castle_flags];
-  pos->castle_flags |= rights_lost(from, to);
-  pos->key ^= ZobCastle[pos->castle_flags];
+  // Step 11. Castling rights, keyed by the whole flag value. A move between
+  // the second and seventh ranks, or one made with every right gone, changes
+  // no right, and the two key updates would cancel.
+  const bool inner = unsigned(rank_of(from) - 1) < 6 && unsigned(rank_of(to) - 1) < 6;
+  if (!inner && pos->castle_flags != 15) {
+    pos->key ^= ZobCastle[pos->castle_flags];
+    pos->castle_flags |= rights_lost(from, to);
+    pos->key ^= ZobCastle[pos->castle_flags];
+  }
 
   // Step 12. Over to the other side.
   pos->gply++;

@@ -97,6 +97,57 @@ int line_step(const position_t* pos, int sq, int k, int c) {
 
 inline bool keeps_line(int line, int d) { return line == 0 || d == line || d == -line; }
 
+// The moves of a knight or king of code on sq: its eight steps, in the
+// order of its Directions row.
+inline move_stack_t* add_steps(const position_t* pos, move_stack_t* ms, int sq, int code, int xside) {
+  const int* steps = Directions[code];
+  const int  type  = type_of(code);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; i++) {
+    const int t = sq + steps[i];
+    const int c = pos->board(t);
+    if (c == EMPTY)
+      ms = add(ms, sq, t, type, 0);
+    else if (enemy(xside, c))
+      ms = add(ms, sq, t, type, type_of(c));
+  }
+  return ms;
+}
+
+// The moves of a slider of code on sq along the N lines of its Directions
+// row, in that order.
+template <int N>
+inline move_stack_t* add_slides(const position_t* pos, move_stack_t* ms, int sq, int code, int xside) {
+  const int* lines = Directions[code];
+  const int  type  = type_of(code);
+#pragma GCC unroll 8
+  for (int i = 0; i < N; i++) {
+    int t = sq + lines[i];
+    for (; pos->board(t) == EMPTY; t += lines[i])
+      ms = add(ms, sq, t, type, 0);
+    if (enemy(xside, pos->board(t)))
+      ms = add(ms, sq, t, type, type_of(pos->board(t)));
+  }
+  return ms;
+}
+
+// The captures of the sliders of one code along N fixed lines.
+template <int N>
+inline move_stack_t* add_slider_captures(const position_t* pos, move_stack_t* ms, int code, const int (&lines)[N],
+                                         int xside) {
+  for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
+#pragma GCC unroll 8
+    for (int i = 0; i < N; i++) {
+      int t = sq + lines[i];
+      while (pos->board(t) == EMPTY)
+        t += lines[i];
+      if (enemy(xside, pos->board(t)))
+        ms = add(ms, sq, t, type_of(code), type_of(pos->board(t)));
+    }
+  }
+  return ms;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,47 +158,38 @@ move_stack_t* generate_moves(const position_t* pos, move_stack_t* ms) {
   const int side = pos->side, xside = pos->xside;
   const int push = PawnPush[side];
 
-  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n) {
-    if (sq > 0x77)
-      continue;
-    const int piece = pos->board(sq);
-    const int type  = type_of(piece);
+  // The colour's chain runs king, queens, rooks, bishops, knights, pawns, so
+  // each kind's list in that order generates the chain's order; knowing the
+  // kind, its steps are a fixed number and their loop is unrolled.
+  ms = add_steps(pos, ms, king_square(pos, side), make_piece(side, KING), xside);
+  for (int sq = first_square(pos, make_piece(side, QUEEN)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    ms = add_slides<8>(pos, ms, sq, make_piece(side, QUEEN), xside);
+  for (int sq = first_square(pos, make_piece(side, ROOK)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    ms = add_slides<4>(pos, ms, sq, make_piece(side, ROOK), xside);
+  for (int sq = first_square(pos, make_piece(side, BISHOP)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    ms = add_slides<4>(pos, ms, sq, make_piece(side, BISHOP), xside);
+  for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    ms = add_steps(pos, ms, sq, make_piece(side, KNIGHT), xside);
 
-    if (type == PAWN) {
-      const int t = sq + push;
-      if (PawnRank[side][sq] != 6) {
-        if (pos->board(t) == EMPTY) {
-          ms = add(ms, sq, t, PAWN, 0);
-          if (PawnRank[side][sq] == 1 && pos->board(t + push) == EMPTY)
-            ms = add(ms, sq, t + push, PAWN, 0);
-        }
-        for (const int* d = Directions[piece]; *d; d++)
-          if (enemy(xside, pos->board(sq + *d)))
-            ms = add(ms, sq, sq + *d, PAWN, type_of(pos->board(sq + *d)));
-      } else {
-        if (pos->board(t) == EMPTY)
-          ms = add_promotions(ms, sq, t, 0);
-        for (const int* d = Directions[piece]; *d; d++)
-          if (enemy(xside, pos->board(sq + *d)))
-            ms = add_promotions(ms, sq, sq + *d, type_of(pos->board(sq + *d)));
+  const int  pawn  = make_piece(side, PAWN);
+  const int* steps = Directions[pawn];
+  for (int sq = first_square(pos, pawn); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    const int t = sq + push;
+    if (PawnRank[side][sq] != 6) {
+      if (pos->board(t) == EMPTY) {
+        ms = add(ms, sq, t, PAWN, 0);
+        if (PawnRank[side][sq] == 1 && pos->board(t + push) == EMPTY)
+          ms = add(ms, sq, t + push, PAWN, 0);
       }
-    } else if (SlidingArray[piece]) {
-      for (const int* d = Directions[piece]; *d; d++) {
-        int t = sq + *d;
-        for (; pos->board(t) == EMPTY; t += *d)
-          ms = add(ms, sq, t, type, 0);
-        if (enemy(xside, pos->board(t)))
-          ms = add(ms, sq, t, type, type_of(pos->board(t)));
-      }
+      for (int i = 0; i < 2; i++)
+        if (enemy(xside, pos->board(sq + steps[i])))
+          ms = add(ms, sq, sq + steps[i], PAWN, type_of(pos->board(sq + steps[i])));
     } else {
-      for (const int* d = Directions[piece]; *d; d++) {
-        const int t    = sq + *d;
-        const int code = pos->board(t);
-        if (code == EMPTY)
-          ms = add(ms, sq, t, type, 0);
-        else if (enemy(xside, code))
-          ms = add(ms, sq, t, type, type_of(code));
-      }
+      if (pos->board(t) == EMPTY)
+        ms = add_promotions(ms, sq, t, 0);
+      for (int i = 0; i < 2; i++)
+        if (enemy(xside, pos->board(sq + steps[i])))
+          ms = add_promotions(ms, sq, sq + steps[i], type_of(pos->board(sq + steps[i])));
     }
   }
 
@@ -190,19 +232,9 @@ move_stack_t* generate_captures(const position_t* pos, move_stack_t* ms) {
       if (enemy(xside, pos->board(sq + d)))
         ms = add(ms, sq, sq + d, KNIGHT, type_of(pos->board(sq + d)));
 
-  auto slide = [&](int type, const int* lines, int n) {
-    for (int sq = first_square(pos, make_piece(side, type)); sq <= 0x77; sq = pos->piece_list[sq].n)
-      for (int i = 0; i < n; i++) {
-        int t = sq + lines[i];
-        while (pos->board(t) == EMPTY)
-          t += lines[i];
-        if (enemy(xside, pos->board(t)))
-          ms = add(ms, sq, t, type, type_of(pos->board(t)));
-      }
-  };
-  slide(BISHOP, BISHOP_LINES, 4);
-  slide(ROOK, ROOK_LINES, 4);
-  slide(QUEEN, QUEEN_LINES, 8);
+  ms = add_slider_captures(pos, ms, make_piece(side, BISHOP), BISHOP_LINES, xside);
+  ms = add_slider_captures(pos, ms, make_piece(side, ROOK), ROOK_LINES, xside);
+  ms = add_slider_captures(pos, ms, make_piece(side, QUEEN), QUEEN_LINES, xside);
 
   const int ksq = king_square(pos, side);
   for (int d : KING_STEPS)
@@ -305,12 +337,34 @@ move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
   const int dir      = SlidingArray[checker] ? AttackData[chsq - ksq].step : 0;
   auto on_check_line = [&](int t) { return dir != 0 && AttackData[t - ksq].step == dir && (t - chsq) * (t - ksq) < 0; };
 
+  // The squares a move must go to: the checker's and, against a slider,
+  // those between it and the king. A piece that cannot reach any of them
+  // by its kind of move (pawns: one or two squares ahead, or a capture
+  // step) has no evasion, and its lines need not be walked.
+  int targets[8];
+  int num_targets        = 0;
+  targets[num_targets++] = chsq;
+  if (dir)
+    for (int t = chsq + dir; t != ksq; t += dir)
+      targets[num_targets++] = t;
+  auto may_reach = [&](int sq, int piece) {
+    for (int i = 0; i < num_targets; i++) {
+      const int diff = targets[i] - sq;
+      if (type_of(piece) == PAWN ? diff == push || diff == 2 * push || diff == push - 1 || diff == push + 1
+                                 : (AttackData[sq - targets[i]].may_attack & PieceMask[piece]) != 0)
+        return true;
+    }
+    return false;
+  };
+
   for (int sq = pos->piece_list[ksq].n; sq != LIST_END; sq = pos->piece_list[sq].n) {
     if (sq > 0x77)
       continue;
     const int piece = pos->board(sq);
-    const int type  = type_of(piece);
-    const int pin   = line_step(pos, sq, ksq, xside);
+    if (!may_reach(sq, piece))
+      continue;
+    const int type = type_of(piece);
+    const int pin  = line_step(pos, sq, ksq, xside);
 
     if (type == PAWN) {
       if (dir) {

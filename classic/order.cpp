@@ -100,13 +100,16 @@ move_t pick_move(move_stack_t** start, move_stack_t* end, bool look_for_best) {
   if (*start >= end)
     return MOVE_NULL;
   if (look_for_best) {
+    // Written without a branch on the comparison (the compiler makes
+    // conditional moves of it): which entry wins is data the branch
+    // predictor cannot learn.
     move_stack_t* best  = nullptr;
     int           score = SCORE_FLOOR;
-    for (move_stack_t* ms = *start; ms < end; ms++)
-      if (ms->score > score) {
-        score = ms->score;
-        best  = ms;
-      }
+    for (move_stack_t* ms = *start; ms < end; ms++) {
+      const bool better = ms->score > score;
+      score             = better ? ms->score : score;
+      best              = better ? ms : best;
+    }
     if (best)
       std::swap(*best, **start);
   }

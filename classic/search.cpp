@@ -100,8 +100,17 @@ inline void start_node(position_t* pos, search_stack_t* sstack, int ply, int thr
   add_relaxed(Threads[thread_id].nodes);
   int since_poll = 0;
   if (thread_id == 0) {
-    RSI.nodes.fetch_add(1, std::memory_order_relaxed);
-    since_poll = RSI.nodes_since_poll.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Helpers add to these two counts only at split points, which a search
+    // on one thread never makes: then a plain load and store counts the
+    // same as the locked addition, without its cost at every node.
+    if (Options.threads.load(std::memory_order_relaxed) <= 1) {
+      add_relaxed(RSI.nodes);
+      since_poll = RSI.nodes_since_poll.load(std::memory_order_relaxed) + 1;
+      RSI.nodes_since_poll.store(since_poll, std::memory_order_relaxed);
+    } else {
+      RSI.nodes.fetch_add(1, std::memory_order_relaxed);
+      since_poll = RSI.nodes_since_poll.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
   } else if ((Threads[thread_id].nodes.load(std::memory_order_relaxed) & (HELPER_NODE_BATCH - 1)) == 0) {
     RSI.nodes.fetch_add(HELPER_NODE_BATCH, std::memory_order_relaxed);
     RSI.nodes_since_poll.fetch_add(int(HELPER_NODE_BATCH), std::memory_order_relaxed);

@@ -45,9 +45,20 @@ int first_piece(const position_t* pos, int sq, int d) {
 }  // namespace
 
 bool is_attacked(const position_t* pos, int square, int side) {
-  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n)
-    if (sq <= 0x77 && piece_attacks(pos, pos->board(sq), sq, square))
-      return true;
+  // Pawns and the king by the squares they would stand on, then knights and
+  // sliders from their lists: the answer is the same whatever the order, and
+  // the pawns, the longest part of the chain, cost two reads this way.
+  const int pawn = make_piece(side, PAWN);
+  if (pos->board(square - Directions[pawn][0]) == pawn || pos->board(square - Directions[pawn][1]) == pawn)
+    return true;
+  if (AttackData[king_square(pos, side) - square].may_attack & KING_BIT)
+    return true;
+  for (int type : { KNIGHT, BISHOP, ROOK, QUEEN }) {
+    const int code = make_piece(side, type);
+    for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
+      if (piece_attacks(pos, code, sq, square))
+        return true;
+  }
   return false;
 }
 
@@ -70,28 +81,85 @@ bool attacked_by_non_king(const position_t* pos, int square, int side) {
   return false;
 }
 
+namespace {
+
+// The men that attack `to` along one of the eight lines out of it: the first
+// man on each line when it is a bishop, rook, queen or king that attacks
+// along that line. Looking outward from the target walks each line once,
+// instead of once per slider that stands on some line through it. The piece
+// on `from` hides its line: what stands behind it is the mover's x-ray.
+struct line_hits_t {
+  uint8_t types[2];  // by colour: bit t set when a man of type t was found
+  uint8_t twice[2];  // by colour: bit t set when two or more were
+  uint8_t sq[16];    // by piece code: the square of the last one found
+};
+
+void find_line_hits(const position_t* pos, int from, int to, line_hits_t* h) {
+  static constexpr int LINES[8] = { 17, 16, 15, 1, -1, -15, -16, -17 };
+  h->types[WHITE] = h->types[BLACK] = h->twice[WHITE] = h->twice[BLACK] = 0;
+#pragma GCC unroll 8
+  for (int d : LINES) {
+    int t = to + d;
+    while (pos->board(t) == EMPTY)
+      t += d;
+    const int code = pos->board(t);
+    // Pawns are looked up by square and knights never attack along a line;
+    // the border's type is 0.
+    if (t == from || type_of(code) <= KNIGHT || !(AttackData[t - to].may_attack & PieceMask[code]))
+      continue;
+    const uint8_t bit = uint8_t(1 << type_of(code));
+    h->twice[colour_of(code)] |= h->types[colour_of(code)] & bit;
+    h->types[colour_of(code)] |= bit;
+    h->sq[code] = uint8_t(t);
+  }
+}
+
+// The attackers of `to` of colour c but the piece on `from`, in the order
+// the exchange takes equal values in: pawns (the left capture first),
+// knights, bishops, rooks and queens each in list order, the king. A code
+// with two or more line hits is read from its list to keep that order.
+void collect_attackers(const position_t* pos, int from, int to, int c, const line_hits_t* h, attackers_t* a) {
+  const int pawn = make_piece(c, PAWN);
+  for (int sq : { c == WHITE ? to - 17 : to + 17, c == WHITE ? to - 15 : to + 15 })
+    if (sq != from && pos->board(sq) == pawn)
+      add_attacker(a, sq);
+  for (int sq = first_square(pos, make_piece(c, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n)
+    if (sq != from && (AttackData[sq - to].may_attack & KNIGHT_BIT))
+      add_attacker(a, sq);
+  // The types found, lowest first: bishop, rook, queen, king.
+  for (unsigned types = h->types[c]; types; types &= types - 1) {
+    const int code = make_piece(c, __builtin_ctz(types));
+    if (!(h->twice[c] & (1 << type_of(code))))
+      add_attacker(a, h->sq[code]);
+    else
+      for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
+        if (sq != from && piece_attacks(pos, code, sq, to))
+          add_attacker(a, sq);
+  }
+}
+
+}  // namespace
+
 int see(const position_t* pos, int from, int to) {
   assert(colour_of(pos->board(from)) <= BLACK && square_is_ok(to));
-  attackers_t attackers[2] = {};
+  attackers_t attackers[2];
+  attackers[WHITE].n = attackers[BLACK].n = 0;
 
   // Step 1. The slider behind the mover joins first.
   int behind = xray_behind(pos, from, to);
   if (behind >= 0)
     add_attacker(&attackers[colour_of(pos->board(behind))], behind);
 
-  // Step 2. Every other attacker of the square, cheapest kinds first.
-  for (int c = WHITE; c <= BLACK; c++) {
-    int pawn = make_piece(c, PAWN);
-    for (int sq : { c == WHITE ? to - 17 : to + 17, c == WHITE ? to - 15 : to + 15 })
-      if (sq != from && pos->board(sq) == pawn)
-        add_attacker(&attackers[c], sq);
-    for (int type : { KNIGHT, BISHOP, ROOK, QUEEN, KING }) {
-      int code = make_piece(c, type);
-      for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
-        if (sq != from && piece_attacks(pos, code, sq, to))
-          add_attacker(&attackers[c], sq);
-    }
-  }
+  // Step 2. Every other attacker of the square, cheapest kinds first. The
+  // side to recapture is collected first: without an attacker it leaves
+  // the mover's gain as it is, and the mover's list is never read.
+  line_hits_t hits;
+  find_line_hits(pos, from, to, &hits);
+  const int recapturer = colour_of(pos->board(from)) ^ 1;
+  collect_attackers(pos, from, to, recapturer, &hits, &attackers[recapturer]);
+  if (attackers[recapturer].n == 0)
+    return PieceValues[pos->board(to)];
+  collect_attackers(pos, from, to, recapturer ^ 1, &hits, &attackers[recapturer ^ 1]);
 
   // Step 3. The swap list: gain[n] is what the side making capture n has
   // won so far if the exchange stopped right after it.

@@ -69,4 +69,94 @@ TEST(ClassicExchange, AttackTests) {
   }
 }
 
+// The exchange and the attack test written the plain way: every attacker
+// found from the piece lists in the exchange's order, every man of the side
+// asked whether it attacks. The engine's forms look from the target square
+// instead and must agree with these everywhere.
+int xray_behind_by_lists(const position_t* pos, int sq, int target) {
+  const attack_data_t& ad = AttackData[sq - target];
+  if (!(ad.may_attack & QUEEN_BIT))
+    return -1;
+  int t = sq - ad.step;
+  while (pos->board(t) == EMPTY)
+    t -= ad.step;
+  if (pos->board(t) == OUTSIDE)
+    return -1;
+  return (PieceMask[pos->board(t)] & AttackData[t - target].may_attack) ? t : -1;
+}
+
+int see_by_lists(const position_t* pos, int from, int to) {
+  std::vector<int> attackers[2];
+  int              behind = xray_behind_by_lists(pos, from, to);
+  if (behind >= 0)
+    attackers[colour_of(pos->board(behind))].push_back(behind);
+  for (int c = WHITE; c <= BLACK; c++) {
+    const int pawn = make_piece(c, PAWN);
+    for (int sq : { c == WHITE ? to - 17 : to + 17, c == WHITE ? to - 15 : to + 15 })
+      if (sq != from && pos->board(sq) == pawn)
+        attackers[c].push_back(sq);
+    for (int type : { KNIGHT, BISHOP, ROOK, QUEEN, KING }) {
+      const int code = make_piece(c, type);
+      for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
+        if (sq != from && piece_attacks(pos, code, sq, to))
+          attackers[c].push_back(sq);
+    }
+  }
+  std::vector<int> gain{ PieceValues[pos->board(to)] };
+  int              c        = colour_of(pos->board(from)) ^ 1;
+  int              at_stake = PieceValues[pos->board(from)];
+  while (!attackers[c].empty()) {
+    std::vector<int>& a    = attackers[c];
+    size_t            best = 0;
+    for (size_t i = 1; i < a.size(); i++)
+      if (PieceValues[pos->board(a[i])] < PieceValues[pos->board(a[best])])
+        best = i;
+    const int sq = a[best];
+    a[best]      = a.back();
+    a.pop_back();
+    behind = xray_behind_by_lists(pos, sq, to);
+    if (behind >= 0)
+      attackers[colour_of(pos->board(behind))].push_back(behind);
+    gain.push_back(at_stake - gain.back());
+    at_stake = PieceValues[pos->board(sq)];
+    c ^= 1;
+  }
+  for (size_t k = gain.size() - 1; k > 0; k--)
+    gain[k - 1] = std::min(gain[k - 1], -gain[k]);
+  return gain[0];
+}
+
+bool is_attacked_by_lists(const position_t* pos, int square, int side) {
+  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n)
+    if (sq <= 0x77 && piece_attacks(pos, pos->board(sq), sq, square))
+      return true;
+  return false;
+}
+
+// Every move generated two plies into the perft positions (captures,
+// x-rays, pins, promotions, doubled sliders), and every square for both
+// sides, against the plain forms.
+TEST(ClassicExchange, AgreesWithThePlainFormsOverTrees) {
+  long compared = 0;
+  for (const PerftRow& row : perft_suite()) {
+    position_t pos = position_from(row.fen);
+    walk_tree(&pos, 2, [&](position_t* p) {
+      move_stack_t list[MAX_MOVES];
+      for (move_t m : moves_of(list, generate_moves(p, list))) {
+        const int from = move_from(m), to = move_to(m);
+        ASSERT_EQ(see(p, from, to), see_by_lists(p, from, to)) << row.fen << " then " << move_text(m);
+        compared++;
+      }
+      for (int sq = 0; sq < 128; sq++) {
+        if (!square_is_ok(sq))
+          continue;
+        for (int side : { WHITE, BLACK })
+          ASSERT_EQ(is_attacked(p, sq, side), is_attacked_by_lists(p, sq, side))
+              << row.fen << " square " << square_text(sq) << " side " << side;
+      }
+    });
+  }
+  EXPECT_GT(compared, 10000);
+}
+
 }  // namespace
