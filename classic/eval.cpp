@@ -8,11 +8,8 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "endgame.h"
+#include "io.h"
 #include "move.h"
 #include "options.h"
 #include "pstruct.h"
@@ -687,24 +684,13 @@ void cache_store(eval_hashentry_t* e, hashkey_t key, int score, const eval_vecto
   e->key_and_score.store(word, std::memory_order_release);
 }
 
-// The cache is read at a random entry on every evaluation, which on 4 KB
-// pages costs a TLB miss nearly every time; the memory is therefore aligned
-// to 2 MB and offered to the kernel for huge pages (a hint: without them the
-// cache works the same).  Entries start zeroed.  nullptr when memory runs out.
-constexpr size_t CacheAlignment = size_t(2) << 20;
 static_assert(std::is_trivially_destructible_v<eval_hashentry_t>, "free_eval_cache frees without destroying");
 
+// Entries start zeroed; nullptr when memory runs out.
 eval_hashentry_t* allocate_cache(uint64_t n) {
-  size_t bytes = size_t(n) * sizeof(eval_hashentry_t);
-  size_t size  = (bytes + CacheAlignment - 1) / CacheAlignment * CacheAlignment;
-  void*  p     = std::aligned_alloc(CacheAlignment, size);
-  if (!p)
-    return nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(p, size, MADV_HUGEPAGE);
-#endif
-  auto* cache = static_cast<eval_hashentry_t*>(p);
-  std::uninitialized_value_construct_n(cache, n);
+  auto* cache = static_cast<eval_hashentry_t*>(allocate_table_memory(size_t(n) * sizeof(eval_hashentry_t)));
+  if (cache)
+    std::uninitialized_value_construct_n(cache, n);
   return cache;
 }
 
@@ -762,7 +748,7 @@ bool init_eval_cache() {
 }
 
 void free_eval_cache() {
-  std::free(EvalCache);  // the entries are trivially destructible
+  free_table_memory(EvalCache);  // the entries are trivially destructible
   EvalCache     = nullptr;
   EvalCacheSize = 0;
 }

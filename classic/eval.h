@@ -61,6 +61,13 @@ constexpr uint64_t EVAL_CACHE_MIN_ENTRIES = 65536;  // also the entries per mega
 extern eval_hashentry_t* EvalCache;
 extern uint64_t          EvalCacheSize;  // entries, a power of two; 0 without a cache
 
+// Asks for the cache entry of key to be loaded, as prefetch_tt does for the
+// hash table.
+inline void prefetch_eval_cache(hashkey_t key) {
+  if (EvalCache)
+    __builtin_prefetch(&EvalCache[key & (EvalCacheSize - 1)]);
+}
+
 // Sizes the cache from Options (use_eval_cache, eval_cache_size in MB) and
 // clears it when the size changes.  When memory runs out it prints one line
 // and keeps the cache it had; it returns false only when there is then no

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,3 +270,25 @@ void print_line(const char* format, ...) {
     line.length = size_t(n) < room ? size_t(n) : room - 1;
   emit_line(&line);
 }
+
+// ---------------------------------------------------------------------------
+// Table memory
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+
+}  // namespace
+
+void* allocate_table_memory(size_t bytes) {
+  const size_t size = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+  void*        p    = std::aligned_alloc(HUGE_PAGE_BYTES, size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (p)
+    madvise(p, size, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void free_table_memory(void* p) { std::free(p); }

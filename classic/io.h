@@ -41,6 +41,18 @@ int              Bioskey();
 bool             read_input_line(std::string& line);
 
 // ---------------------------------------------------------------------------
+// Table memory
+// ---------------------------------------------------------------------------
+
+// Memory for a table read at a random place on nearly every node (the hash
+// table, the evaluation cache). On 4 KB pages each such read also misses the
+// TLB, so the memory is aligned to 2 MB and offered to the kernel for huge
+// pages; that is a hint, and without huge pages the memory works the same.
+// Uninitialised; nullptr when memory runs out. Freed by free_table_memory.
+void* allocate_table_memory(size_t bytes);
+void  free_table_memory(void* p);
+
+// ---------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------
 

@@ -429,6 +429,8 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     ss->move = move;
     undo_info_t u;
     make_move(pos, move, &u);
+    prefetch_tt(pos->key);
+    prefetch_eval_cache(pos->key);
     sstack[ply + 1].evaluated = false;
     const int ext             = extend(pos, ss, mate_threat);
     const int new_depth       = depth + ext - ONE_PLY;
@@ -581,6 +583,8 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
     ss->move = move;
     undo_info_t u;
     make_move(pos, move, &u);
+    prefetch_tt(pos->key);
+    prefetch_eval_cache(pos->key);
     sstack[ply + 1].evaluated = false;
     const int v = -qsearch(pos, sstack, ply + 1, -beta, -alpha, depth - ONE_PLY, searched == 0 ? follow_pv : 0,
                            check_depth, thread_id);

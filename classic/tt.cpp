@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <new>
+#include <memory>
+#include <type_traits>
 
+#include "io.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ struct alignas(64) tt_bucket_t {
 };
 static_assert(sizeof(hashentry_t) == 16, "entry layout changed");
 static_assert(sizeof(tt_bucket_t) == 64, "bucket layout changed");
+static_assert(std::is_trivially_destructible_v<tt_bucket_t>, "free_tt frees without destroying");
 
 tt_bucket_t* Buckets = nullptr;
 
@@ -50,7 +53,7 @@ bool init_tt(int size_mb) {
   const uint64_t n = tt_bucket_count(size_mb);
   if (n == TT_size || (n == FailedBuckets && Buckets))
     return true;
-  tt_bucket_t* table = new (std::nothrow) tt_bucket_t[n]();
+  auto* table = static_cast<tt_bucket_t*>(allocate_table_memory(n * sizeof(tt_bucket_t)));
   if (!table) {
     FailedBuckets = n;
     if (!Buckets) {
@@ -62,8 +65,9 @@ bool init_tt(int size_mb) {
     std::fflush(stdout);
     return true;
   }
+  std::uninitialized_value_construct_n(table, n);
   FailedBuckets = 0;
-  delete[] Buckets;
+  free_table_memory(Buckets);
   Buckets = table;
   TT      = Buckets[0].entries;
   TT_size = n;
@@ -71,7 +75,7 @@ bool init_tt(int size_mb) {
 }
 
 void free_tt() {
-  delete[] Buckets;
+  free_table_memory(Buckets);
   Buckets = nullptr;
   TT      = nullptr;
   TT_size = 0;

@@ -71,6 +71,13 @@ extern uint8_t      Generation;  // of the current search, wraps at 256
 // as every thread adds to it while the table's globals are read at every probe
 extern std::atomic<uint32_t>& HashWrites;
 
+// Asks for the bucket of key to be loaded into the cache: issued as soon as a
+// move is made, it overlaps the memory access with the work before the probe.
+inline void prefetch_tt(hashkey_t key) {
+  if (TT)
+    __builtin_prefetch(TT + (key & (TT_size - 1)) * 4);
+}
+
 uint64_t tt_bucket_count(int size_mb);  // the largest power of two of 64-byte buckets in size_mb (at least 512)
 
 // (Re)allocates the table for size_mb megabytes (clamped to TT_MIN_MB..TT_MAX_MB),
