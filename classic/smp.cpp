@@ -31,6 +31,11 @@ constexpr int LMR_REDUCED_DEPTH = 120;
 constexpr int SPIN_PAUSES        = 16;
 constexpr int SPINS_BEFORE_YIELD = 256;
 
+// A thread waiting for a lock spins this many rounds (about the longest the
+// lock is ever held), then gives up its time slice at every round: a holder
+// that takes longer has lost its processor, perhaps to the waiter itself.
+constexpr int LOCK_SPINS = 16;
+
 // The main thread, waiting at a split point, polls input and the clock this
 // often (ms), and as often as it would searching: once its helpers have
 // searched nodes_between_polls nodes since the last poll.
@@ -62,9 +67,12 @@ void spin_wait(int* spins) {
 }  // namespace
 
 void spin_lock_t::wait_until_free() const {
-  int spins = 0;
-  while (locked.load(std::memory_order_relaxed))
-    spin_wait(&spins);
+  for (int spins = 0; locked.load(std::memory_order_relaxed); spins++)
+    if (spins < LOCK_SPINS)
+      for (int i = 0; i < SPIN_PAUSES; i++)
+        cpu_pause();
+    else
+      std::this_thread::yield();
 }
 
 namespace {

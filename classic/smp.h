@@ -38,7 +38,7 @@ struct spin_lock_t {
       wait_until_free();
   }
   void unlock() { locked.store(false, std::memory_order_release); }
-  void wait_until_free() const;  // spins, and now and then gives up the time slice
+  void wait_until_free() const;  // spins a little, then gives up the time slice until it is free
 };
 
 // One search thread. Its flags are read by other threads in their loops, so
