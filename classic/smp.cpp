@@ -30,6 +30,11 @@ constexpr int LMR_REDUCED_DEPTH = 120;
 constexpr int SPIN_PAUSES        = 16;
 constexpr int SPINS_BEFORE_YIELD = 256;
 
+// A thread waiting for a lock spins this many rounds (about the longest the
+// lock is ever held), then gives up its time slice at every round: a holder
+// that takes longer has lost its processor, perhaps to the waiter itself.
+constexpr int LOCK_SPINS = 16;
+
 // The main thread, waiting at a split point, polls input and the clock this
 // often (ms), and as often as it would searching: once its helpers have
 // searched nodes_between_polls nodes since the last poll.
@@ -58,6 +63,19 @@ void spin_wait(int* spins) {
       cpu_pause();
 }
 
+}  // namespace
+
+void spin_lock_t::wait_until_free() const {
+  for (int spins = 0; locked.load(std::memory_order_relaxed); spins++)
+    if (spins < LOCK_SPINS)
+      for (int i = 0; i < SPIN_PAUSES; i++)
+        cpu_pause();
+    else
+      std::this_thread::yield();
+}
+
+namespace {
+
 // "Number of threads" as the search may use it: out-of-range values never
 // reach the thread records.
 int thread_count() { return std::clamp(Options.threads.load(std::memory_order_relaxed), 1, MAX_THREADS); }
@@ -79,8 +97,8 @@ bool failed_high_above(const split_point_t* sp) {
 
 // Calls off every helper still working at sp.
 void stop_slaves(split_point_t* sp) {
-  std::lock_guard<std::mutex> guard(sp->lock);
-  const int                   threads = thread_count();
+  std::lock_guard<spin_lock_t> guard(sp->lock);
+  const int                    threads = thread_count();
   for (int i = 0; i < threads; i++)
     if (sp->slaves[i].load(std::memory_order_relaxed))
       Threads[i].stop.store(true, std::memory_order_relaxed);
@@ -106,7 +124,7 @@ void init_thread(int thread_id) { idle_loop(thread_id, nullptr); }
 thread_t                Threads[MAX_THREADS];
 split_point_t           SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
 std::atomic<int>        ActiveSplitPoints[MAX_THREADS];
-std::mutex              SMPLock;
+spin_lock_t             SMPLock;
 std::mutex              WaitLock;
 std::condition_variable WaitCond;
 std::atomic<bool>       AllThreadsShouldExit{ false };
@@ -266,8 +284,8 @@ void idle_loop(int thread_id, split_point_t* wait_sp) {
 
 bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* beta, bool pvnode, int* bestvalue,
            int depth, int* moves, move_stack_t* current, move_stack_t* end, int master) {
-  const int                    threads = thread_count();
-  std::unique_lock<std::mutex> guard(SMPLock);
+  const int                     threads = thread_count();
+  std::unique_lock<spin_lock_t> guard(SMPLock);
 
   // Step 1. Nobody to share with, no room for another split point, or the
   // master's search has been called off meanwhile: the master goes on alone.
@@ -299,7 +317,7 @@ bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* be
   for (int i = 0; i < threads; i++) {
     if (i != master && !thread_is_available(i, master))
       continue;
-    copy_position(&sp->pos[i], pos);
+    copy_position(&sp->pos[i].pos, pos);
     std::copy(sstack, sstack + ply + 1, sp->sstack[i]);
     Threads[i].split_point = sp;
     sp->cpus.store(sp->cpus.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -343,7 +361,7 @@ bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* be
 void smp_search(split_point_t* sp, int thread_id) {
   // Step 1. The thread's own copies.
   thread_t&       self   = Threads[thread_id];
-  position_t*     pos    = &sp->pos[thread_id];
+  position_t*     pos    = &sp->pos[thread_id].pos;
   search_stack_t* sstack = sp->sstack[thread_id];
   const int       ply    = sp->ply;
   const int       depth  = sp->depth;
@@ -358,7 +376,7 @@ void smp_search(split_point_t* sp, int thread_id) {
     // 2.1: the next move of the shared list.
     move_t move;
     {
-      std::lock_guard<std::mutex> guard(sp->lock);
+      std::lock_guard<spin_lock_t> guard(sp->lock);
       move = pick_move(&sp->current, sp->end, sp->moves.load(std::memory_order_relaxed) < PICK_BEST_MOVES);
     }
     if (!move)
@@ -369,7 +387,7 @@ void smp_search(split_point_t* sp, int thread_id) {
       continue;
     int count;
     {
-      std::lock_guard<std::mutex> guard(sp->lock);
+      std::lock_guard<spin_lock_t> guard(sp->lock);
       count = sp->moves.load(std::memory_order_relaxed) + 1;
       sp->moves.store(count, std::memory_order_relaxed);
     }
@@ -413,7 +431,7 @@ void smp_search(split_point_t* sp, int thread_id) {
       break;
 
     // 2.7: a new best move; a fail high stops every other thread here.
-    std::lock_guard<std::mutex> guard(sp->lock);
+    std::lock_guard<spin_lock_t> guard(sp->lock);
     if (v > sp->bestvalue.load(std::memory_order_relaxed) && !self.stop.load(std::memory_order_relaxed)) {
       sp->bestvalue.store(v, std::memory_order_relaxed);
       if (v > sp->alpha.load(std::memory_order_relaxed)) {
@@ -434,7 +452,7 @@ void smp_search(split_point_t* sp, int thread_id) {
   // then the thread leaves (last of all, so that the master may go on).
   if (thread_id == sp->master && self.stop.load(std::memory_order_relaxed))
     stop_slaves(sp);
-  std::lock_guard<std::mutex> guard(sp->lock);
+  std::lock_guard<spin_lock_t> guard(sp->lock);
   sp->slaves[thread_id].store(0, std::memory_order_relaxed);
   sp->cpus.fetch_sub(1, std::memory_order_release);
 }

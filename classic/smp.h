@@ -25,6 +25,22 @@ constexpr int MAX_SPLIT_POINTS = 8;  // per master thread
 
 struct split_point_t;
 
+// The locks of the split points and SMPLock, each held for a microsecond or
+// two at most: taking a move, raising alpha, opening or closing a split
+// point. A thread that finds one taken spins until it is free instead of
+// sleeping in the kernel as std::mutex does, whose sleep and wake-up by the
+// owner's unlock cost far longer than the lock is ever held.
+struct spin_lock_t {
+  std::atomic<bool> locked{ false };
+
+  void lock() {
+    while (locked.exchange(true, std::memory_order_acquire))
+      wait_until_free();
+  }
+  void unlock() { locked.store(false, std::memory_order_release); }
+  void wait_until_free() const;  // spins a little, then gives up the time slice until it is free
+};
+
 // One search thread. Its flags are read by other threads in their loops, so
 // every field but split_point is an atomic; split_point is handed over with
 // work_is_waiting (written with release, read with acquire) and otherwise
@@ -42,20 +58,31 @@ struct alignas(64) thread_t {
   std::atomic<bool> print_currline;        // print the current line at the next node
 };
 
+// A thread's copy of the position at a split point, on cache lines of its
+// own: a position is no whole number of lines, and copies side by side would
+// have one thread's make and unmake take a line from under the next thread
+// at every node.
+struct alignas(64) sp_position_t {
+  position_t pos;
+};
+
 // One split point: the node's window, its unsearched moves and one copy of
 // the position and stacks per thread. Split points live in static storage
-// (eight per master, used as a stack), never on a thread's stack.
+// (eight per master, used as a stack), never on a thread's stack. The
+// position copies, the stacks and the shared fields each start on a cache
+// line of their own, for the same reason (where one thread's stack meets the
+// next thread's, the last entries are never used).
 //
 // The lock guards taking moves from [current, end), the move counter, raising
 // alpha and bestvalue, the parent's line, history and killers, and the stop
 // flags a fail high sends. Fields without a lock are written by the master
 // before it hands the split point over and only read afterwards.
-struct split_point_t {
-  position_t       pos[MAX_THREADS];                  // one copy per thread
-  search_stack_t   sstack[MAX_THREADS][STACK_PLIES];  // entries 0 to ply copied from the master
-  search_stack_t*  parent_sstack;                     // the master's stack: line and killers of the node
-  move_stack_t     mstack[MAX_THREADS][MOVE_STACK_SIZE];
-  split_point_t*   parent;  // the split point the master works for; nullptr at the root's level
+struct alignas(64) split_point_t {
+  sp_position_t pos[MAX_THREADS];                               // one copy per thread
+  alignas(64) search_stack_t sstack[MAX_THREADS][STACK_PLIES];  // entries 0 to ply copied from the master
+  alignas(64) move_stack_t mstack[MAX_THREADS][MOVE_STACK_SIZE];
+  alignas(64) search_stack_t* parent_sstack;  // the master's stack: line and killers of the node
+  split_point_t*   parent;                    // the split point the master works for; nullptr at the root's level
   int              ply;
   int              depth;
   std::atomic<int> alpha;
@@ -64,7 +91,7 @@ struct split_point_t {
   bool             pvnode;
   int              master;
   std::atomic<int> slaves[MAX_THREADS];  // 1 for each helper working here
-  std::mutex       lock;
+  spin_lock_t      lock;
   move_stack_t*    current;  // the unsearched rest of the master's list
   move_stack_t*    end;
   std::atomic<int> moves;  // moves searched here so far
@@ -74,7 +101,7 @@ struct split_point_t {
 extern thread_t                Threads[MAX_THREADS];
 extern split_point_t           SplitPointStack[MAX_THREADS][MAX_SPLIT_POINTS];
 extern std::atomic<int>        ActiveSplitPoints[MAX_THREADS];
-extern std::mutex              SMPLock;   // opening and closing split points, assigning threads
+extern spin_lock_t             SMPLock;   // opening and closing split points, assigning threads
 extern std::mutex              WaitLock;  // the helpers' sleep between searches
 extern std::condition_variable WaitCond;
 extern std::atomic<bool>       AllThreadsShouldExit;

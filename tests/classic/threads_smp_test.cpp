@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "order.h"
 #include "search_setup.h"
@@ -151,6 +154,28 @@ TEST(ClassicSmp, AvailabilityFollowsIdlenessAndTheHelpersOfTheLastSplitPoint) {
   ActiveSplitPoints[2] = 0;
   Threads[2].idle      = true;
   Options.threads      = saved_threads;
+}
+
+// The lock of the split points spins instead of sleeping: it must still let
+// one thread in at a time, and make each holder's writes visible to the next
+// (a plain counter, added to under the lock by four threads at once, loses
+// no addition; ThreadSanitizer sees any race on it).
+TEST(ClassicSmp, TheSplitPointLockLetsOneThreadInAtATime) {
+  constexpr int            Workers = 4, Additions = 20000;
+  spin_lock_t              lock;
+  int                      counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Workers; t++)
+    threads.emplace_back([&] {
+      for (int i = 0; i < Additions; i++) {
+        std::lock_guard<spin_lock_t> guard(lock);
+        counter++;
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(counter, Workers * Additions);
+  EXPECT_FALSE(lock.locked.load());
 }
 
 // "Number of threads" is clamped where the thread code reads it: a value out
