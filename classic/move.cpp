@@ -81,20 +81,27 @@ int rights_lost(int from, int to) {
 // The discovered-check test: the line from sq to ksq is open and the first
 // piece behind sq (seen from ksq) belongs to colour c and attacks ksq along
 // it.  Returns that piece's square, or -1.
-int discovered_attacker(const position_t* pos, int sq, int ksq, int c) {
+// The walks along the line, once sq is known to be on one through ksq.
+int discovered_attacker_on_line(const position_t* pos, int sq, int ksq, int c, int step) {
+  int t = sq + step;
+  while (pos->board(t) == EMPTY)
+    t += step;
+  if (t != ksq)
+    return -1;
+  t = sq - step;
+  while (pos->board(t) == EMPTY)
+    t -= step;
+  int code = pos->board(t);
+  return (colour_of(code) == c && (PieceMask[code] & AttackData[t - ksq].may_attack)) ? t : -1;
+}
+
+// Most squares lie on no line through the king: that answer is given inline
+// at each caller, the walks stay a call.
+inline int discovered_attacker(const position_t* pos, int sq, int ksq, int c) {
   const attack_data_t& ad = AttackData[sq - ksq];
   if (!(ad.may_attack & QUEEN_BIT))
     return -1;
-  int t = sq + ad.step;
-  while (pos->board(t) == EMPTY)
-    t += ad.step;
-  if (t != ksq)
-    return -1;
-  t = sq - ad.step;
-  while (pos->board(t) == EMPTY)
-    t -= ad.step;
-  int code = pos->board(t);
-  return (colour_of(code) == c && (PieceMask[code] & AttackData[t - ksq].may_attack)) ? t : -1;
+  return discovered_attacker_on_line(pos, sq, ksq, c, ad.step);
 }
 
 }  // namespace
@@ -372,7 +379,7 @@ bool move_is_check(const position_t* pos, move_t m) {
   return discovered_attacker(pos, from, eksq, pos->side) >= 0;
 }
 
-bool move_is_legal(position_t* pos, move_t m) {
+bool move_is_legal_full(position_t* pos, move_t m) {
   // Step 1. In check the search plays only evasions, legal by construction.
   if (pos->check)
     return true;

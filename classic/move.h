@@ -12,11 +12,28 @@ void make_nullmove(position_t* pos, undo_info_t* u);  // never when in check
 void unmake_nullmove(position_t* pos, undo_info_t* u);
 
 // Legality and checks.
-bool move_is_legal(position_t* pos, move_t m);        // m pseudo-legal for the side to move
+bool move_is_legal_full(position_t* pos, move_t m);   // m pseudo-legal for the side to move
 bool ep_is_legal(position_t* pos, move_t m);          // by trial
 bool move_is_check(const position_t* pos, move_t m);  // before the move is made
 int  find_checkers(const position_t* pos, int* chsqs);
 bool position_is_check(const position_t* pos);
+
+// move_is_legal_full with the common answers given here, without a call: in
+// check the search plays only evasions (legal by construction), and a piece
+// other than the king that stands off every line through its own king, or
+// moves along that line, cannot expose it. Called for nearly every move
+// searched, most of which end here.
+inline bool move_is_legal(position_t* pos, move_t m) {
+  if (pos->check)
+    return true;
+  if (move_piece(m) != KING) {
+    const int            ksq = king_square(pos, pos->side);
+    const attack_data_t& ad  = AttackData[move_from(m) - ksq];
+    if (!(ad.may_attack & QUEEN_BIT) || AttackData[move_to(m) - ksq].step == ad.step)
+      return true;
+  }
+  return move_is_legal_full(pos, m);
+}
 
 // Draws by rule: the fifty-move rule, material that cannot mate, and
 // repetition of an earlier position of the line (the set-up position
