@@ -363,7 +363,7 @@ bool position_is_check(const position_t* pos) {
   return piece_attacks(pos, pos->board(to), to, ksq) || discovered_attacker(pos, move_from(last), ksq, pos->xside) >= 0;
 }
 
-bool move_is_check(const position_t* pos, move_t m) {
+bool move_is_check_full(const position_t* pos, move_t m) {
   const int eksq = king_square(pos, pos->xside);
   const int from = move_from(m), to = move_to(m);
   const int piece = make_piece(pos->side, move_piece(m));

@@ -12,9 +12,9 @@ void make_nullmove(position_t* pos, undo_info_t* u);  // never when in check
 void unmake_nullmove(position_t* pos, undo_info_t* u);
 
 // Legality and checks.
-bool move_is_legal_full(position_t* pos, move_t m);   // m pseudo-legal for the side to move
-bool ep_is_legal(position_t* pos, move_t m);          // by trial
-bool move_is_check(const position_t* pos, move_t m);  // before the move is made
+bool move_is_legal_full(position_t* pos, move_t m);        // m pseudo-legal for the side to move
+bool ep_is_legal(position_t* pos, move_t m);               // by trial
+bool move_is_check_full(const position_t* pos, move_t m);  // before the move is made
 int  find_checkers(const position_t* pos, int* chsqs);
 bool position_is_check(const position_t* pos);
 
@@ -33,6 +33,18 @@ inline bool move_is_legal(position_t* pos, move_t m) {
       return true;
   }
   return move_is_legal_full(pos, m);
+}
+
+// move_is_check_full with its most common answer given here: a move whose
+// target square no piece of its kind could attack the enemy king from, and
+// whose starting square is on no line through that king, gives no check.
+inline bool move_is_check(const position_t* pos, move_t m) {
+  const int eksq  = king_square(pos, pos->xside);
+  const int piece = make_piece(pos->side, move_piece(m));
+  if (!(AttackData[move_to(m) - eksq].may_attack & PieceMask[piece])
+      && !(AttackData[move_from(m) - eksq].may_attack & QUEEN_BIT))
+    return false;
+  return move_is_check_full(pos, m);
 }
 
 // Draws by rule: the fifty-move rule, material that cannot mate, and
