@@ -113,6 +113,9 @@ move_t pick_move(move_stack_t** start, move_stack_t* end, bool look_for_best) {
     // predictor cannot learn.
     move_stack_t* best  = nullptr;
     int           score = SCORE_FLOOR;
+    // Unrolled: this scan, made for each of a node's first moves, is the
+    // ordering's hottest loop, and its counter is a good part of each step.
+#pragma GCC unroll 4
     for (move_stack_t* ms = *start; ms < end; ms++) {
       const bool better = ms->score > score;
       score             = better ? ms->score : score;
