@@ -412,10 +412,20 @@ bool ep_is_legal(position_t* pos, move_t m) {
   return legal;
 }
 
+namespace {
+
+// Fifty moves with rule50 at 100 or more: a side in check at the hundredth
+// ply may still be mated. Rare, and kept out of draw so that the test made
+// at every node saves no registers for it.
+[[gnu::cold, gnu::noinline]] bool fifty_moves_draw(const position_t* pos) {
+  return pos->rule50 > 100 || !position_is_check(pos);
+}
+
+}  // namespace
+
 bool draw(const position_t* pos) {
-  // Step 1. Fifty moves (a side in check at the hundredth ply may still be
-  // mated).
-  if (pos->rule50 > 100 || (pos->rule50 == 100 && !position_is_check(pos)))
+  // Step 1. Fifty moves.
+  if (pos->rule50 >= 100 && fifty_moves_draw(pos))
     return true;
 
   // Steps 2 and 3. Material that cannot mate: bare kings, or no pawns and
