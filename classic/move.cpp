@@ -132,7 +132,8 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
 
   // Steps 2-4. Counter, sums and the moving piece's keys.
   pos->rule50 = (captured || move_piece(m) == PAWN) ? 0 : pos->rule50 + 1;
-  pos->material[side] += PieceValues[pp] - PieceValues[piece];
+  if (promotion)  // else pp is piece
+    pos->material[side] += PieceValues[pp] - PieceValues[piece];
   pos->psq[side] += PSqTables[pp][to] - PSqTables[piece][from];
   pos->key ^= zobrist_key(piece, from) ^ zobrist_key(pp, to) ^ ZobColour ^ ZobEP[sq64(pos->ep_square)];
 
