@@ -81,20 +81,27 @@ int rights_lost(int from, int to) {
 // The discovered-check test: the line from sq to ksq is open and the first
 // piece behind sq (seen from ksq) belongs to colour c and attacks ksq along
 // it.  Returns that piece's square, or -1.
-int discovered_attacker(const position_t* pos, int sq, int ksq, int c) {
+// The walks along the line, once sq is known to be on one through ksq.
+int discovered_attacker_on_line(const position_t* pos, int sq, int ksq, int c, int step) {
+  int t = sq + step;
+  while (pos->board(t) == EMPTY)
+    t += step;
+  if (t != ksq)
+    return -1;
+  t = sq - step;
+  while (pos->board(t) == EMPTY)
+    t -= step;
+  int code = pos->board(t);
+  return (colour_of(code) == c && (PieceMask[code] & AttackData[t - ksq].may_attack)) ? t : -1;
+}
+
+// Most squares lie on no line through the king: that answer is given inline
+// at each caller, the walks stay a call.
+inline int discovered_attacker(const position_t* pos, int sq, int ksq, int c) {
   const attack_data_t& ad = AttackData[sq - ksq];
   if (!(ad.may_attack & QUEEN_BIT))
     return -1;
-  int t = sq + ad.step;
-  while (pos->board(t) == EMPTY)
-    t += ad.step;
-  if (t != ksq)
-    return -1;
-  t = sq - ad.step;
-  while (pos->board(t) == EMPTY)
-    t -= ad.step;
-  int code = pos->board(t);
-  return (colour_of(code) == c && (PieceMask[code] & AttackData[t - ksq].may_attack)) ? t : -1;
+  return discovered_attacker_on_line(pos, sq, ksq, c, ad.step);
 }
 
 }  // namespace
@@ -125,7 +132,8 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
 
   // Steps 2-4. Counter, sums and the moving piece's keys.
   pos->rule50 = (captured || move_piece(m) == PAWN) ? 0 : pos->rule50 + 1;
-  pos->material[side] += PieceValues[pp] - PieceValues[piece];
+  if (promotion)  // else pp is piece
+    pos->material[side] += PieceValues[pp] - PieceValues[piece];
   pos->psq[side] += PSqTables[pp][to] - PSqTables[piece][from];
   pos->key ^= zobrist_key(piece, from) ^ zobrist_key(pp, to) ^ ZobColour ^ ZobEP[sq64(pos->ep_square)];
 
@@ -356,7 +364,7 @@ bool position_is_check(const position_t* pos) {
   return piece_attacks(pos, pos->board(to), to, ksq) || discovered_attacker(pos, move_from(last), ksq, pos->xside) >= 0;
 }
 
-bool move_is_check(const position_t* pos, move_t m) {
+bool move_is_check_full(const position_t* pos, move_t m) {
   const int eksq = king_square(pos, pos->xside);
   const int from = move_from(m), to = move_to(m);
   const int piece = make_piece(pos->side, move_piece(m));
@@ -372,7 +380,7 @@ bool move_is_check(const position_t* pos, move_t m) {
   return discovered_attacker(pos, from, eksq, pos->side) >= 0;
 }
 
-bool move_is_legal(position_t* pos, move_t m) {
+bool move_is_legal_full(position_t* pos, move_t m) {
   // Step 1. In check the search plays only evasions, legal by construction.
   if (pos->check)
     return true;
@@ -405,10 +413,20 @@ bool ep_is_legal(position_t* pos, move_t m) {
   return legal;
 }
 
+namespace {
+
+// Fifty moves with rule50 at 100 or more: a side in check at the hundredth
+// ply may still be mated. Rare, and kept out of draw so that the test made
+// at every node saves no registers for it.
+[[gnu::cold, gnu::noinline]] bool fifty_moves_draw(const position_t* pos) {
+  return pos->rule50 > 100 || !position_is_check(pos);
+}
+
+}  // namespace
+
 bool draw(const position_t* pos) {
-  // Step 1. Fifty moves (a side in check at the hundredth ply may still be
-  // mated).
-  if (pos->rule50 > 100 || (pos->rule50 == 100 && !position_is_check(pos)))
+  // Step 1. Fifty moves.
+  if (pos->rule50 >= 100 && fifty_moves_draw(pos))
     return true;
 
   // Steps 2 and 3. Material that cannot mate: bare kings, or no pawns and

@@ -43,8 +43,16 @@ void order_moves(const position_t* pos, search_stack_t* sstack, int ply, move_t 
   const int       prev = ply > 0 ? move_to(sstack[ply - 1].move) : -1;
   // 0 and 1 are no move; 1 would otherwise pass for a1-b1 in the low bits.
   const move_t pvid = pvmove > MOVE_END ? pvmove & MOVE_ID : -1;
+  // Read once: the score stores below are ints like these moves, so the
+  // compiler would otherwise load them again for every move. Before ply 2
+  // there are no killers of two plies up: 0, which no generated move is.
+  const move_t                 mate_killer = ss->mate_killer, killer = ss->killer, killer2 = ss->killer2;
+  const move_t                 old_killer  = ply >= 2 ? sstack[ply - 2].killer : MOVE_NULL;
+  const move_t                 old_killer2 = ply >= 2 ? sstack[ply - 2].killer2 : MOVE_NULL;
+  const std::atomic<uint32_t>* history     = History[pos->side];
+  move_stack_t* const          end         = sstack[ply + 1].ms_ptr;
 
-  for (move_stack_t* ms = ss->ms_ptr; ms < sstack[ply + 1].ms_ptr; ms++) {
+  for (move_stack_t* ms = ss->ms_ptr; ms < end; ms++) {
     const move_t m    = ms->move;
     const int    from = move_from(m);
     const int    to   = move_to(m);
@@ -53,7 +61,7 @@ void order_moves(const position_t* pos, search_stack_t* sstack, int ply, move_t 
       ms->score = SCORE_PV_MOVE;
       if (to == prev && see(pos, from, to) > 0)
         ss->last_moved_piece_hanging = true;
-    } else if (m == ss->mate_killer)
+    } else if (m == mate_killer)
       ms->score = SCORE_MATE_KILLER;
     else if (move_promotion(m) == QUEEN && see(pos, from, to) >= 0)
       ms->score = SCORE_WINNING_CAPTURE + move_captured(m);
@@ -66,16 +74,16 @@ void order_moves(const position_t* pos, search_stack_t* sstack, int ply, move_t 
         ms->score = gain;
       else
         ms->score = SCORE_CAPTURE + gain;
-    } else if (m == ss->killer)
+    } else if (m == killer)
       ms->score = SCORE_KILLER;
-    else if (m == ss->killer2)
+    else if (m == killer2)
       ms->score = SCORE_KILLER2;
-    else if (ply >= 2 && m == sstack[ply - 2].killer)
+    else if (m == old_killer)
       ms->score = SCORE_OLD_KILLER;
-    else if (ply >= 2 && m == sstack[ply - 2].killer2)
+    else if (m == old_killer2)
       ms->score = SCORE_OLD_KILLER2;
     else
-      ms->score = int(History[pos->side][history_index(m)].load(std::memory_order_relaxed));
+      ms->score = int(history[history_index(m)].load(std::memory_order_relaxed));
   }
 }
 
@@ -105,6 +113,9 @@ move_t pick_move(move_stack_t** start, move_stack_t* end, bool look_for_best) {
     // predictor cannot learn.
     move_stack_t* best  = nullptr;
     int           score = SCORE_FLOOR;
+    // Unrolled: this scan, made for each of a node's first moves, is the
+    // ordering's hottest loop, and its counter is a good part of each step.
+#pragma GCC unroll 4
     for (move_stack_t* ms = *start; ms < end; ms++) {
       const bool better = ms->score > score;
       score             = better ? ms->score : score;

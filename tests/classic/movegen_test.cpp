@@ -46,7 +46,8 @@ TEST(ClassicMoveGeneration, PerftSuiteGivesThePublishedCounts) {
 // At every node of the suite's trees (three plies deep) the generators agree
 // with the rules: move_is_legal with the trial, the evasions with the legal
 // moves, the captures with the captures and queen promotions among all moves,
-// the checks with the quiet moves that check, move_is_check with the trial.
+// the checks with the quiet moves that check, move_is_check with the trial
+// (and, for every move, its inline answer with the full test's).
 TEST(ClassicMoveGeneration, GeneratorsAgreeWithTheRulesOverThePerftTrees) {
   for (const PerftRow& row : perft_suite()) {
     position_t pos   = position_from(row.fen);
@@ -65,6 +66,7 @@ TEST(ClassicMoveGeneration, GeneratorsAgreeWithTheRulesOverThePerftTrees) {
       for (move_t m : all) {
         const bool legal_m = std::binary_search(legal.begin(), legal.end(), m);
         ASSERT_EQ(move_is_legal(p, m), legal_m) << row.id << " " << move_text(m);
+        ASSERT_EQ(move_is_check(p, m), move_is_check_full(p, m)) << row.id << " " << move_text(m);
         if (move_promotion(m) == QUEEN || (move_captured(m) && !move_promotion(m)))
           captures.push_back(m);
         if (!legal_m || move_is_castle(m) || move_is_ep(m))
