@@ -132,13 +132,13 @@ constexpr int8_t RookOutpost[64] = {
 // clang-format on
 
 // Shelter of a king by what stands in front of it, by colour and board code
-// - 1: own pawn 4, own knight 1, own bishop 2.
+// (EMPTY and OUTSIDE included): own pawn 4, own knight 1, own bishop 2.
 constexpr auto ShieldValue = [] {
-  std::array<std::array<int, 32>, 2> t{};
+  std::array<std::array<int, OUTSIDE + 1>, 2> t{};
   for (int c = WHITE; c <= BLACK; c++) {
-    t[c][make_piece(c, PAWN) - 1]   = 4;
-    t[c][make_piece(c, KNIGHT) - 1] = 1;
-    t[c][make_piece(c, BISHOP) - 1] = 2;
+    t[c][make_piece(c, PAWN)]   = 4;
+    t[c][make_piece(c, KNIGHT)] = 1;
+    t[c][make_piece(c, BISHOP)] = 2;
   }
   return t;
 }();
@@ -146,9 +146,9 @@ constexpr auto ShieldValue = [] {
 // ShieldValue halved (rounded down; the values are not negative), for the
 // second row in front of the king without a division per square.
 constexpr auto ShieldHalfValue = [] {
-  std::array<std::array<int, 32>, 2> t{};
+  std::array<std::array<int, OUTSIDE + 1>, 2> t{};
   for (int c = WHITE; c <= BLACK; c++)
-    for (int i = 0; i < 32; i++)
+    for (int i = 0; i <= OUTSIDE; i++)
       t[c][i] = ShieldValue[c][i] / 2;
   return t;
 }();
@@ -186,55 +186,66 @@ struct side_terms_t {
   int unstoppable, moves_to_go;
 };
 
+// The board from square sq on: squares_from(pos, sq)[d] is
+// pos->board(sq + d).  The evaluation reads the squares around a piece or a
+// king through one such pointer, so that each read is a load at a constant
+// offset rather than an index computed and widened per square.
+const uint8_t* squares_from(const position_t* pos, int sq) { return pos->board_ + 64 + sq; }
+
 // A king's shelter from the pieces on the three squares in front of t and,
-// at half weight, the three beyond.
+// at half weight, the three beyond.  The tables take the board code as it
+// is, so a square costs a load and an add.
 int shelter(const position_t* pos, int c, int t) {
-  const auto& sv   = ShieldValue[c];
-  const auto& half = ShieldHalfValue[c];
-  int         push = PawnPush[c];
-  auto        v    = [&](int sq) { return sv[pos->board(sq) - 1]; };
-  auto        h    = [&](int sq) { return half[pos->board(sq) - 1]; };
-  return v(t + push) + v(t + push - 1) + v(t + push + 1) + h(t + 2 * push) + h(t + 2 * push - 1) + h(t + 2 * push + 1);
+  const auto&    sv   = ShieldValue[c];
+  const auto&    half = ShieldHalfValue[c];
+  int            push = PawnPush[c];
+  const uint8_t* near = squares_from(pos, t + push);
+  const uint8_t* far  = squares_from(pos, t + 2 * push);
+  return sv[near[0]] + sv[near[-1]] + sv[near[1]] + half[far[0]] + half[far[-1]] + half[far[1]];
 }
 
-// Squares a slider reaches along one line from sq: the empty ones, and the
+// Squares a slider on b[0] reaches along one line: the empty ones, and the
 // blocking square counted by inc (MobilityIncrement of the slider's colour).
-inline int line_mobility(const position_t* pos, const std::array<int, 64>& inc, int sq, int step) {
-  int count = 0, t = sq + step;
-  for (; pos->board(t) == EMPTY; t += step)
+inline int line_mobility(const uint8_t* b, const std::array<int, 64>& inc, int step) {
+  int            count = 0;
+  const uint8_t* t     = b + step;
+  for (; *t == EMPTY; t += step)
     count++;
-  return count + inc[pos->board(t)];
+  return count + inc[*t];
 }
 
 // Mobility counts, never below 0.  The steps are written out rather than
 // read from Directions: a sum does not depend on the order of the lines, and
 // constant steps let the compiler unroll the lines.
 int knight_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc   = MobilityIncrement[c];
-  auto        at    = [&](int step) { return inc[pos->board(sq + step)]; };
-  int         count = at(33) + at(31) + at(18) + at(14) + at(-14) + at(-18) + at(-31) + at(-33);
+  const auto&    inc = MobilityIncrement[c];
+  const uint8_t* b   = squares_from(pos, sq);
+  int count = inc[b[33]] + inc[b[31]] + inc[b[18]] + inc[b[14]] + inc[b[-14]] + inc[b[-18]] + inc[b[-31]] + inc[b[-33]];
   return std::max(count, 0);
 }
 
 int bishop_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc = MobilityIncrement[c];
-  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 15) + line_mobility(pos, inc, sq, -15)
-            + line_mobility(pos, inc, sq, -17);
+  const auto&    inc = MobilityIncrement[c];
+  const uint8_t* b   = squares_from(pos, sq);
+  int            count =
+      line_mobility(b, inc, 17) + line_mobility(b, inc, 15) + line_mobility(b, inc, -15) + line_mobility(b, inc, -17);
   return std::max(count, 0);
 }
 
 int rook_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc   = MobilityIncrement[c];
-  int         count = line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1)
-            + line_mobility(pos, inc, sq, -16);
+  const auto&    inc = MobilityIncrement[c];
+  const uint8_t* b   = squares_from(pos, sq);
+  int            count =
+      line_mobility(b, inc, 16) + line_mobility(b, inc, 1) + line_mobility(b, inc, -1) + line_mobility(b, inc, -16);
   return std::max(count, 0);
 }
 
 int queen_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc = MobilityIncrement[c];
-  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 15)
-            + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1) + line_mobility(pos, inc, sq, -15)
-            + line_mobility(pos, inc, sq, -16) + line_mobility(pos, inc, sq, -17);
+  const auto&    inc   = MobilityIncrement[c];
+  const uint8_t* b     = squares_from(pos, sq);
+  int            count = line_mobility(b, inc, 17) + line_mobility(b, inc, 16) + line_mobility(b, inc, 15)
+            + line_mobility(b, inc, 1) + line_mobility(b, inc, -1) + line_mobility(b, inc, -15)
+            + line_mobility(b, inc, -16) + line_mobility(b, inc, -17);
   return std::max(count, 0);
 }
 
