@@ -131,6 +131,21 @@ constexpr int8_t RookOutpost[64] = {
 };
 // clang-format on
 
+// The outpost tables by colour and 0x88 square (0 off the board), so that a
+// piece's entry is one load, without mirroring and packing its square.
+constexpr auto outpost_by_square(const int8_t (&table)[64]) {
+  std::array<std::array<int8_t, 128>, 2> t{};
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int sq = 0; sq < 128; sq++)
+      if (square_is_ok(sq))
+        t[c][sq] = table[sq64(sq ^ (c * 0x70))];
+  return t;
+}
+
+constexpr auto KnightOutpostBySquare = outpost_by_square(KnightOutpost);
+constexpr auto BishopOutpostBySquare = outpost_by_square(BishopOutpost);
+constexpr auto RookOutpostBySquare   = outpost_by_square(RookOutpost);
+
 // Shelter of a king by what stands in front of it, by colour and board code
 // (EMPTY and OUTSIDE included): own pawn 4, own knight 1, own bishop 2.
 constexpr auto ShieldValue = [] {
@@ -257,8 +272,10 @@ enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };
 // but four ranks, for rooks all but three), is read first.
 template <outpost_piece_t kind>
 int outpost(const position_t* pos, int c, int sq) {
-  const int8_t* table = kind == OUTPOST_KNIGHT ? KnightOutpost : kind == OUTPOST_BISHOP ? BishopOutpost : RookOutpost;
-  int           ob    = table[sq64(relative(sq, c))];
+  const auto& table = kind == OUTPOST_KNIGHT ? KnightOutpostBySquare
+                    : kind == OUTPOST_BISHOP ? BishopOutpostBySquare
+                                             : RookOutpostBySquare;
+  int         ob    = table[c][sq];
   if (ob == 0)
     return 0;
   int            x = c ^ 1, f = file_of(sq);
