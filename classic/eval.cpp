@@ -311,8 +311,11 @@ int blocking_penalty(const position_t* pos, int c, int sq) {
 }
 
 // A bishop shut in behind enemy pawns on a7/h7 or a6/h6 (mirrored for
-// Black), and in Chess960 one in its corner behind an own pawn.
+// Black), and in Chess960 one in its corner behind an own pawn.  Every case
+// is on the a- or h-file, so a bishop elsewhere is let go at once.
 int trapped_bishop_penalty(const position_t* pos, int c, int sq) {
+  if (file_of(sq) != 0 && file_of(sq) != 7)
+    return 0;
   int  rs         = relative(sq, c);
   auto at         = [&](int white_sq) { return pos->board(relative(white_sq, c)); };
   auto see_to     = [&](int white_sq) { return see(pos, sq, relative(white_sq, c)); };
