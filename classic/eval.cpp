@@ -131,14 +131,29 @@ constexpr int8_t RookOutpost[64] = {
 };
 // clang-format on
 
+// The outpost tables by colour and 0x88 square (0 off the board), so that a
+// piece's entry is one load, without mirroring and packing its square.
+constexpr auto outpost_by_square(const int8_t (&table)[64]) {
+  std::array<std::array<int8_t, 128>, 2> t{};
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int sq = 0; sq < 128; sq++)
+      if (square_is_ok(sq))
+        t[c][sq] = table[sq64(sq ^ (c * 0x70))];
+  return t;
+}
+
+constexpr auto KnightOutpostBySquare = outpost_by_square(KnightOutpost);
+constexpr auto BishopOutpostBySquare = outpost_by_square(BishopOutpost);
+constexpr auto RookOutpostBySquare   = outpost_by_square(RookOutpost);
+
 // Shelter of a king by what stands in front of it, by colour and board code
-// - 1: own pawn 4, own knight 1, own bishop 2.
+// (EMPTY and OUTSIDE included): own pawn 4, own knight 1, own bishop 2.
 constexpr auto ShieldValue = [] {
-  std::array<std::array<int, 32>, 2> t{};
+  std::array<std::array<int, OUTSIDE + 1>, 2> t{};
   for (int c = WHITE; c <= BLACK; c++) {
-    t[c][make_piece(c, PAWN) - 1]   = 4;
-    t[c][make_piece(c, KNIGHT) - 1] = 1;
-    t[c][make_piece(c, BISHOP) - 1] = 2;
+    t[c][make_piece(c, PAWN)]   = 4;
+    t[c][make_piece(c, KNIGHT)] = 1;
+    t[c][make_piece(c, BISHOP)] = 2;
   }
   return t;
 }();
@@ -146,9 +161,9 @@ constexpr auto ShieldValue = [] {
 // ShieldValue halved (rounded down; the values are not negative), for the
 // second row in front of the king without a division per square.
 constexpr auto ShieldHalfValue = [] {
-  std::array<std::array<int, 32>, 2> t{};
+  std::array<std::array<int, OUTSIDE + 1>, 2> t{};
   for (int c = WHITE; c <= BLACK; c++)
-    for (int i = 0; i < 32; i++)
+    for (int i = 0; i <= OUTSIDE; i++)
       t[c][i] = ShieldValue[c][i] / 2;
   return t;
 }();
@@ -186,55 +201,66 @@ struct side_terms_t {
   int unstoppable, moves_to_go;
 };
 
+// The board from square sq on: squares_from(pos, sq)[d] is
+// pos->board(sq + d).  The evaluation reads the squares around a piece or a
+// king through one such pointer, so that each read is a load at a constant
+// offset rather than an index computed and widened per square.
+const uint8_t* squares_from(const position_t* pos, int sq) { return pos->board_ + 64 + sq; }
+
 // A king's shelter from the pieces on the three squares in front of t and,
-// at half weight, the three beyond.
+// at half weight, the three beyond.  The tables take the board code as it
+// is, so a square costs a load and an add.
 int shelter(const position_t* pos, int c, int t) {
-  const auto& sv   = ShieldValue[c];
-  const auto& half = ShieldHalfValue[c];
-  int         push = PawnPush[c];
-  auto        v    = [&](int sq) { return sv[pos->board(sq) - 1]; };
-  auto        h    = [&](int sq) { return half[pos->board(sq) - 1]; };
-  return v(t + push) + v(t + push - 1) + v(t + push + 1) + h(t + 2 * push) + h(t + 2 * push - 1) + h(t + 2 * push + 1);
+  const auto&    sv   = ShieldValue[c];
+  const auto&    half = ShieldHalfValue[c];
+  int            push = PawnPush[c];
+  const uint8_t* near = squares_from(pos, t + push);
+  const uint8_t* far  = squares_from(pos, t + 2 * push);
+  return sv[near[0]] + sv[near[-1]] + sv[near[1]] + half[far[0]] + half[far[-1]] + half[far[1]];
 }
 
-// Squares a slider reaches along one line from sq: the empty ones, and the
+// Squares a slider on b[0] reaches along one line: the empty ones, and the
 // blocking square counted by inc (MobilityIncrement of the slider's colour).
-inline int line_mobility(const position_t* pos, const std::array<int, 64>& inc, int sq, int step) {
-  int count = 0, t = sq + step;
-  for (; pos->board(t) == EMPTY; t += step)
+inline int line_mobility(const uint8_t* b, const std::array<int, 64>& inc, int step) {
+  int            count = 0;
+  const uint8_t* t     = b + step;
+  for (; *t == EMPTY; t += step)
     count++;
-  return count + inc[pos->board(t)];
+  return count + inc[*t];
 }
 
 // Mobility counts, never below 0.  The steps are written out rather than
 // read from Directions: a sum does not depend on the order of the lines, and
 // constant steps let the compiler unroll the lines.
 int knight_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc   = MobilityIncrement[c];
-  auto        at    = [&](int step) { return inc[pos->board(sq + step)]; };
-  int         count = at(33) + at(31) + at(18) + at(14) + at(-14) + at(-18) + at(-31) + at(-33);
+  const auto&    inc = MobilityIncrement[c];
+  const uint8_t* b   = squares_from(pos, sq);
+  int count = inc[b[33]] + inc[b[31]] + inc[b[18]] + inc[b[14]] + inc[b[-14]] + inc[b[-18]] + inc[b[-31]] + inc[b[-33]];
   return std::max(count, 0);
 }
 
 int bishop_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc = MobilityIncrement[c];
-  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 15) + line_mobility(pos, inc, sq, -15)
-            + line_mobility(pos, inc, sq, -17);
+  const auto&    inc = MobilityIncrement[c];
+  const uint8_t* b   = squares_from(pos, sq);
+  int            count =
+      line_mobility(b, inc, 17) + line_mobility(b, inc, 15) + line_mobility(b, inc, -15) + line_mobility(b, inc, -17);
   return std::max(count, 0);
 }
 
 int rook_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc   = MobilityIncrement[c];
-  int         count = line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1)
-            + line_mobility(pos, inc, sq, -16);
+  const auto&    inc = MobilityIncrement[c];
+  const uint8_t* b   = squares_from(pos, sq);
+  int            count =
+      line_mobility(b, inc, 16) + line_mobility(b, inc, 1) + line_mobility(b, inc, -1) + line_mobility(b, inc, -16);
   return std::max(count, 0);
 }
 
 int queen_mobility(const position_t* pos, int c, int sq) {
-  const auto& inc = MobilityIncrement[c];
-  int count       = line_mobility(pos, inc, sq, 17) + line_mobility(pos, inc, sq, 16) + line_mobility(pos, inc, sq, 15)
-            + line_mobility(pos, inc, sq, 1) + line_mobility(pos, inc, sq, -1) + line_mobility(pos, inc, sq, -15)
-            + line_mobility(pos, inc, sq, -16) + line_mobility(pos, inc, sq, -17);
+  const auto&    inc   = MobilityIncrement[c];
+  const uint8_t* b     = squares_from(pos, sq);
+  int            count = line_mobility(b, inc, 17) + line_mobility(b, inc, 16) + line_mobility(b, inc, 15)
+            + line_mobility(b, inc, 1) + line_mobility(b, inc, -1) + line_mobility(b, inc, -15)
+            + line_mobility(b, inc, -16) + line_mobility(b, inc, -17);
   return std::max(count, 0);
 }
 
@@ -246,8 +272,10 @@ enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };
 // but four ranks, for rooks all but three), is read first.
 template <outpost_piece_t kind>
 int outpost(const position_t* pos, int c, int sq) {
-  const int8_t* table = kind == OUTPOST_KNIGHT ? KnightOutpost : kind == OUTPOST_BISHOP ? BishopOutpost : RookOutpost;
-  int           ob    = table[sq64(relative(sq, c))];
+  const auto& table = kind == OUTPOST_KNIGHT ? KnightOutpostBySquare
+                    : kind == OUTPOST_BISHOP ? BishopOutpostBySquare
+                                             : RookOutpostBySquare;
+  int         ob    = table[c][sq];
   if (ob == 0)
     return 0;
   int            x = c ^ 1, f = file_of(sq);
@@ -283,8 +311,11 @@ int blocking_penalty(const position_t* pos, int c, int sq) {
 }
 
 // A bishop shut in behind enemy pawns on a7/h7 or a6/h6 (mirrored for
-// Black), and in Chess960 one in its corner behind an own pawn.
+// Black), and in Chess960 one in its corner behind an own pawn.  Every case
+// is on the a- or h-file, so a bishop elsewhere is let go at once.
 int trapped_bishop_penalty(const position_t* pos, int c, int sq) {
+  if (file_of(sq) != 0 && file_of(sq) != 7)
+    return 0;
   int  rs         = relative(sq, c);
   auto at         = [&](int white_sq) { return pos->board(relative(white_sq, c)); };
   auto see_to     = [&](int white_sq) { return see(pos, sq, relative(white_sq, c)); };

@@ -192,12 +192,13 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
   // One piece type at a time, so that the code and whether it slides are
   // constants in each copy of the walk.
   auto attackers = [&](int type) {
-    int  code    = make_piece(x, type);
-    bool sliding = type != KNIGHT;
-    bool heavy   = type == QUEEN || type == ROOK;
+    int            code    = make_piece(x, type);
+    bool           sliding = type != KNIGHT;
+    bool           heavy   = type == QUEEN || type == ROOK;
+    const uint8_t* reach   = AttackDirections[code] + 128 - k;  // reach[s] for a piece on s
     for (int s = first_square(pos, code); s <= 0x77; s = pos->piece_list[s].n) {
       int hit = 0;
-      for (int dirs = AttackDirections[code][128 + s - k]; dirs; dirs = StepInfo[code][dirs].next) {
+      for (int dirs = reach[s]; dirs; dirs = StepInfo[code][dirs].next) {
         int step = StepInfo[code][dirs].step;
         for (int t = s + step; square_is_ok(t); t += step) {
           hit |= visit(t);
