@@ -239,29 +239,19 @@ int knight_mobility(const position_t* pos, int c, int sq) {
   return std::max(count, 0);
 }
 
-int bishop_mobility(const position_t* pos, int c, int sq) {
+// A slider's count over its lines; the steps are template arguments, so each
+// line is walked with a constant step.
+template <int... Steps>
+int slider_mobility(const position_t* pos, int c, int sq) {
   const auto&    inc = MobilityIncrement[c];
   const uint8_t* b   = squares_from(pos, sq);
-  int            count =
-      line_mobility(b, inc, 17) + line_mobility(b, inc, 15) + line_mobility(b, inc, -15) + line_mobility(b, inc, -17);
-  return std::max(count, 0);
+  return std::max((line_mobility(b, inc, Steps) + ...), 0);
 }
 
-int rook_mobility(const position_t* pos, int c, int sq) {
-  const auto&    inc = MobilityIncrement[c];
-  const uint8_t* b   = squares_from(pos, sq);
-  int            count =
-      line_mobility(b, inc, 16) + line_mobility(b, inc, 1) + line_mobility(b, inc, -1) + line_mobility(b, inc, -16);
-  return std::max(count, 0);
-}
-
+int bishop_mobility(const position_t* pos, int c, int sq) { return slider_mobility<17, 15, -15, -17>(pos, c, sq); }
+int rook_mobility(const position_t* pos, int c, int sq) { return slider_mobility<16, 1, -1, -16>(pos, c, sq); }
 int queen_mobility(const position_t* pos, int c, int sq) {
-  const auto&    inc   = MobilityIncrement[c];
-  const uint8_t* b     = squares_from(pos, sq);
-  int            count = line_mobility(b, inc, 17) + line_mobility(b, inc, 16) + line_mobility(b, inc, 15)
-            + line_mobility(b, inc, 1) + line_mobility(b, inc, -1) + line_mobility(b, inc, -15)
-            + line_mobility(b, inc, -16) + line_mobility(b, inc, -17);
-  return std::max(count, 0);
+  return slider_mobility<17, 16, 15, 1, -1, -15, -16, -17>(pos, c, sq);
 }
 
 enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };

@@ -18,9 +18,16 @@ void add_attacker(attackers_t* a, int sq) {
     a->sq[a->n++] = sq;
 }
 
-// The first non-empty square walking from sq away from target, when the piece
-// there attacks target along that line once sq is vacated; else -1.  Only
-// lines (queen directions) can hide an x-ray.
+// The first non-empty square from sq in direction d.
+int first_piece(const position_t* pos, int sq, int d) {
+  int t = sq + d;
+  while (pos->board(t) == EMPTY)
+    t += d;
+  return t;
+}
+
+}  // namespace
+
 int xray_behind(const position_t* pos, int sq, int target) {
   const attack_data_t& ad = AttackData[sq - target];
   if (!(ad.may_attack & QUEEN_BIT))
@@ -33,16 +40,6 @@ int xray_behind(const position_t* pos, int sq, int target) {
     return -1;
   return (PieceMask[pos->board(t)] & AttackData[t - target].may_attack) ? t : -1;
 }
-
-// The first non-empty square from sq in direction d.
-int first_piece(const position_t* pos, int sq, int d) {
-  int t = sq + d;
-  while (pos->board(t) == EMPTY)
-    t += d;
-  return t;
-}
-
-}  // namespace
 
 bool is_attacked(const position_t* pos, int square, int side) {
   // Pawns and the king by the squares they would stand on, then knights and

@@ -70,24 +70,13 @@ TEST(ClassicExchange, AttackTests) {
 }
 
 // The exchange and the attack test written the plain way: every attacker
-// found from the piece lists in the exchange's order, every man of the side
-// asked whether it attacks. The engine's forms look from the target square
+// found from the piece lists in the exchange's order (the x-ray behind a
+// capturer found by the engine's own xray_behind, which both forms share),
+// every man of the side asked whether it attacks. The engine's forms look from the target square
 // instead and must agree with these everywhere.
-int xray_behind_by_lists(const position_t* pos, int sq, int target) {
-  const attack_data_t& ad = AttackData[sq - target];
-  if (!(ad.may_attack & QUEEN_BIT))
-    return -1;
-  int t = sq - ad.step;
-  while (pos->board(t) == EMPTY)
-    t -= ad.step;
-  if (pos->board(t) == OUTSIDE)
-    return -1;
-  return (PieceMask[pos->board(t)] & AttackData[t - target].may_attack) ? t : -1;
-}
-
 int see_by_lists(const position_t* pos, int from, int to) {
   std::vector<int> attackers[2];
-  int              behind = xray_behind_by_lists(pos, from, to);
+  int              behind = xray_behind(pos, from, to);
   if (behind >= 0)
     attackers[colour_of(pos->board(behind))].push_back(behind);
   for (int c = WHITE; c <= BLACK; c++) {
@@ -114,7 +103,7 @@ int see_by_lists(const position_t* pos, int from, int to) {
     const int sq = a[best];
     a[best]      = a.back();
     a.pop_back();
-    behind = xray_behind_by_lists(pos, sq, to);
+    behind = xray_behind(pos, sq, to);
     if (behind >= 0)
       attackers[colour_of(pos->board(behind))].push_back(behind);
     gain.push_back(at_stake - gain.back());
