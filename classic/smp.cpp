@@ -25,15 +25,12 @@ constexpr int PICK_BEST_MOVES = 16;
 constexpr int LMR_MIN_MOVES     = 4;
 constexpr int LMR_REDUCED_DEPTH = 120;
 
-// A waiting thread pauses the processor this many times between two looks
-// at its flags, and gives up its time slice after this many rounds of that.
-constexpr int SPIN_PAUSES        = 16;
-constexpr int SPINS_BEFORE_YIELD = 256;
-
-// A thread waiting for a lock spins this many rounds (about the longest the
-// lock is ever held), then gives up its time slice at every round: a holder
-// that takes longer has lost its processor, perhaps to the waiter itself.
-constexpr int LOCK_SPINS = 16;
+// A thread waiting for a lock spins this many rounds of SPIN_PAUSES pauses
+// (about the longest the lock is ever held), then gives up its time slice at
+// every round: a holder that takes longer has lost its processor, perhaps to
+// the waiter itself.
+constexpr int SPIN_PAUSES = 16;
+constexpr int LOCK_SPINS  = 16;
 
 // The main thread, waiting at a split point, polls input and the clock this
 // often (ms), and as often as it would searching: once its helpers have
@@ -51,17 +48,15 @@ void cpu_pause() {
 #endif
 }
 
-// One round of waiting: a few pauses, and now and then the time slice given
-// up, so that spinning helpers leave room to the threads that work on a busy
-// machine.
-void spin_wait(int* spins) {
-  if (++*spins >= SPINS_BEFORE_YIELD) {
-    *spins = 0;
-    std::this_thread::yield();
-  } else
-    for (int i = 0; i < SPIN_PAUSES; i++)
-      cpu_pause();
-}
+// One round of waiting for work or for a split point to end: the time slice
+// given up. With nothing else to run the call returns at once, so work is
+// still picked up within a microsecond. On a machine where other programs
+// run, they get our waiting time instead of taking their share from our
+// working threads later: the scheduler charges a thread for the processor
+// time it keeps, and a waiting thread that keeps spinning is charged for all
+// of it and then loses its processor more often while it has work, holding
+// up the threads that wait at its split points.
+void spin_wait() { std::this_thread::yield(); }
 
 }  // namespace
 
@@ -223,7 +218,6 @@ bool idle_thread_exists(int master) {
 void idle_loop(int thread_id, split_point_t* wait_sp) {
   thread_t& self = Threads[thread_id];
   self.running.store(true, std::memory_order_release);
-  int     spins           = 0;
   bool    helpers_stopped = false;
   int64_t last_poll       = thread_id == 0 && wait_sp ? get_time() : 0;
 
@@ -252,7 +246,6 @@ void idle_loop(int thread_id, split_point_t* wait_sp) {
       self.work_is_waiting.store(false, std::memory_order_relaxed);
       smp_search(sp, thread_id);
       self.idle.store(true, std::memory_order_release);
-      spins = 0;
     }
 
     // Step 4. A master leaves once every thread has left its split point.
@@ -278,7 +271,7 @@ void idle_loop(int thread_id, split_point_t* wait_sp) {
         }
       }
     }
-    spin_wait(&spins);
+    spin_wait();
   }
 }
 
