@@ -331,6 +331,8 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     const int   R = non_pawn > NULL_MIDGAME_MATERIAL ? Options.mg_r : Options.eg_r;
     undo_info_t u;
     make_nullmove(pos, &u);
+    prefetch_tt(pos->key);
+    prefetch_eval_cache(pos->key);
     sstack[ply + 1].ms_ptr    = ss->ms_ptr;
     ss->move                  = MOVE_NULL;
     sstack[ply + 1].evaluated = false;
