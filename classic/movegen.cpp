@@ -118,15 +118,18 @@ inline move_stack_t* add_steps(const position_t* pos, move_stack_t* ms, int sq, 
 // row, in that order.
 template <int N>
 inline move_stack_t* add_slides(const position_t* pos, move_stack_t* ms, int sq, int code, int xside) {
-  const int* lines = Directions[code];
-  const int  type  = type_of(code);
+  const int*           lines  = Directions[code];
+  const int            type   = type_of(code);
+  const uint8_t* const origin = pos->board_ptr(sq);  // pointer steps, as in add_slider_captures
 #pragma GCC unroll 8
   for (int i = 0; i < N; i++) {
-    int t = sq + lines[i];
-    for (; pos->board(t) == EMPTY; t += lines[i])
+    const int      d = lines[i];
+    const uint8_t* p = origin + d;
+    int            t = sq + d;
+    for (; *p == EMPTY; p += d, t += d)
       ms = add(ms, sq, t, type, 0);
-    if (enemy(xside, pos->board(t)))
-      ms = add(ms, sq, t, type, type_of(pos->board(t)));
+    if (enemy(xside, *p))
+      ms = add(ms, sq, t, type, type_of(*p));
   }
   return ms;
 }
@@ -136,13 +139,17 @@ template <int N>
 inline move_stack_t* add_slider_captures(const position_t* pos, move_stack_t* ms, int code, const int (&lines)[N],
                                          int xside) {
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    // The walk goes by a pointer into the board: with the steps constant
+    // each square is then one load at a fixed offset, where an int square
+    // index costs an addition and a sign extension per square besides.
+    const uint8_t* const origin = pos->board_ptr(sq);
 #pragma GCC unroll 8
     for (int i = 0; i < N; i++) {
-      int t = sq + lines[i];
-      while (pos->board(t) == EMPTY)
-        t += lines[i];
-      if (enemy(xside, pos->board(t)))
-        ms = add(ms, sq, t, type_of(code), type_of(pos->board(t)));
+      const uint8_t* p = origin + lines[i];
+      while (*p == EMPTY)
+        p += lines[i];
+      if (enemy(xside, *p))
+        ms = add(ms, sq, sq + int(p - origin), type_of(code), type_of(*p));
     }
   }
   return ms;

@@ -94,12 +94,16 @@ struct line_hits_t {
 void find_line_hits(const position_t* pos, int from, int to, line_hits_t* h) {
   static constexpr int LINES[8] = { 17, 16, 15, 1, -1, -15, -16, -17 };
   h->types[WHITE] = h->types[BLACK] = h->twice[WHITE] = h->twice[BLACK] = 0;
+  // Pointer steps: each square of the unrolled walks is one load at a
+  // fixed offset (see add_slider_captures in movegen.cpp).
+  const uint8_t* const origin = pos->board_ptr(to);
 #pragma GCC unroll 8
   for (int d : LINES) {
-    int t = to + d;
-    while (pos->board(t) == EMPTY)
-      t += d;
-    const int code = pos->board(t);
+    const uint8_t* p = origin + d;
+    while (*p == EMPTY)
+      p += d;
+    const int t    = to + int(p - origin);
+    const int code = *p;
     // Pawns are looked up by square and knights never attack along a line;
     // the border's type is 0.
     if (t == from || type_of(code) <= KNIGHT || !(AttackData[t - to].may_attack & PieceMask[code]))
