@@ -221,7 +221,23 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
   pos->side      = xside;
   pos->xside     = side;
   pos->last_move = m;
-  pos->check     = find_checkers(pos, pos->check_sqs);
+  if ((m & (MOVE_CASTLE | MOVE_EP)) || promotion)
+    pos->check = find_checkers(pos, pos->check_sqs);
+  else {
+    // find_checkers' own common case, written out here where the move's
+    // squares and piece are at hand: the piece on `to` checks directly, or
+    // the line it left uncovers a slider of the side that moved.
+    const int ksq     = king_square(pos, xside);
+    int       n       = 0;
+    pos->check_sqs[0] = 0;
+    pos->check_sqs[1] = 0;
+    if (piece_attacks(pos, pp, to, ksq))
+      pos->check_sqs[n++] = to;
+    const int disc = discovered_attacker(pos, from, ksq, side);
+    if (disc >= 0)
+      pos->check_sqs[n++] = disc;
+    pos->check = n;
+  }
   assert(position_is_ok(pos));
 }
 

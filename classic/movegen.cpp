@@ -100,12 +100,13 @@ inline bool keeps_line(int line, int d) { return line == 0 || d == line || d == 
 // The moves of a knight or king of code on sq: its eight steps, in the
 // order of its Directions row.
 inline move_stack_t* add_steps(const position_t* pos, move_stack_t* ms, int sq, int code, int xside) {
-  const int* steps = Directions[code];
-  const int  type  = type_of(code);
+  const int*           steps = Directions[code];
+  const int            type  = type_of(code);
+  const uint8_t* const at    = pos->board_ptr(sq);  // as in add_slider_captures
 #pragma GCC unroll 8
   for (int i = 0; i < 8; i++) {
     const int t = sq + steps[i];
-    const int c = pos->board(t);
+    const int c = at[steps[i]];
     if (c == EMPTY)
       ms = add(ms, sq, t, type, 0);
     else if (enemy(xside, c))
@@ -118,15 +119,18 @@ inline move_stack_t* add_steps(const position_t* pos, move_stack_t* ms, int sq, 
 // row, in that order.
 template <int N>
 inline move_stack_t* add_slides(const position_t* pos, move_stack_t* ms, int sq, int code, int xside) {
-  const int* lines = Directions[code];
-  const int  type  = type_of(code);
+  const int*           lines  = Directions[code];
+  const int            type   = type_of(code);
+  const uint8_t* const origin = pos->board_ptr(sq);  // pointer steps, as in add_slider_captures
 #pragma GCC unroll 8
   for (int i = 0; i < N; i++) {
-    int t = sq + lines[i];
-    for (; pos->board(t) == EMPTY; t += lines[i])
+    const int      d = lines[i];
+    const uint8_t* p = origin + d;
+    int            t = sq + d;
+    for (; *p == EMPTY; p += d, t += d)
       ms = add(ms, sq, t, type, 0);
-    if (enemy(xside, pos->board(t)))
-      ms = add(ms, sq, t, type, type_of(pos->board(t)));
+    if (enemy(xside, *p))
+      ms = add(ms, sq, t, type, type_of(*p));
   }
   return ms;
 }
@@ -136,13 +140,17 @@ template <int N>
 inline move_stack_t* add_slider_captures(const position_t* pos, move_stack_t* ms, int code, const int (&lines)[N],
                                          int xside) {
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    // The walk goes by a pointer into the board: with the steps constant
+    // each square is then one load at a fixed offset, where an int square
+    // index costs an addition and a sign extension per square besides.
+    const uint8_t* const origin = pos->board_ptr(sq);
 #pragma GCC unroll 8
     for (int i = 0; i < N; i++) {
-      int t = sq + lines[i];
-      while (pos->board(t) == EMPTY)
-        t += lines[i];
-      if (enemy(xside, pos->board(t)))
-        ms = add(ms, sq, t, type_of(code), type_of(pos->board(t)));
+      const uint8_t* p = origin + lines[i];
+      while (*p == EMPTY)
+        p += lines[i];
+      if (enemy(xside, *p))
+        ms = add(ms, sq, sq + int(p - origin), type_of(code), type_of(*p));
     }
   }
   return ms;
@@ -227,19 +235,24 @@ move_stack_t* generate_captures(const position_t* pos, move_stack_t* ms) {
     }
   }
 
-  for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n)
+  // The knights' and the king's squares are read through pointers into the
+  // board, as in add_slider_captures: each step is an offset of the load.
+  for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    const uint8_t* const at = pos->board_ptr(sq);
     for (int d : KNIGHT_STEPS)
-      if (enemy(xside, pos->board(sq + d)))
-        ms = add(ms, sq, sq + d, KNIGHT, type_of(pos->board(sq + d)));
+      if (enemy(xside, at[d]))
+        ms = add(ms, sq, sq + d, KNIGHT, type_of(at[d]));
+  }
 
   ms = add_slider_captures(pos, ms, make_piece(side, BISHOP), BISHOP_LINES, xside);
   ms = add_slider_captures(pos, ms, make_piece(side, ROOK), ROOK_LINES, xside);
   ms = add_slider_captures(pos, ms, make_piece(side, QUEEN), QUEEN_LINES, xside);
 
-  const int ksq = king_square(pos, side);
+  const int            ksq = king_square(pos, side);
+  const uint8_t* const at  = pos->board_ptr(ksq);
   for (int d : KING_STEPS)
-    if (enemy(xside, pos->board(ksq + d)))
-      ms = add(ms, ksq, ksq + d, KING, type_of(pos->board(ksq + d)));
+    if (enemy(xside, at[d]))
+      ms = add(ms, ksq, ksq + d, KING, type_of(at[d]));
 
   return add_ep_captures(pos, ms);
 }

@@ -25,6 +25,20 @@ int  history_index(move_t m);
 // set sstack[ply].last_moved_piece_hanging.
 void order_moves(const position_t* pos, search_stack_t* sstack, int ply, move_t pvmove);
 
+// order_moves for a node of the full-width search that tries its first move
+// (the previous iteration's or the table's) before any other: the captures'
+// exchange evaluations, the costliest part, are left out until
+// complete_move_order, as a first move that cuts off never needs them. The
+// history and killer scores are read here all the same, as the first move's
+// search changes them. True while scores are missing: then the first pick is
+// the first move, and complete_move_order must run before any other pick.
+// Sets no last_moved_piece_hanging for the first move.
+bool order_moves_deferred(const position_t* pos, search_stack_t* sstack, int ply, move_t pvmove);
+
+// The missing scores of order_moves_deferred among the moves from `from` to
+// sstack[ply + 1].ms_ptr; the position must be the one they were generated in.
+void complete_move_order(const position_t* pos, search_stack_t* sstack, int ply, move_stack_t* from);
+
 // After move failed high with value at depth: history and killers for a
 // quiet move, the mate killer for a move that mates at once.
 void inc_history(search_stack_t* sstack, int ply, move_t move, int side, int depth, int value);

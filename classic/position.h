@@ -143,6 +143,11 @@ struct position_t {
     assert(sq >= -64 && sq < 192);
     return board_[sq + 64];
   }
+  // The square's byte, for walks along a line that step a pointer.
+  const uint8_t* board_ptr(int sq) const {
+    assert(sq >= -64 && sq < 192);
+    return board_ + sq + 64;
+  }
   uint8_t* pawn_files(int c) {
     assert(c == WHITE || c == BLACK);
     return pawn_files_[c] + 4;

@@ -331,6 +331,8 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     const int   R = non_pawn > NULL_MIDGAME_MATERIAL ? Options.mg_r : Options.eg_r;
     undo_info_t u;
     make_nullmove(pos, &u);
+    prefetch_tt(pos->key);
+    prefetch_eval_cache(pos->key);
     sstack[ply + 1].ms_ptr    = ss->ms_ptr;
     ss->move                  = MOVE_NULL;
     sstack[ply + 1].evaluated = false;
@@ -375,7 +377,12 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
   } else
     last = generate_moves(pos, first);
   sstack[ply + 1].ms_ptr = last;
-  order_moves(pos, sstack, ply, pvmove);
+  // Step 17 below reads last_moved_piece_hanging, which needs every score.
+  bool scores_missing = false;
+  if (knowledge && sstack[ply - 1].reduction)
+    order_moves(pos, sstack, ply, pvmove);
+  else
+    scores_missing = order_moves_deferred(pos, sstack, ply, pvmove);
 
   // Step 17. Second knowledge test of a reduced move: unless it left a piece
   // hanging, a reduced move after which this side stands worse than before
@@ -404,6 +411,10 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     // 19.1, 19.2: the next move, best first for the first moves.
     if (Threads[thread_id].stop.load(std::memory_order_relaxed))
       break;
+    if (scores_missing && next != first) {
+      complete_move_order(pos, sstack, ply, next);
+      scores_missing = false;
+    }
     const move_t move = pick_move(&next, last, legal_moves < PICK_BEST_MOVES);
     if (!move)
       break;
@@ -469,7 +480,11 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
       }
     }
 
-    // 19.11: hand the remaining moves to idle threads.
+    // 19.11: hand the remaining moves to idle threads, every score known.
+    if (scores_missing && alpha < beta) {
+      complete_move_order(pos, sstack, ply, next);
+      scores_missing = false;
+    }
     if (Options.threads > 1 && alpha < beta && depth >= Options.split_depth * ONE_PLY && !mate_threat
         && RSI.iteration.load(std::memory_order_relaxed) <= LAST_ITERATION && idle_thread_exists(thread_id)
         && split(pos, sstack, ply, &alpha, &beta, pvnode, &bestvalue, depth, &legal_moves, next, last, thread_id))

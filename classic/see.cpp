@@ -18,13 +18,6 @@ void add_attacker(attackers_t* a, int sq) {
     a->sq[a->n++] = sq;
 }
 
-// The first non-empty square from sq in direction d.
-int first_piece(const position_t* pos, int sq, int d) {
-  int t = sq + d;
-  while (pos->board(t) == EMPTY)
-    t += d;
-  return t;
-}
 
 }  // namespace
 
@@ -94,12 +87,16 @@ struct line_hits_t {
 void find_line_hits(const position_t* pos, int from, int to, line_hits_t* h) {
   static constexpr int LINES[8] = { 17, 16, 15, 1, -1, -15, -16, -17 };
   h->types[WHITE] = h->types[BLACK] = h->twice[WHITE] = h->twice[BLACK] = 0;
+  // Pointer steps: each square of the unrolled walks is one load at a
+  // fixed offset (see add_slider_captures in movegen.cpp).
+  const uint8_t* const origin = pos->board_ptr(to);
 #pragma GCC unroll 8
   for (int d : LINES) {
-    int t = to + d;
-    while (pos->board(t) == EMPTY)
-      t += d;
-    const int code = pos->board(t);
+    const uint8_t* p = origin + d;
+    while (*p == EMPTY)
+      p += d;
+    const int t    = to + int(p - origin);
+    const int code = *p;
     // Pawns are looked up by square and knights never attack along a line;
     // the border's type is 0.
     if (t == from || type_of(code) <= KNIGHT || !(AttackData[t - to].may_attack & PieceMask[code]))
@@ -198,6 +195,26 @@ int see(const position_t* pos, int from, int to) {
   return gain[0];
 }
 
+namespace {
+
+// Fixed steps of global_see. Its answer does not depend on the order in
+// which captures are tried, so both colours share one order.
+constexpr int KNIGHT_STEPS[8] = { 33, 31, 18, 14, -14, -18, -31, -33 };
+constexpr int BISHOP_LINES[4] = { 17, 15, -15, -17 };
+constexpr int ROOK_LINES[4]   = { 16, 1, -1, -16 };
+constexpr int QUEEN_LINES[8]  = { 17, 16, 15, 1, -1, -15, -16, -17 };
+
+// The first man (or the border) from `origin` along d: a pointer walk, as in
+// find_line_hits.
+inline const uint8_t* first_on_line(const uint8_t* origin, int d) {
+  const uint8_t* p = origin + d;
+  while (*p == EMPTY)
+    p += d;
+  return p;
+}
+
+}  // namespace
+
 bool global_see(const position_t* pos, int side, int min_value) {
   if (min_value < 1)
     return true;
@@ -205,8 +222,7 @@ bool global_see(const position_t* pos, int side, int min_value) {
 
   // A capture of v by a piece worth cost: enough when it wins min_value even
   // if the capturing piece is lost, else ask the exchange.
-  auto wins = [&](int from, int target, int cost) {
-    int code = pos->board(target);
+  auto wins = [&](int from, int target, int code, int cost) {
     if (colour_of(code) != xside)
       return false;
     int v = PieceValues[code];
@@ -215,38 +231,53 @@ bool global_see(const position_t* pos, int side, int min_value) {
     return v - cost >= min_value || see(pos, from, target) >= min_value;
   };
 
-  int pawn = make_piece(side, PAWN);
+  // The steps are constants, each square read through a pointer into the
+  // board: this runs for most nodes near the leaves that might fail high.
+  const int push = PawnPush[side];
+  int       pawn = make_piece(side, PAWN);
   for (int sq = first_square(pos, pawn); sq <= 0x77; sq = pos->piece_list[sq].n) {
     if (PawnRank[side][sq] == 6)
       return true;
-    for (const int* d = Directions[pawn]; *d; d++)
-      if (wins(sq, sq + *d, PieceValues[PAWN]))
-        return true;
+    const uint8_t* const at = pos->board_ptr(sq);
+    if (wins(sq, sq + push - 1, at[push - 1], PieceValues[PAWN])
+        || wins(sq, sq + push + 1, at[push + 1], PieceValues[PAWN]))
+      return true;
   }
   int knight = make_piece(side, KNIGHT);
-  for (int sq = first_square(pos, knight); sq <= 0x77; sq = pos->piece_list[sq].n)
-    for (const int* d = Directions[knight]; *d; d++)
-      if (wins(sq, sq + *d, PieceValues[KNIGHT]))
+  for (int sq = first_square(pos, knight); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    const uint8_t* const at = pos->board_ptr(sq);
+    for (int d : KNIGHT_STEPS)
+      if (wins(sq, sq + d, at[d], PieceValues[KNIGHT]))
         return true;
-  for (int type : { BISHOP, ROOK }) {
-    int code = make_piece(side, type);
-    for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
-      for (const int* d = Directions[code]; *d; d++)
-        if (wins(sq, first_piece(pos, sq, *d), PieceValues[code]))
-          return true;
   }
+  auto slider_wins = [&](int code, const int* lines, int n) {
+    for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
+      const uint8_t* const at = pos->board_ptr(sq);
+      for (int i = 0; i < n; i++) {
+        const uint8_t* p = first_on_line(at, lines[i]);
+        if (wins(sq, sq + int(p - at), *p, PieceValues[code]))
+          return true;
+      }
+    }
+    return false;
+  };
+  if (slider_wins(make_piece(side, BISHOP), BISHOP_LINES, 4) || slider_wins(make_piece(side, ROOK), ROOK_LINES, 4))
+    return true;
   int queen = make_piece(side, QUEEN);
-  for (int sq = first_square(pos, queen); sq <= 0x77; sq = pos->piece_list[sq].n)
-    for (const int* d = Directions[queen]; *d; d++) {
-      int target = first_piece(pos, sq, *d);
-      int code   = pos->board(target);
-      if (colour_of(code) == xside && PieceValues[code] >= min_value && see(pos, sq, target) >= min_value)
+  for (int sq = first_square(pos, queen); sq <= 0x77; sq = pos->piece_list[sq].n) {
+    const uint8_t* const at = pos->board_ptr(sq);
+    for (int d : QUEEN_LINES) {
+      const uint8_t* p    = first_on_line(at, d);
+      int            code = *p;
+      if (colour_of(code) == xside && PieceValues[code] >= min_value && see(pos, sq, sq + int(p - at)) >= min_value)
         return true;
     }
-  int ksq = king_square(pos, side);
-  for (const int* d = Directions[make_piece(side, KING)]; *d; d++) {
-    int code = pos->board(ksq + *d);
-    if (colour_of(code) == xside && PieceValues[code] >= min_value && !is_attacked(pos, ksq + *d, xside))
+  }
+  int                  ksq = king_square(pos, side);
+  const uint8_t* const at  = pos->board_ptr(ksq);
+  for (int d : QUEEN_LINES) {
+    int code = at[d];
+    if (colour_of(code) == xside && PieceValues[code] >= min_value && !is_attacked(pos, ksq + d, xside))
       return true;
   }
   return false;

@@ -93,6 +93,37 @@ TEST_F(ClassicOrdering, NoMoveToTryFirstIsNotTheMoveA1B1) {
   EXPECT_EQ(s.score.at("c3e4"), 90000000 + 832) << "not a recapture now";
 }
 
+TEST_F(ClassicOrdering, DeferredScoresEndAsTheFullOrdering) {
+  // Whatever the move tried first, the scores left out and filled in later
+  // come out as order_moves gives them; while some are missing, the first
+  // pick is the move tried first.
+  const position_t pos                                  = position_from(OrderingFen);
+  History[WHITE][history_index(text_move(pos, "g2f3"))] = 12345;
+  const search_stack_t k2 = killers(text_move(pos, "a1b1"), text_move(pos, "a1c1"), text_move(pos, "e1f1"));
+  const search_stack_t k0 = killers(text_move(pos, "a1d1"), text_move(pos, "h1g1"), MOVE_END);
+  for (const char* first : { "g2g4", "c3d5", "b7a8q", "a1b1", "e1f1", "" }) {
+    const move_t pv   = *first ? text_move(pos, first) : MOVE_END;
+    const Scored full = order(pos, pv, E4, k2, k0);
+
+    static move_stack_t list[MAX_MOVES];
+    search_stack_t      sstack[STACK_PLIES] = {};
+    sstack[0]                               = k0;
+    sstack[1].move                          = encode_move(F6, E4, KNIGHT, 0);
+    sstack[2]                               = k2;
+    sstack[2].ms_ptr                        = list;
+    sstack[3].ms_ptr                        = generate_moves(&pos, list);
+    const bool missing                      = order_moves_deferred(&pos, sstack, 2, pv);
+    EXPECT_EQ(missing, *first != 0) << first;
+    move_stack_t* next = list;
+    if (missing) {
+      EXPECT_EQ(pick_move(&next, sstack[3].ms_ptr, true), pv) << first;
+      complete_move_order(&pos, sstack, 2, next);
+    }
+    for (move_stack_t* ms = list; ms < sstack[3].ms_ptr; ms++)
+      EXPECT_EQ(ms->score, full.score.at(move_text(ms->move))) << first << ": " << move_text(ms->move);
+  }
+}
+
 TEST_F(ClassicOrdering, HistoryIsHalvedWhenAnEntryReachesTheKillerScores) {
   const position_t pos                 = position_from(OrderingFen);
   const move_t     quiet               = text_move(pos, "g2f3");
