@@ -221,12 +221,21 @@ int shelter(const position_t* pos, int c, int t) {
 
 // Squares a slider on b[0] reaches along one line: the empty ones, and the
 // blocking square counted by inc (MobilityIncrement of the slider's colour).
-inline int line_mobility(const uint8_t* b, const std::array<int, 64>& inc, int step) {
-  int            count = 0;
-  const uint8_t* t     = b + step;
-  for (; *t == EMPTY; t += step)
+// With Attack the walk also ORs into hit the enemy king's zone bits (zone[d]
+// for the square at b[d], 0 off the board) of the squares it reaches, the
+// blocking one included: king safety asks exactly those squares of each
+// attacker, so one walk serves both terms.
+template <bool Attack>
+inline int line_mobility(const uint8_t* b, const uint16_t* zone, const std::array<int, 64>& inc, int step, int* hit) {
+  int count = 0, d = step;
+  for (; b[d] == EMPTY; d += step) {
     count++;
-  return count + inc[*t];
+    if (Attack)
+      *hit |= zone[d];
+  }
+  if (Attack)
+    *hit |= zone[d];
+  return count + inc[b[d]];
 }
 
 // Mobility counts, never below 0.  The steps are written out rather than
@@ -240,18 +249,40 @@ int knight_mobility(const position_t* pos, int c, int sq) {
 }
 
 // A slider's count over its lines; the steps are template arguments, so each
-// line is walked with a constant step.
-template <int... Steps>
-int slider_mobility(const position_t* pos, int c, int sq) {
+// line is walked with a constant step.  zone and hit as for line_mobility.
+template <bool Attack, int... Steps>
+int slider_walk(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
   const auto&    inc = MobilityIncrement[c];
   const uint8_t* b   = squares_from(pos, sq);
-  return std::max((line_mobility(b, inc, Steps) + ...), 0);
+  return std::max((line_mobility<Attack>(b, zone, inc, Steps, hit) + ...), 0);
 }
 
-int bishop_mobility(const position_t* pos, int c, int sq) { return slider_mobility<17, 15, -15, -17>(pos, c, sq); }
-int rook_mobility(const position_t* pos, int c, int sq) { return slider_mobility<16, 1, -1, -16>(pos, c, sq); }
-int queen_mobility(const position_t* pos, int c, int sq) {
-  return slider_mobility<17, 16, 15, 1, -1, -15, -16, -17>(pos, c, sq);
+// The three sliders, with and without gathering (zone is the enemy king's
+// zone board from the slider's square on; nullptr without).  The choice is
+// made once per piece, so that each walk is a copy of its own.
+template <int... Steps>
+int slider_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return zone ? slider_walk<true, Steps...>(pos, c, sq, zone, hit)
+              : slider_walk<false, Steps...>(pos, c, sq, zone, hit);
+}
+int bishop_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return slider_mobility<17, 15, -15, -17>(pos, c, sq, zone, hit);
+}
+int rook_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return slider_mobility<16, 1, -1, -16>(pos, c, sq, zone, hit);
+}
+int queen_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return slider_mobility<17, 16, 15, 1, -1, -15, -16, -17>(pos, c, sq, zone, hit);
+}
+
+// The zone bits a knight on sq hits around the enemy king on k (zone as for
+// the sliders): only the steps that AttackDirections finds reaching the zone
+// are looked at, none for most knights.
+int knight_zone_hits(int code, int sq, int k, const uint16_t* zone) {
+  int hit = 0;
+  for (int dirs = AttackDirections[code][128 + sq - k]; dirs; dirs = StepInfo[code][dirs].next)
+    hit |= zone[StepInfo[code][dirs].step];
+  return hit;
 }
 
 enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };
@@ -353,10 +384,20 @@ bool may_castle(const position_t* pos, int c) {
   return (pos->castle_flags & rights) != rights;
 }
 
-// Step 7 and 8: the pieces of c.
-void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* t) {
+// Step 7 and 8: the pieces of c.  With attack (the enemy king's safety is
+// evaluated) the walks also gather what the pieces do against that king.
+void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* t, king_attack_t* attack) {
   int x   = c ^ 1;
   int dev = 0, passive = 0, seventh = 0, bishop_colours = 0;
+  // zone_at(sq): the enemy king's zone board from sq on, ready to be
+  // indexed by a piece's steps; nullptr when nothing is gathered.
+  int             ek      = king_square(pos, x);
+  const uint16_t* zone    = attack ? KingZoneBoard[x][ek] + 64 : nullptr;
+  auto            zone_at = [&](int sq) { return zone ? zone + sq : nullptr; };
+  // A rook or queen on a file without c's pawns beside the enemy king's.
+  auto beside_open_file = [&](int sq) {
+    return (ph->open_files[c] & 1 << file_of(sq)) && std::abs(file_of(sq) - file_of(ek)) <= 1;
+  };
 
   // Knights.
   int code = make_piece(c, KNIGHT);
@@ -365,6 +406,8 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       dev += 2;
     t->misc -= blocking_penalty(pos, c, sq);
     int count = knight_mobility(pos, c, sq);
+    if (attack)
+      add_king_attacker(attack, KNIGHT, knight_zone_hits(code, sq, ek, zone + sq), false);
     t->mobility += NMobBonus[count];
     t->e_mobility += NMobBonus[count];
     if (count < 3 && PSqTables[code][sq] < 10)
@@ -378,7 +421,10 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     bishop_colours |= square_colour(sq) + 1;
     t->misc -= blocking_penalty(pos, c, sq);
-    int count = bishop_mobility(pos, c, sq);
+    int hit   = 0;
+    int count = bishop_mobility(pos, c, sq, zone_at(sq), &hit);
+    if (attack)
+      add_king_attacker(attack, BISHOP, hit, false);
     t->mobility += BMobBonus[count];
     t->e_mobility += BMobBonus[count];
     if (count < 3)
@@ -394,7 +440,10 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
   // Rooks.
   code = make_piece(c, ROOK);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
-    int count = rook_mobility(pos, c, sq);
+    int hit   = 0;
+    int count = rook_mobility(pos, c, sq, zone_at(sq), &hit);
+    if (attack)
+      add_king_attacker(attack, ROOK, hit, beside_open_file(sq));
     t->mobility += RMobBonus[count];
     t->e_mobility += RMobBonusEndgame[count];
     bool open = ph->open_files[c] & (1 << file_of(sq));
@@ -420,7 +469,10 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
       seventh++;
     if (PawnRank[c][sq] != 0)
       t->misc -= QueenEarlyPerDev * dev;
-    int count = queen_mobility(pos, c, sq);
+    int hit   = 0;
+    int count = queen_mobility(pos, c, sq, zone_at(sq), &hit);
+    if (attack)
+      add_king_attacker(attack, QUEEN, hit, beside_open_file(sq));
     t->mobility += QMobBonus[count];
     t->e_mobility += QMobBonusEndgame[count];
   }
@@ -563,6 +615,7 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
     t[BLACK].king_activity = a[BLACK] / 2;
   }
 
+  king_attack_t attack[2] = {};  // attack[c]: c's pieces against the enemy king
   for (int c = WHITE; c <= BLACK; c++) {
     int k = king_square(pos, c);
 
@@ -576,8 +629,11 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
       t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
     }
 
-    // Steps 7 and 8. The pieces.
-    evaluate_pieces(pos, c, ph, &t[c]);
+    // Steps 7 and 8. The pieces; with the enemy king's safety to come (the
+    // material is there and c has a queen), what they do against that
+    // king is gathered on the way.
+    bool gather = npt > EndgameMaterial && pos->piece_count[c][QUEEN] > 0;
+    evaluate_pieces(pos, c, ph, &t[c], gather ? &attack[c] : nullptr);
   }
 
   // Step 9. King safety, pawn storms and space while there is material to
@@ -585,7 +641,7 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   if (npt > EndgameMaterial)
     for (int c = WHITE; c <= BLACK; c++) {
       int own_file = file_of(king_square(pos, c)), enemy_file = file_of(king_square(pos, c ^ 1));
-      t[c].king_safety = evaluate_king_safety(pos, c, t[c].shield, ph->open_files[c ^ 1]);
+      t[c].king_safety = king_safety_penalty(pos, c, t[c].shield, &attack[c ^ 1]);
       t[c].storm       = own_file >= 5 && enemy_file <= 3 ? ph->q_storm[c]
                        : own_file <= 3 && enemy_file > 4  ? ph->k_storm[c]
                                                           : 0;
