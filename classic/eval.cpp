@@ -777,7 +777,9 @@ eval_hashentry_t* EvalCache     = nullptr;
 uint64_t          EvalCacheSize = 0;
 
 int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id) {
-  // Step 1. The cache.
+  // Step 1. The cache.  The pawn entry a miss needs is asked for first, so
+  // that its load and the cache entry's overlap.
+  prefetch_pawn_entry(pos, thread_id);
   eval_hashentry_t* entry = nullptr;
   if (Options.use_eval_cache && EvalCache) {
     entry = &EvalCache[pos->key & (EvalCacheSize - 1)];
