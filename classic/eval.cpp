@@ -389,11 +389,19 @@ bool may_castle(const position_t* pos, int c) {
 void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* t, king_attack_t* attack) {
   int x   = c ^ 1;
   int dev = 0, passive = 0, seventh = 0, bishop_colours = 0;
-  // zone_at(sq): the enemy king's zone board from sq on, ready to be
-  // indexed by a piece's steps; nullptr when nothing is gathered.
-  int             ek      = king_square(pos, x);
-  const uint16_t* zone    = attack ? KingZoneBoard[x][ek] + 64 : nullptr;
-  auto            zone_at = [&](int sq) { return zone ? zone + sq : nullptr; };
+  // The sums are kept in locals and stored in t once at the end: a store
+  // through t (an int) may change any byte of the board for all the
+  // compiler knows, so storing as it goes would make it read the board and
+  // the piece lists again after every term.
+  int           mobility = 0, e_mobility = 0, misc = 0, e_misc = 0, placement = 0;
+  king_attack_t gathered = {};
+  // zone_at(code, sq): the enemy king's zone board from sq on, ready to be
+  // indexed by a piece's steps; nullptr when nothing is gathered or when no
+  // line of the piece can reach the zone even on an empty board (then the
+  // piece's walk skips the zone look-ups altogether).
+  int             ek   = king_square(pos, x);
+  const uint16_t* zone = attack ? KingZoneBoard[x][ek] + 64 : nullptr;
+  auto zone_at = [&](int code, int sq) { return zone && AttackDirections[code][128 + sq - ek] ? zone + sq : nullptr; };
   // A rook or queen on a file without c's pawns beside the enemy king's.
   auto beside_open_file = [&](int sq) {
     return (ph->open_files[c] & 1 << file_of(sq)) && std::abs(file_of(sq) - file_of(ek)) <= 1;
@@ -404,62 +412,62 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     if (PawnRank[c][sq] == 0)
       dev += 2;
-    t->misc -= blocking_penalty(pos, c, sq);
+    misc -= blocking_penalty(pos, c, sq);
     int count = knight_mobility(pos, c, sq);
     if (attack)
-      add_king_attacker(attack, KNIGHT, knight_zone_hits(code, sq, ek, zone + sq), false);
-    t->mobility += NMobBonus[count];
-    t->e_mobility += NMobBonus[count];
+      add_king_attacker(&gathered, KNIGHT, knight_zone_hits(code, sq, ek, zone + sq), false);
+    mobility += NMobBonus[count];
+    e_mobility += NMobBonus[count];
     if (count < 3 && PSqTables[code][sq] < 10)
       passive++;
     int b = outpost<OUTPOST_KNIGHT>(pos, c, sq);
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
 
   // Bishops.
   code = make_piece(c, BISHOP);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     bishop_colours |= square_colour(sq) + 1;
-    t->misc -= blocking_penalty(pos, c, sq);
+    misc -= blocking_penalty(pos, c, sq);
     int hit   = 0;
-    int count = bishop_mobility(pos, c, sq, zone_at(sq), &hit);
+    int count = bishop_mobility(pos, c, sq, zone_at(code, sq), &hit);
     if (attack)
-      add_king_attacker(attack, BISHOP, hit, false);
-    t->mobility += BMobBonus[count];
-    t->e_mobility += BMobBonus[count];
+      add_king_attacker(&gathered, BISHOP, hit, false);
+    mobility += BMobBonus[count];
+    e_mobility += BMobBonus[count];
     if (count < 3)
       passive++;
     if (PawnRank[c][sq] == 0)
       dev += count < 3 ? 2 : 1;
     if (count < 4)
-      t->placement -= trapped_bishop_penalty(pos, c, sq);
+      placement -= trapped_bishop_penalty(pos, c, sq);
     int b = outpost<OUTPOST_BISHOP>(pos, c, sq);
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
 
   // Rooks.
   code = make_piece(c, ROOK);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     int hit   = 0;
-    int count = rook_mobility(pos, c, sq, zone_at(sq), &hit);
+    int count = rook_mobility(pos, c, sq, zone_at(code, sq), &hit);
     if (attack)
-      add_king_attacker(attack, ROOK, hit, beside_open_file(sq));
-    t->mobility += RMobBonus[count];
-    t->e_mobility += RMobBonusEndgame[count];
+      add_king_attacker(&gathered, ROOK, hit, beside_open_file(sq));
+    mobility += RMobBonus[count];
+    e_mobility += RMobBonusEndgame[count];
     bool open = ph->open_files[c] & (1 << file_of(sq));
     if (count < 4 && !open)
       passive++;
     if (PawnRank[c][sq] >= 6)
       seventh += 2;
     if (open)
-      t->placement += RookOnOpenFile;
+      placement += RookOnOpenFile;
     else if (count < 5 && rook_shut_in(pos, c, sq, ph)) {
       dev++;
       int penalty = 180 - 16 * count;
-      t->placement -= may_castle(pos, c) ? penalty / 2 : penalty;
+      placement -= may_castle(pos, c) ? penalty / 2 : penalty;
     }
     int b = outpost<OUTPOST_ROOK>(pos, c, sq);
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
 
   // Queens: out early while the minor pieces stay home costs.
@@ -468,35 +476,41 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     if (PawnRank[c][sq] >= 6)
       seventh++;
     if (PawnRank[c][sq] != 0)
-      t->misc -= QueenEarlyPerDev * dev;
+      misc -= QueenEarlyPerDev * dev;
     int hit   = 0;
-    int count = queen_mobility(pos, c, sq, zone_at(sq), &hit);
+    int count = queen_mobility(pos, c, sq, zone_at(code, sq), &hit);
     if (attack)
-      add_king_attacker(attack, QUEEN, hit, beside_open_file(sq));
-    t->mobility += QMobBonus[count];
-    t->e_mobility += QMobBonusEndgame[count];
+      add_king_attacker(&gathered, QUEEN, hit, beside_open_file(sq));
+    mobility += QMobBonus[count];
+    e_mobility += QMobBonusEndgame[count];
   }
 
   t->development = DevelopmentPenalty[std::min(dev, 12)];
 
   // Step 8. Counts of the whole side.
   int on_7th = RooksOn7thBonus[std::min(seventh, 31)];
-  t->misc += on_7th;
+  misc += on_7th;
   if (PawnRank[x][king_square(pos, x)] == 0)
-    t->e_misc += on_7th;
-  t->misc -= MultiplePassivePenalty[std::min(passive, 7)];
+    e_misc += on_7th;
+  misc -= MultiplePassivePenalty[std::min(passive, 7)];
   if (bishop_colours == 3) {
     int b = BishopPairBonus[ph->centre];
     if (pos->piece_count[x][KNIGHT] == 0 && pos->piece_count[x][BISHOP] == 0)
       b += BishopPairNoMinors;
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
   int knights = pos->piece_count[c][KNIGHT], pawns = pos->piece_count[c][PAWN];
   int rooks = pos->piece_count[c][ROOK], queens = pos->piece_count[c][QUEEN];
   int balance = knights * (pawns - 6) * 16 + (5 - pawns) * rooks * 32;
   if (rooks)
     balance += (2 - 2 * rooks - queens) * 16;
-  t->misc += balance, t->e_misc += balance;
+  misc += balance, e_misc += balance;
+
+  t->mobility += mobility, t->e_mobility += e_mobility;
+  t->misc += misc, t->e_misc += e_misc;
+  t->placement += placement;
+  if (attack)
+    *attack = gathered;
 }
 
 // Step 10: the passed pawns of c.
