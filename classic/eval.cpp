@@ -402,7 +402,8 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
   int             ek   = king_square(pos, x);
   const uint16_t* zone = attack ? KingZoneBoard[x][ek] + 64 : nullptr;
   auto zone_at = [&](int code, int sq) { return zone && AttackDirections[code][128 + sq - ek] ? zone + sq : nullptr; };
-  // A rook or queen on a file without c's pawns beside the enemy king's.
+  // A rook or queen on a file without c's pawns beside the enemy king's;
+  // asked only of one whose lines miss the zone (else it counts anyway).
   auto beside_open_file = [&](int sq) {
     return (ph->open_files[c] & 1 << file_of(sq)) && std::abs(file_of(sq) - file_of(ek)) <= 1;
   };
@@ -451,7 +452,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     int hit   = 0;
     int count = rook_mobility(pos, c, sq, zone_at(code, sq), &hit);
     if (attack)
-      add_king_attacker(&gathered, ROOK, hit, beside_open_file(sq));
+      add_king_attacker(&gathered, ROOK, hit, !(hit & KING_ZONE_BIT) && beside_open_file(sq));
     mobility += RMobBonus[count];
     e_mobility += RMobBonusEndgame[count];
     bool open = ph->open_files[c] & (1 << file_of(sq));
@@ -480,7 +481,7 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     int hit   = 0;
     int count = queen_mobility(pos, c, sq, zone_at(code, sq), &hit);
     if (attack)
-      add_king_attacker(&gathered, QUEEN, hit, beside_open_file(sq));
+      add_king_attacker(&gathered, QUEEN, hit, !(hit & KING_ZONE_BIT) && beside_open_file(sq));
     mobility += QMobBonus[count];
     e_mobility += QMobBonusEndgame[count];
   }
@@ -515,6 +516,10 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
 
 // Step 10: the passed pawns of c.
 void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* terms) {
+  // Most positions have no passer: leave before the enemy's material is
+  // looked at.
+  if (ph->passed_pawn_squares[c][0] == 0)
+    return;
   int        x = c ^ 1, push = PawnPush[c];
   int        own_pawn = make_piece(c, PAWN), own_rook = make_piece(c, ROOK), enemy_rook = make_piece(x, ROOK);
   int        ek                = king_square(pos, x);
