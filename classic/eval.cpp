@@ -386,11 +386,7 @@ bool may_castle(const position_t* pos, int c) {
 
 // Step 7 and 8: the pieces of c.  With attack (the enemy king's safety is
 // evaluated) the walks also gather what the pieces do against that king.
-// Always inlined into its one caller: left to itself the compiler keeps it
-// apart for its size, and the call with the values spilled and reloaded
-// around it then costs more instructions than the copy saves.
-[[gnu::always_inline]] inline void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph,
-                                                   side_terms_t* t, king_attack_t* attack) {
+void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* t, king_attack_t* attack) {
   int x   = c ^ 1;
   int dev = 0, passive = 0, seventh = 0, bishop_colours = 0;
   // The sums are kept in locals and stored in t once at the end: a store
