@@ -221,12 +221,21 @@ int shelter(const position_t* pos, int c, int t) {
 
 // Squares a slider on b[0] reaches along one line: the empty ones, and the
 // blocking square counted by inc (MobilityIncrement of the slider's colour).
-inline int line_mobility(const uint8_t* b, const std::array<int, 64>& inc, int step) {
-  int            count = 0;
-  const uint8_t* t     = b + step;
-  for (; *t == EMPTY; t += step)
+// With Attack the walk also ORs into hit the enemy king's zone bits (zone[d]
+// for the square at b[d], 0 off the board) of the squares it reaches, the
+// blocking one included: king safety asks exactly those squares of each
+// attacker, so one walk serves both terms.
+template <bool Attack>
+inline int line_mobility(const uint8_t* b, const uint16_t* zone, const std::array<int, 64>& inc, int step, int* hit) {
+  int count = 0, d = step;
+  for (; b[d] == EMPTY; d += step) {
     count++;
-  return count + inc[*t];
+    if (Attack)
+      *hit |= zone[d];
+  }
+  if (Attack)
+    *hit |= zone[d];
+  return count + inc[b[d]];
 }
 
 // Mobility counts, never below 0.  The steps are written out rather than
@@ -240,18 +249,40 @@ int knight_mobility(const position_t* pos, int c, int sq) {
 }
 
 // A slider's count over its lines; the steps are template arguments, so each
-// line is walked with a constant step.
-template <int... Steps>
-int slider_mobility(const position_t* pos, int c, int sq) {
+// line is walked with a constant step.  zone and hit as for line_mobility.
+template <bool Attack, int... Steps>
+int slider_walk(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
   const auto&    inc = MobilityIncrement[c];
   const uint8_t* b   = squares_from(pos, sq);
-  return std::max((line_mobility(b, inc, Steps) + ...), 0);
+  return std::max((line_mobility<Attack>(b, zone, inc, Steps, hit) + ...), 0);
 }
 
-int bishop_mobility(const position_t* pos, int c, int sq) { return slider_mobility<17, 15, -15, -17>(pos, c, sq); }
-int rook_mobility(const position_t* pos, int c, int sq) { return slider_mobility<16, 1, -1, -16>(pos, c, sq); }
-int queen_mobility(const position_t* pos, int c, int sq) {
-  return slider_mobility<17, 16, 15, 1, -1, -15, -16, -17>(pos, c, sq);
+// The three sliders, with and without gathering (zone is the enemy king's
+// zone board from the slider's square on; nullptr without).  The choice is
+// made once per piece, so that each walk is a copy of its own.
+template <int... Steps>
+int slider_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return zone ? slider_walk<true, Steps...>(pos, c, sq, zone, hit)
+              : slider_walk<false, Steps...>(pos, c, sq, zone, hit);
+}
+int bishop_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return slider_mobility<17, 15, -15, -17>(pos, c, sq, zone, hit);
+}
+int rook_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return slider_mobility<16, 1, -1, -16>(pos, c, sq, zone, hit);
+}
+int queen_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
+  return slider_mobility<17, 16, 15, 1, -1, -15, -16, -17>(pos, c, sq, zone, hit);
+}
+
+// The zone bits a knight on sq hits around the enemy king on k (zone as for
+// the sliders): only the steps that AttackDirections finds reaching the zone
+// are looked at, none for most knights.
+int knight_zone_hits(int code, int sq, int k, const uint16_t* zone) {
+  int hit = 0;
+  for (int dirs = AttackDirections[code][128 + sq - k]; dirs; dirs = StepInfo[code][dirs].next)
+    hit |= zone[StepInfo[code][dirs].step];
+  return hit;
 }
 
 enum outpost_piece_t { OUTPOST_KNIGHT, OUTPOST_BISHOP, OUTPOST_ROOK };
@@ -353,64 +384,91 @@ bool may_castle(const position_t* pos, int c) {
   return (pos->castle_flags & rights) != rights;
 }
 
-// Step 7 and 8: the pieces of c.
-void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* t) {
+// Step 7 and 8: the pieces of c.  With attack (the enemy king's safety is
+// evaluated) the walks also gather what the pieces do against that king.
+void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* t, king_attack_t* attack) {
   int x   = c ^ 1;
   int dev = 0, passive = 0, seventh = 0, bishop_colours = 0;
+  // The sums are kept in locals and stored in t once at the end: a store
+  // through t (an int) may change any byte of the board for all the
+  // compiler knows, so storing as it goes would make it read the board and
+  // the piece lists again after every term.
+  int           mobility = 0, e_mobility = 0, misc = 0, e_misc = 0, placement = 0;
+  king_attack_t gathered = {};
+  // zone_at(code, sq): the enemy king's zone board from sq on, ready to be
+  // indexed by a piece's steps; nullptr when nothing is gathered or when no
+  // line of the piece can reach the zone even on an empty board (then the
+  // piece's walk skips the zone look-ups altogether).
+  int             ek   = king_square(pos, x);
+  const uint16_t* zone = attack ? KingZoneBoard[x][ek] + 64 : nullptr;
+  auto zone_at = [&](int code, int sq) { return zone && AttackDirections[code][128 + sq - ek] ? zone + sq : nullptr; };
+  // A rook or queen on a file without c's pawns beside the enemy king's;
+  // asked only of one whose lines miss the zone (else it counts anyway).
+  auto beside_open_file = [&](int sq) {
+    return (ph->open_files[c] & 1 << file_of(sq)) && std::abs(file_of(sq) - file_of(ek)) <= 1;
+  };
 
   // Knights.
   int code = make_piece(c, KNIGHT);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     if (PawnRank[c][sq] == 0)
       dev += 2;
-    t->misc -= blocking_penalty(pos, c, sq);
+    misc -= blocking_penalty(pos, c, sq);
     int count = knight_mobility(pos, c, sq);
-    t->mobility += NMobBonus[count];
-    t->e_mobility += NMobBonus[count];
+    if (attack)
+      add_king_attacker(&gathered, KNIGHT, knight_zone_hits(code, sq, ek, zone + sq), false);
+    mobility += NMobBonus[count];
+    e_mobility += NMobBonus[count];
     if (count < 3 && PSqTables[code][sq] < 10)
       passive++;
     int b = outpost<OUTPOST_KNIGHT>(pos, c, sq);
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
 
   // Bishops.
   code = make_piece(c, BISHOP);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
     bishop_colours |= square_colour(sq) + 1;
-    t->misc -= blocking_penalty(pos, c, sq);
-    int count = bishop_mobility(pos, c, sq);
-    t->mobility += BMobBonus[count];
-    t->e_mobility += BMobBonus[count];
+    misc -= blocking_penalty(pos, c, sq);
+    int hit   = 0;
+    int count = bishop_mobility(pos, c, sq, zone_at(code, sq), &hit);
+    if (attack)
+      add_king_attacker(&gathered, BISHOP, hit, false);
+    mobility += BMobBonus[count];
+    e_mobility += BMobBonus[count];
     if (count < 3)
       passive++;
     if (PawnRank[c][sq] == 0)
       dev += count < 3 ? 2 : 1;
     if (count < 4)
-      t->placement -= trapped_bishop_penalty(pos, c, sq);
+      placement -= trapped_bishop_penalty(pos, c, sq);
     int b = outpost<OUTPOST_BISHOP>(pos, c, sq);
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
 
   // Rooks.
   code = make_piece(c, ROOK);
   for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
-    int count = rook_mobility(pos, c, sq);
-    t->mobility += RMobBonus[count];
-    t->e_mobility += RMobBonusEndgame[count];
+    int hit   = 0;
+    int count = rook_mobility(pos, c, sq, zone_at(code, sq), &hit);
+    if (attack)
+      add_king_attacker(&gathered, ROOK, hit, !(hit & KING_ZONE_BIT) && beside_open_file(sq));
+    mobility += RMobBonus[count];
+    e_mobility += RMobBonusEndgame[count];
     bool open = ph->open_files[c] & (1 << file_of(sq));
     if (count < 4 && !open)
       passive++;
     if (PawnRank[c][sq] >= 6)
       seventh += 2;
     if (open)
-      t->placement += RookOnOpenFile;
+      placement += RookOnOpenFile;
     else if (count < 5 && rook_shut_in(pos, c, sq, ph)) {
       dev++;
       int penalty = 180 - 16 * count;
-      t->placement -= may_castle(pos, c) ? penalty / 2 : penalty;
+      placement -= may_castle(pos, c) ? penalty / 2 : penalty;
     }
     int b = outpost<OUTPOST_ROOK>(pos, c, sq);
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
 
   // Queens: out early while the minor pieces stay home costs.
@@ -419,36 +477,49 @@ void evaluate_pieces(const position_t* pos, int c, const p_hashentry_t* ph, side
     if (PawnRank[c][sq] >= 6)
       seventh++;
     if (PawnRank[c][sq] != 0)
-      t->misc -= QueenEarlyPerDev * dev;
-    int count = queen_mobility(pos, c, sq);
-    t->mobility += QMobBonus[count];
-    t->e_mobility += QMobBonusEndgame[count];
+      misc -= QueenEarlyPerDev * dev;
+    int hit   = 0;
+    int count = queen_mobility(pos, c, sq, zone_at(code, sq), &hit);
+    if (attack)
+      add_king_attacker(&gathered, QUEEN, hit, !(hit & KING_ZONE_BIT) && beside_open_file(sq));
+    mobility += QMobBonus[count];
+    e_mobility += QMobBonusEndgame[count];
   }
 
   t->development = DevelopmentPenalty[std::min(dev, 12)];
 
   // Step 8. Counts of the whole side.
   int on_7th = RooksOn7thBonus[std::min(seventh, 31)];
-  t->misc += on_7th;
+  misc += on_7th;
   if (PawnRank[x][king_square(pos, x)] == 0)
-    t->e_misc += on_7th;
-  t->misc -= MultiplePassivePenalty[std::min(passive, 7)];
+    e_misc += on_7th;
+  misc -= MultiplePassivePenalty[std::min(passive, 7)];
   if (bishop_colours == 3) {
     int b = BishopPairBonus[ph->centre];
     if (pos->piece_count[x][KNIGHT] == 0 && pos->piece_count[x][BISHOP] == 0)
       b += BishopPairNoMinors;
-    t->misc += b, t->e_misc += b;
+    misc += b, e_misc += b;
   }
   int knights = pos->piece_count[c][KNIGHT], pawns = pos->piece_count[c][PAWN];
   int rooks = pos->piece_count[c][ROOK], queens = pos->piece_count[c][QUEEN];
   int balance = knights * (pawns - 6) * 16 + (5 - pawns) * rooks * 32;
   if (rooks)
     balance += (2 - 2 * rooks - queens) * 16;
-  t->misc += balance, t->e_misc += balance;
+  misc += balance, e_misc += balance;
+
+  t->mobility += mobility, t->e_mobility += e_mobility;
+  t->misc += misc, t->e_misc += e_misc;
+  t->placement += placement;
+  if (attack)
+    *attack = gathered;
 }
 
 // Step 10: the passed pawns of c.
 void evaluate_passed_pawns(const position_t* pos, int c, const p_hashentry_t* ph, side_terms_t* terms) {
+  // Most positions have no passer: leave before the enemy's material is
+  // looked at.
+  if (ph->passed_pawn_squares[c][0] == 0)
+    return;
   int        x = c ^ 1, push = PawnPush[c];
   int        own_pawn = make_piece(c, PAWN), own_rook = make_piece(c, ROOK), enemy_rook = make_piece(x, ROOK);
   int        ek                = king_square(pos, x);
@@ -563,6 +634,7 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
     t[BLACK].king_activity = a[BLACK] / 2;
   }
 
+  king_attack_t attack[2] = {};  // attack[c]: c's pieces against the enemy king
   for (int c = WHITE; c <= BLACK; c++) {
     int k = king_square(pos, c);
 
@@ -576,8 +648,11 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
       t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
     }
 
-    // Steps 7 and 8. The pieces.
-    evaluate_pieces(pos, c, ph, &t[c]);
+    // Steps 7 and 8. The pieces; with the enemy king's safety to come (the
+    // material is there and c has a queen), what they do against that
+    // king is gathered on the way.
+    bool gather = npt > EndgameMaterial && pos->piece_count[c][QUEEN] > 0;
+    evaluate_pieces(pos, c, ph, &t[c], gather ? &attack[c] : nullptr);
   }
 
   // Step 9. King safety, pawn storms and space while there is material to
@@ -585,7 +660,7 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
   if (npt > EndgameMaterial)
     for (int c = WHITE; c <= BLACK; c++) {
       int own_file = file_of(king_square(pos, c)), enemy_file = file_of(king_square(pos, c ^ 1));
-      t[c].king_safety = evaluate_king_safety(pos, c, t[c].shield, ph->open_files[c ^ 1]);
+      t[c].king_safety = king_safety_penalty(pos, c, t[c].shield, &attack[c ^ 1]);
       t[c].storm       = own_file >= 5 && enemy_file <= 3 ? ph->q_storm[c]
                        : own_file <= 3 && enemy_file > 4  ? ph->k_storm[c]
                                                           : 0;
@@ -721,7 +796,9 @@ eval_hashentry_t* EvalCache     = nullptr;
 uint64_t          EvalCacheSize = 0;
 
 int evaluate(const position_t* pos, eval_vector_t* ev, int thread_id) {
-  // Step 1. The cache.
+  // Step 1. The cache.  The pawn entry a miss needs is asked for first, so
+  // that its load and the cache entry's overlap.
+  prefetch_pawn_entry(pos, thread_id);
   eval_hashentry_t* entry = nullptr;
   if (Options.use_eval_cache && EvalCache) {
     entry = &EvalCache[pos->key & (EvalCacheSize - 1)];

@@ -1,6 +1,7 @@
 #include "pstruct.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <new>
 
@@ -84,15 +85,6 @@ void clear_table(p_hashentry_t* table) {
 // The analysis
 // ---------------------------------------------------------------------------
 
-// The first pawn of colour c from square from on, walking by step to the
-// board edge; -1 when there is none.
-int first_pawn_on_file(const position_t* pos, int c, int from, int step) {
-  for (int sq = from; square_is_ok(sq); sq += step)
-    if (pos->board(sq) == make_piece(c, PAWN))
-      return sq;
-  return -1;
-}
-
 bool beside(const position_t* pos, int sq, int code) {
   return pos->board(sq - 1) == code || pos->board(sq + 1) == code;
 }
@@ -101,11 +93,15 @@ bool beside(const position_t* pos, int sq, int code) {
 // on the file next to it.  The enemy pawn looked for stands on file
 // look_file, from the rank in front of the pawn on; true when it is found and
 // another enemy pawn stands beside it.
+// The enemy pawn is found in the enemy's pawn-file byte rather than by a
+// walk up the file: the nearest of the ranks ahead is the lowest bit for
+// White, the highest for Black.
 bool storm_target_supported(const position_t* pos, int c, int sq, int look_file) {
-  int push  = PawnPush[c];
-  int start = sq + push + (look_file - file_of(sq));
-  int found = first_pawn_on_file(pos, c ^ 1, start, push);
-  return found >= 0 && beside(pos, found, make_piece(c ^ 1, PAWN));
+  unsigned ahead = pos->pawn_files(c ^ 1)[look_file] & unsigned(ranks_ahead(c, rank_of(sq)));
+  if (ahead == 0)
+    return false;
+  int rank = c == WHITE ? std::countr_zero(ahead) : std::bit_width(ahead) - 1;
+  return beside(pos, make_square(look_file, rank), make_piece(c ^ 1, PAWN));
 }
 
 int king_side_storm(const position_t* pos, int c, int sq, int v) {
@@ -179,13 +175,19 @@ void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
   int            push = PawnPush[c], own_pawn = make_piece(c, PAWN);
   int            k_storm = 0, q_storm = 0, space = 0, score = 0, e_score = 0;
   int            defects = 0, passed = 0;
+  // The open files and the passed pawns are gathered in locals and stored
+  // in the entry at the end: a byte stored into the entry may change the
+  // board for all the compiler knows, so each store in the loop would make
+  // it read the board and the piece list again.
+  int     open_files = e->open_files[c];
+  uint8_t passers[8] = {};
 
   for (int sq = first_square(pos, own_pawn); sq <= 0x77; sq = pos->piece_list[sq].n) {
     int     f = file_of(sq), r = rank_of(sq), rel = sq64(sq ^ (c * 0x70));
     int     relative_rank = PawnRank[c][sq];
     uint8_t ahead = uint8_t(ranks_ahead(c, r)), behind = uint8_t(ranks_behind(c, r));
 
-    e->open_files[c] &= uint8_t(~(1 << f));
+    open_files &= ~(1 << f);
 
     if (int v = KStormTable[rel])
       k_storm += king_side_storm(pos, c, sq, v);
@@ -202,7 +204,7 @@ void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
 
     bool is_passed = ((enemy[f - 1] | enemy[f] | enemy[f + 1]) & ahead) == 0;
     if (is_passed && passed < 8)
-      e->passed_pawn_squares[c][passed++] = uint8_t(sq);
+      passers[passed++] = uint8_t(sq);
 
     bool isolated  = (own[f - 1] | own[f + 1]) == 0;
     bool candidate = !is_passed && !isolated && ((own[f] | enemy[f]) & ahead) == 0
@@ -231,8 +233,9 @@ void analyse_colour(const position_t* pos, int c, p_hashentry_t* e) {
       e_score += CandidateBonus[relative_rank];
     }
   }
-  if (passed < 8)
-    e->passed_pawn_squares[c][passed] = 0;
+  // Ended by 0 when there are fewer than 8 (passers is zeroed beyond them).
+  std::copy(passers, passers + 8, e->passed_pawn_squares[c]);
+  e->open_files[c] = uint8_t(open_files);
 
   if (own[7] == 0)
     k_storm += KStormOpenH;

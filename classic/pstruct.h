@@ -55,3 +55,12 @@ void free_pawn_hash_table();
 // The entry of the position's pawns in the table of thread_id, analysed on a
 // miss.  Never fails once the thread has a table.
 p_hashentry_t* analyse_pawn_structure(const position_t* pos, int thread_id);
+
+// Asks for that entry to be loaded (both cache lines it may span), so that
+// its load runs alongside other work: the evaluation asks before it probes
+// its own cache, whose miss is the one case that then needs the entry.
+inline void prefetch_pawn_entry(const position_t* pos, int thread_id) {
+  const char* e = reinterpret_cast<const char*>(&PawnHashTable[thread_id][pos->pkey & (PAWN_HASH_SIZE - 1)]);
+  __builtin_prefetch(e);
+  __builtin_prefetch(e + sizeof(p_hashentry_t) - 1);
+}

@@ -81,24 +81,14 @@ constexpr auto SafetyTable = [] {
   return t;
 }();
 
-int type_bit(int type) {
-  switch (type) {
-  case KNIGHT: return KnightBit;
-  case BISHOP: return BishopBit;
-  case ROOK: return RookBit;
-  default: return QueenBit;
-  }
-}
-
-// What a square at difference t - k from a king of colour c on k means to
-// the attack walk (ZoneSquare[c][128 + t - k]): InZone when AttackDeltaMask
-// has it, NextToKing when it is one of the king's neighbours (all of them
-// are in the zone).  One look-up for both questions per square walked.
-constexpr int InZone = 1, NextToKing = 2;
-uint8_t       ZoneSquare[2][256];
+static_assert(KingAttackerBit[KNIGHT] == KnightBit && KingAttackerBit[BISHOP] == BishopBit
+                  && KingAttackerBit[ROOK] == RookBit && KingAttackerBit[QUEEN] == QueenBit,
+              "the attacker-type bits of the header and of the pattern table agree");
 
 }  // namespace
 
+const int   KingNeighbours[8] = { -17, -16, -15, -1, 1, 15, 16, 17 };
+uint16_t    KingZoneBoard[2][120][256];
 uint8_t     AttackDeltaMask[2][256];
 uint8_t     AttackDirections[15][256];
 step_info_t StepInfo[14][256];
@@ -109,8 +99,18 @@ void init_safety() {
     AttackDeltaMask[BLACK][128 - d] = 1;
   }
   for (int c = WHITE; c <= BLACK; c++)
-    for (int i = 0; i < 256; i++)
-      ZoneSquare[c][i] = uint8_t((AttackDeltaMask[c][i] ? InZone : 0) | (Distance[i - 128] == 1 ? NextToKing : 0));
+    for (int k = 0; k < 120; k++)
+      for (int t = -64; t < 192; t++) {
+        int bits = 0;
+        if (square_is_ok(k) && square_is_ok(t)) {
+          if (AttackDeltaMask[c][128 + t - k])
+            bits |= KING_ZONE_BIT;
+          for (int n = 0; n < 8; n++)
+            if (t - k == KingNeighbours[n])
+              bits |= 1 << n;
+        }
+        KingZoneBoard[c][k][64 + t] = uint16_t(bits);
+      }
 
   for (int code = 1; code <= 13; code++)
     for (int mask = 1; mask < 256; mask++)
@@ -174,24 +174,13 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
   if (pos->piece_count[x][QUEEN] == 0)
     return 0;
 
-  int k      = king_square(pos, side);
-  int number = 0, types = 0, attacked = 0, undefended = 0;
-
-  // Step 1. Enemy pieces whose lines reach the king zone; every square next
-  // to the king they hit counts, twice when the defender has no piece on it.
-  const uint8_t* zone  = ZoneSquare[side] + 128 - k;  // zone[t] for a square t
-  auto           visit = [&](int t) {
-    int what = zone[t];
-    if (what & NextToKing) {
-      attacked++;
-      if (!defended_by_non_king(pos, t, side))
-        undefended++;
-    }
-    return what & InZone;
-  };
-  // One piece type at a time, so that the code and whether it slides are
-  // constants in each copy of the walk.
-  auto attackers = [&](int type) {
+  // Enemy pieces whose lines reach the king zone, one piece type at a time,
+  // so that the code and whether it slides are constants in each copy of
+  // the walk; each walks only its directions that can reach the zone.
+  int             k         = king_square(pos, side);
+  const uint16_t* zone      = KingZoneBoard[side][k] + 64;  // zone[t] for a square t
+  king_attack_t   attack    = {};
+  auto            attackers = [&](int type) {
     int            code    = make_piece(x, type);
     bool           sliding = type != KNIGHT;
     bool           heavy   = type == QUEEN || type == ROOK;
@@ -201,23 +190,41 @@ int evaluate_king_safety(const position_t* pos, int side, int shield, int open_f
       for (int dirs = reach[s]; dirs; dirs = StepInfo[code][dirs].next) {
         int step = StepInfo[code][dirs].step;
         for (int t = s + step; square_is_ok(t); t += step) {
-          hit |= visit(t);
+          hit |= zone[t];
           if (!sliding || pos->board(t) != EMPTY)
             break;
         }
       }
-      // A heavy piece on a half-open file next to the king counts even when
-      // its lines are blocked (asked only of a piece that missed the zone).
-      if (hit || (heavy && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1)) {
-        number++;
-        types |= type_bit(type);
-      }
+      bool beside_open_file = heavy && (open_files & 1 << file_of(s)) && std::abs(file_of(s) - file_of(k)) <= 1;
+      add_king_attacker(&attack, type, hit, beside_open_file);
     }
   };
   attackers(QUEEN);
   attackers(ROOK);
   attackers(BISHOP);
   attackers(KNIGHT);
+  return king_safety_penalty(pos, side, shield, &attack);
+}
+
+int king_safety_penalty(const position_t* pos, int side, int shield, const king_attack_t* attack) {
+  int x = side ^ 1;
+  if (pos->piece_count[x][QUEEN] == 0)
+    return 0;
+
+  // Step 1. Every hit of an enemy piece on a square next to the king counts,
+  // twice when the defender has no piece on that square.  The counts per
+  // square sit in the bytes of attack->hits (their sum is below 256), so
+  // each square hit is asked about once however many pieces hit it.
+  int k      = king_square(pos, side);
+  int number = attack->number, types = attack->types;
+  int attacked = int((attack->hits * 0x0101010101010101) >> 56), undefended = 0;
+  for (uint64_t h = attack->hits; h;) {
+    int byte = std::countr_zero(h) / 8;
+    int n    = int(h >> (8 * byte)) & 0xFF;
+    h &= ~(uint64_t(0xFF) << (8 * byte));
+    if (!defended_by_non_king(pos, k + KingNeighbours[byte], side))
+      undefended += n;
+  }
 
   // Step 2. Enemy pawns storming the squares in front of the king, only when
   // pieces already hit its neighbours.

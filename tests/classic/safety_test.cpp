@@ -69,6 +69,47 @@ TEST(ClassicKingSafety, DefendedSquaresAsTheAttackTest) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// The evaluation gathers the enemy's attacks while it walks the pieces for
+// mobility; its king-safety terms must be what evaluate_king_safety, which
+// walks the attackers itself, gives for the same shelter.  The shelter is
+// worked out here from its definition: own pawn 4, knight 1, bishop 2 on
+// the three squares in front of the king, half of that two ranks ahead.
+TEST(ClassicKingSafety, EvaluationGathersTheSameAttacks) {
+  init_classic_eval();
+  auto shelter = [](const position_t& pos, int c) {
+    int k = king_square(&pos, c), push = c == WHITE ? 16 : -16, sum = 0;
+    for (int rank : { 1, 2 })
+      for (int d : { -1, 0, 1 }) {
+        int code  = pos.board(k + rank * push + d);
+        int value = code == make_piece(c, PAWN)   ? 4
+                  : code == make_piece(c, KNIGHT) ? 1
+                  : code == make_piece(c, BISHOP) ? 2
+                                                  : 0;
+        sum += rank == 1 ? value : value / 2;
+      }
+    return sum;
+  };
+  int checked = 0, penalised = 0, mismatches = 0;
+  for (const position_t& pos : random_walk_positions(40, 120, 20261216)) {
+    int non_pawn =
+        pos.material[WHITE] + pos.material[BLACK] - 256 * (pos.piece_count[WHITE][PAWN] + pos.piece_count[BLACK][PAWN]);
+    if (non_pawn <= 6832)  // king safety is evaluated above the endgame limit only
+      continue;
+    eval_vector_t ev{};
+    evaluate(&pos, &ev, 0);
+    const p_hashentry_t* ph = analyse_pawn_structure(&pos, 0);
+    for (int side : { WHITE, BLACK }) {
+      int expected = evaluate_king_safety(&pos, side, shelter(pos, side), ph->open_files[side ^ 1]);
+      checked++;
+      penalised += expected != 0;
+      if (ev.king_safety[side] != expected && mismatches++ == 0)
+        ADD_FAILURE() << fen_of(pos) << " side " << side << ": " << ev.king_safety[side] << " against " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(penalised, 100) << "of " << checked << " kings checked";
+}
+
 TEST(ClassicKingSafety, Tables) {
   init_classic_eval();
   // The zone of a White king on e1 and of a Black king on e8.
@@ -84,6 +125,15 @@ TEST(ClassicKingSafety, Tables) {
   // cannot reach the zone of a king on h8.
   EXPECT_EQ(AttackDirections[WR][128 + A3 - E4], 1 << 1);
   EXPECT_EQ(AttackDirections[WN][128 + B1 - H8], 0);
+
+  // The zone board of a White king on h1: g2 is its neighbour -1 + 16
+  // (KingNeighbours[5] = 15), h3 is in the zone, the hole beyond h1 and
+  // squares off the board hold nothing.
+  EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + G2], KING_ZONE_BIT | 1 << 5);
+  EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + H3], KING_ZONE_BIT);
+  EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + H1 + 1], 0);
+  EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + H1 - 16], 0);
+  EXPECT_EQ(KingZoneBoard[BLACK][E8][64 + D7], KING_ZONE_BIT | 1 << 0);
 
   // Stepping through a set of directions.
   EXPECT_EQ(StepInfo[WR][0b1010].step, 1);
