@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Nodes per second of two or more search_bench programs, side by side on one
-# machine: "search_bench signature" (one thread, fixed depth) runs ROUNDS times
+# Nodes per second of two or more search_bench programs (or classic_search_bench
+# programs), side by side on one machine: "signature" (one thread, fixed
+# depth) runs ROUNDS times
 # for each program in turn, and the medians are printed, with each program's
 # median speed relative to the first one, taken round by round (so that a
 # change of the machine's load between rounds cancels out).
@@ -24,9 +25,12 @@ declare -A speeds ratios
 for ((round = 0; round < rounds; round++)); do
   first=""
   for bench in "$@"; do
-    line=$("$bench" signature | grep '^threads 1 depth')
+    # "threads 1 depth D: nodes N, time to depth T ms, ..." from search_bench,
+    # "threads 1, depth D: nodes N, time T ms, ..." from classic_search_bench.
+    # Run from its own directory: classic_search_bench reads kpk.bin there.
+    line=$(cd "$(dirname "$bench")" && "./$(basename "$bench")" signature | grep -E '^threads 1,? depth')
     nodes=$(sed -E 's/.*: nodes ([0-9]+),.*/\1/' <<<"$line")
-    ms=$(sed -E 's/.*time to depth ([0-9]+) ms.*/\1/' <<<"$line")
+    ms=$(sed -E 's/.*time (to depth )?([0-9]+) ms.*/\2/' <<<"$line")
     nps=$((nodes * 1000 / (ms > 0 ? ms : 1)))
     first=${first:-$nps}
     speeds[$bench]+="$nps "
