@@ -12,16 +12,23 @@ struct Scored {
   bool                       hanging;
 };
 
+// A stack at ply 2 whose ply-1 move went to prev_to, with the moves of pos
+// in list.
+void stack_at_ply_two(const position_t& pos, int prev_to, const search_stack_t& killers2,
+                      const search_stack_t& killers0, move_stack_t* list, search_stack_t* sstack) {
+  sstack[0]        = killers0;
+  sstack[1].move   = encode_move(F6, prev_to, KNIGHT, 0);
+  sstack[2]        = killers2;
+  sstack[2].ms_ptr = list;
+  sstack[3].ms_ptr = generate_moves(&pos, list);
+}
+
 // order_moves at ply 2 of a stack whose ply-1 move went to prev_to.
 Scored order(const position_t& pos, move_t pvmove, int prev_to, const search_stack_t& killers2,
              const search_stack_t& killers0) {
   static move_stack_t list[MAX_MOVES];
   search_stack_t      sstack[STACK_PLIES] = {};
-  sstack[0]                               = killers0;
-  sstack[1].move                          = encode_move(F6, prev_to, KNIGHT, 0);
-  sstack[2]                               = killers2;
-  sstack[2].ms_ptr                        = list;
-  sstack[3].ms_ptr                        = generate_moves(&pos, list);
+  stack_at_ply_two(pos, prev_to, killers2, killers0, list, sstack);
   order_moves(&pos, sstack, 2, pvmove);
   Scored s{ {}, sstack[2].last_moved_piece_hanging };
   for (move_stack_t* ms = list; ms < sstack[3].ms_ptr; ms++)
@@ -107,12 +114,8 @@ TEST_F(ClassicOrdering, DeferredScoresEndAsTheFullOrdering) {
 
     static move_stack_t list[MAX_MOVES];
     search_stack_t      sstack[STACK_PLIES] = {};
-    sstack[0]                               = k0;
-    sstack[1].move                          = encode_move(F6, E4, KNIGHT, 0);
-    sstack[2]                               = k2;
-    sstack[2].ms_ptr                        = list;
-    sstack[3].ms_ptr                        = generate_moves(&pos, list);
-    const bool missing                      = order_moves_deferred(&pos, sstack, 2, pv);
+    stack_at_ply_two(pos, E4, k2, k0, list, sstack);
+    const bool missing = order_moves_deferred(&pos, sstack, 2, pv);
     EXPECT_EQ(missing, *first != 0) << first;
     move_stack_t* next = list;
     if (missing) {
