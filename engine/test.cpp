@@ -12,7 +12,8 @@
 #include "misc.h"
 #include "movegen.h"
 #include "movepick.h"
-#include "search.h"
+#include "thread.h"
+#include "think.h"
 
 namespace {
 
