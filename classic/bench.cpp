@@ -9,6 +9,7 @@
 
 #include "book.h"
 #include "init.h"
+#include "io.h"
 #include "record.h"
 #include "smp.h"
 #include "think.h"
@@ -86,7 +87,7 @@ bool parse_bench_arguments(int argc, const char* const argv[], bench_args_t* arg
 
 void bench(int seconds, int threads, int hash) {
   RunningBenchmark = true;
-  std::printf("Running benchmark with time = %d, threads = %d, hash = %d\n", seconds, threads, hash);
+  print_line("Running benchmark with time = %d, threads = %d, hash = %d", seconds, threads, hash);
 
   char number[16];
   std::snprintf(number, sizeof number, "%d", threads);
@@ -99,11 +100,11 @@ void bench(int seconds, int threads, int hash) {
   move_t all_moves[1] = { 0 };
   for (const char* fen : BenchPositions) {
     set_position(&RootPosition, fen);
-    std::printf("fen = %s\n", fen);
+    print_line("fen = %s", fen);
     think(&RootPosition, false, 0, 0, 0, 0, 0, false, 0, 0, seconds * 1000, all_moves);
     const uint64_t nodes = RSI.nodes;
-    std::printf("%" PRIu64 " nodes total, %" PRIu64 " nodes/second\n\n", nodes, nodes / uint64_t(seconds));
-    std::fflush(stdout);
+    print_line("%" PRIu64 " nodes total, %" PRIu64 " nodes/second", nodes, nodes / uint64_t(seconds));
+    print_line("%s", "");  // the blank line between positions
   }
   quit(0);
 }

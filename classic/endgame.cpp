@@ -215,8 +215,7 @@ bool init_kpk() {
       f = open_regular_file(path.c_str());
   }
   if (!f) {
-    std::printf("kpk.bin not found!\n");
-    std::fflush(stdout);
+    print_line("kpk.bin not found!");
     return false;
   }
 
@@ -226,8 +225,7 @@ bool init_kpk() {
   bool           longer = std::fgetc(f) != EOF;
   std::fclose(f);
   if (n != sizeof buffer || longer) {
-    std::printf("kpk.bin is damaged: it must hold exactly %d bytes\n", KPK_BITBASE_BYTES);
-    std::fflush(stdout);
+    print_line("kpk.bin is damaged: it must hold exactly %d bytes", KPK_BITBASE_BYTES);
     return false;
   }
   std::memcpy(KPK_bitbase, buffer, sizeof buffer);

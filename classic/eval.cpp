@@ -834,8 +834,7 @@ bool init_eval_cache() {
   eval_hashentry_t* cache = allocate_cache(n);
   if (!cache) {
     failed = n;
-    std::printf("Not enough memory for a static evaluation cache of %llu entries\n", (unsigned long long)n);
-    std::fflush(stdout);
+    print_line("info string Not enough memory for a static evaluation cache of %llu entries", (unsigned long long)n);
     return EvalCache != nullptr;
   }
   failed = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -258,6 +259,17 @@ void emit_line(line_buffer_t* line) {
   std::fflush(stdout);
 }
 
+void print_lines(std::string_view text) {
+  std::lock_guard<std::mutex> lock(OutputLock);
+  while (!text.empty()) {
+    const size_t end    = text.find('\n');
+    const size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    std::fwrite(text.data(), 1, length, stdout);
+    std::fflush(stdout);
+    text.remove_prefix(length);
+  }
+}
+
 void print_line(const char* format, ...) {
   line_buffer_t line;
   line_start(&line);
@@ -279,9 +291,7 @@ namespace {
 
 constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 
-}  // namespace
-
-void* allocate_table_memory(size_t bytes) {
+void* allocate_huge_pages(size_t bytes) {
   const size_t size = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
   void*        p    = std::aligned_alloc(HUGE_PAGE_BYTES, size);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -290,5 +300,11 @@ void* allocate_table_memory(size_t bytes) {
 #endif
   return p;
 }
+
+}  // namespace
+
+void* (*TableMemoryAllocator)(size_t bytes) = allocate_huge_pages;
+
+void* allocate_table_memory(size_t bytes) { return TableMemoryAllocator(bytes); }
 
 void free_table_memory(void* p) { std::free(p); }

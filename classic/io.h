@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "position.h"
 
@@ -52,6 +53,10 @@ bool             read_input_line(std::string& line);
 void* allocate_table_memory(size_t bytes);
 void  free_table_memory(void* p);
 
+// What allocate_table_memory calls; tests replace it to see how the engine
+// lives when the memory cannot be had.
+extern void* (*TableMemoryAllocator)(size_t bytes);
+
 // ---------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------
@@ -82,8 +87,12 @@ char*            move2str(move_t m, char* buf);  // buf holds MOVE_TEXT_SIZE
 
 // Every line leaves whole: it is built first, then written and flushed under
 // the one output lock, so lines of different threads never interleave.
-// print_line takes a printf format for one line without its line feed.
+// print_line takes a printf format for one line without its line feed;
+// print_lines a text of any length made of whole lines, each with its line
+// feed (a principal variation broken over lines), all written under one
+// hold of the lock and each flushed as it ends.
 void print_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print_lines(std::string_view text);
 
 // A line built piece by piece (moves, a principal variation) before it is
 // written with emit_line.  Text that would overflow the buffer is cut.

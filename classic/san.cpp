@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "io.h"
 #include "move.h"
 #include "movegen.h"
 #include "record.h"
@@ -27,14 +28,26 @@ char rank_digit(int sq) { return char('1' + rank_of(sq)); }
 // Printing a line
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The line of pprint_pv and fpprint_pv, with its line feeds.
+std::string pv_text(const position_t* pos, int time, int depth, uint64_t nodes, int score, const move_t* pv) {
+  char head[128];
+  std::snprintf(head, sizeof head, "%2d  %6s %8s %7s ", depth, format_score(score).c_str(), format_time(time).c_str(),
+                format_nodes(nodes).c_str());
+  return head + san_line(pos, pv, PV_COLUMN, true) + "\n";
+}
+
+}  // namespace
+
+// The console line is wiped with the first line's text, under the same lock.
 void pprint_pv(const position_t* pos, int time, int depth, uint64_t nodes, int score, const move_t* pv) {
-  std::printf("\r%78s\r", "");
-  fpprint_pv(stdout, pos, time, depth, nodes, score, pv);
+  print_lines("\r" + std::string(78, ' ') + "\r" + pv_text(pos, time, depth, nodes, score, pv));
 }
 
 void fpprint_pv(FILE* f, const position_t* pos, int time, int depth, uint64_t nodes, int score, const move_t* pv) {
-  std::fprintf(f, "%2d  %6s %8s %7s %s\n", depth, format_score(score).c_str(), format_time(time).c_str(),
-               format_nodes(nodes).c_str(), san_line(pos, pv, PV_COLUMN, true).c_str());
+  const std::string text = pv_text(pos, time, depth, nodes, score, pv);
+  std::fwrite(text.data(), 1, text.size(), f);
   std::fflush(f);
 }
 

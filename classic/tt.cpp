@@ -60,9 +60,8 @@ bool init_tt(int size_mb) {
       std::fprintf(stderr, "Cannot allocate a hash table of %llu MB\n", (unsigned long long)(n >> 14));
       return false;
     }
-    std::printf("info string Cannot allocate a hash table of %llu MB, keeping %llu MB\n", (unsigned long long)(n >> 14),
-                (unsigned long long)(TT_size >> 14));
-    std::fflush(stdout);
+    print_line("info string Cannot allocate a hash table of %llu MB, keeping %llu MB", (unsigned long long)(n >> 14),
+               (unsigned long long)(TT_size >> 14));
     return true;
   }
   std::uninitialized_value_construct_n(table, n);

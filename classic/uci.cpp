@@ -119,10 +119,7 @@ bool ep_square_is_usable(const position_t* pos, int ep) {
       && (pos->board(stepped + 1) == own_pawn || pos->board(stepped - 1) == own_pawn);
 }
 
-void print_error() {
-  std::fputs("Error!\n", stdout);
-  std::fflush(stdout);
-}
+void print_error() { print_line("Error!"); }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 #include "misc.h"
 #include "position.h"
-#include "search.h"
+#include "think.h"
 #include "ucioption.h"
 
 namespace {

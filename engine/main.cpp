@@ -8,8 +8,8 @@
 #include "evaluate.h"
 #include "mersenne.h"
 #include "misc.h"
-#include "search.h"
 #include "test.h"
+#include "thread.h"
 #include "uci.h"
 
 namespace {

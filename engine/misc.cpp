@@ -148,6 +148,17 @@ void print_line(std::string_view line) {
   std::cout.flush();
 }
 
+void print_text(std::string_view text) {
+  std::lock_guard<std::mutex> lock(OutputLock);
+  while (!text.empty()) {
+    const std::size_t end    = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    std::cout.write(text.data(), static_cast<std::streamsize>(length));
+    std::cout.flush();
+    text.remove_prefix(length);
+  }
+}
+
 void* allocate_large_table(std::size_t bytes) {
   // aligned_alloc wants a multiple of the alignment.
   std::size_t alignment = bytes >= HugePageSize ? HugePageSize : CacheLineSize;

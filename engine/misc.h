@@ -59,6 +59,12 @@ std::string_view first_word(std::string_view text);
 // different threads never interleave.
 void print_line(std::string_view line);
 
+// Writes text as it is under the same lock: a block of whole lines (a board
+// diagram) that no other line splits, each line flushed as it ends, or the
+// start of a line that the self test of the command line shows before its
+// result (flushed too, and ended by the next line it prints).
+void print_text(std::string_view text);
+
 // A failure the engine cannot go on from (memory, a thread, an open book that
 // fails): the message goes to standard error and the process ends with exit
 // code 1. The search threads are stopped and joined on the way out, by the

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 
 #include "distance.h"
 #include "mersenne.h"
+#include "misc.h"
 #include "move.h"
 #include "psqtab.h"
 
@@ -171,7 +171,7 @@ bool Position::from_fen(const std::string& fen) {
   std::string error;
 
   if (!pos.parse_fen(fen, error) || !pos.validate(error)) {
-    std::cout << error << std::endl;
+    print_line(error);
     return false;
   }
   pos.sanitize_castle_rights();
@@ -489,7 +489,7 @@ void Position::print() const {
     out << "|\n";
   }
   out << Separator << to_fen() << "\n" << st.key << "\n";
-  std::cout << out.str() << std::flush;
+  print_text(out.str());
 }
 
 

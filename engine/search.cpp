@@ -10,10 +10,8 @@
 #include "history.h"
 #include "movegen.h"
 #include "movepick.h"
-#include "search_rules.h"
 #include "searchstate.h"
 #include "thread.h"
-#include "think.h"
 #include "tt.h"
 #include "value.h"
 
@@ -42,6 +40,14 @@ constexpr Depth PawnPushTo7thExtension[2] = { Depth(1), Depth(1) };
 constexpr Depth PassedPawnExtension[2]    = { Depth(0), Depth(0) };
 constexpr Depth PawnEndgameExtension[2]   = { Depth(2), Depth(2) };
 constexpr Depth MateThreatExtension[2]    = { Depth(0), Depth(0) };
+
+// Repetitions of the slowdown work per node, by strength deficit (capped at 27).
+// clang-format off
+constexpr int SlowdownTable[28] = {
+     0,    7,   16,   35,   46,   59,   73,   90,  110,  133,  159,  187,  217,  250,
+   290,  335,  386,  442,  508,  578,  658,  752,  852,  960, 1080, 1220, 1400, 1590
+};
+// clang-format on
 
 bool piece_is_slider(Piece p) {
   PieceType pt = type_of_piece(p);
@@ -890,6 +896,8 @@ bool ok_to_use_TT(Value ttValue, Depth ttDepth, ValueType ttType, Depth depth, V
   return ((ttType & VALUE_TYPE_LOWER) && v >= beta) || ((ttType & VALUE_TYPE_UPPER) && v < beta);
 }
 
+
+int slowdown_passes(int strength) { return SlowdownTable[std::clamp(FullStrength - strength, 0, 27)]; }
 
 namespace {
 

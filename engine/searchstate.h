@@ -2,10 +2,11 @@
 
 // What the units of the search share, and no other part of the engine uses:
 // the fixed sizes, the per-ply stack record, the limits, parameters and run
-// state of the current search, and the calls from one unit into another (the
-// node searches of search.cpp, called by the root in think.cpp and by the
-// threads at a split point in thread.cpp; the input poll of think.cpp, called
-// by the node searches).
+// state of the current search, and the calls into a unit from one it uses
+// (the split-point searches of search.cpp, entered by the helper threads of
+// thread.cpp; the input poll and the current line of think.cpp, called by
+// the node searches). Each unit's other functions are declared in its own
+// header.
 
 #include <atomic>
 
@@ -130,14 +131,11 @@ extern GoLimitState     Limits;
 extern SearchParameters Params;
 extern RunState         Run;
 
-// The node searches (search.cpp), for the root and the split points.
+// The search of a split point's remaining moves (search.cpp), for the helper
+// threads and the master that opened it.
 struct SplitPoint;
-Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID);
-Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, bool allowNullmove, int threadID);
-Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID);
-void  sp_search(SplitPoint* sp, int threadID);
-void  sp_search_pv(SplitPoint* sp, int threadID);
-void  update_pv(SearchStack ss[], int ply);
+void sp_search(SplitPoint* sp, int threadID);
+void sp_search_pv(SplitPoint* sp, int threadID);
 
 // The score of a root move in this iteration fell well below the last
 // iteration's: the time management then allows more time.

@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "bitboard.h"
 #include "evaluate.h"
 #include "mersenne.h"
+#include "misc.h"
 #include "movegen.h"
 #include "movepick.h"
-#include "search.h"
+#include "thread.h"
+#include "think.h"
 
 namespace {
 
@@ -22,6 +25,15 @@ int compare(const void* a, const void* b) {
   std::string ta = move_to_string(static_cast<const MoveStack*>(a)->move);
   std::string tb = move_to_string(static_cast<const MoveStack*>(b)->move);
   return ta.compare(tb);
+}
+
+// One line built with the stream operators (moves, numbers), written whole
+// through the output lock.
+template <typename... Parts>
+void say(const Parts&... parts) {
+  std::ostringstream line;
+  (line << ... << parts);
+  print_line(line.str());
 }
 
 Square    random_square() { return Square(genrand_int32() & 63); }
@@ -103,12 +115,11 @@ void Test::divide_perft(Position& pos, int depth) {
   uint64_t total = 0;
   UndoInfo u;
   for (int i = 0; i < n; i++) {
-    std::cout << move_to_string(moves[i].move) << " " << std::flush;
     pos.do_move(moves[i].move, u);
     uint64_t count = perft(pos, depth - 1);
     pos.undo_move(moves[i].move, u);
     total += count;
-    std::cout << count << " " << total << std::endl;
+    say(move_to_string(moves[i].move), " ", count, " ", total);
   }
 }
 
@@ -190,13 +201,13 @@ bool Test::test_eval_symmetry(int positions) {
     random_position(p1);
     flip_position(p2, p1);
     if (evaluate(p1, ei, 0) != evaluate(p2, ei, 0)) {
-      std::cout << std::endl;
+      print_line("");
       p1.print();
       p2.print();
-      std::cout << "In Test::test_eval_symmetry: Symmetry test failed." << std::endl;
+      print_line("In Test::test_eval_symmetry: Symmetry test failed.");
       const int v1 = evaluate(p1, ei, 0);
       const int v2 = evaluate(p2, ei, 0);
-      std::cout << "evaluate(p1) = " << v1 << ", evaluate(p2) = " << v2 << std::endl;
+      say("evaluate(p1) = ", v1, ", evaluate(p2) = ", v2);
       return false;
     }
   }
@@ -204,7 +215,7 @@ bool Test::test_eval_symmetry(int positions) {
 }
 
 bool Test::run_all_tests() {
-  std::cout << "Testing evaluation symmetry... " << std::flush;
+  print_text("Testing evaluation symmetry... ");
 
   // Rounding to the grain alone makes a position and its mirror differ
   // (6 -> 4 but -6 -> -8), so the terms are compared unrounded.
@@ -214,12 +225,10 @@ bool Test::run_all_tests() {
   GrainSize         = grain;
 
   if (passed) {
-    std::cout << "Success!" << std::endl << "Alles gute" << std::endl;
+    print_text("Success!\nAlles gute\n");
     return true;
   }
-  std::cout << "***FAILED***" << std::endl
-            << "Did you remember to set GrainSize to 1 in evaluate?" << std::endl
-            << "Some tests failed." << std::endl;
+  print_text("***FAILED***\nDid you remember to set GrainSize to 1 in evaluate?\nSome tests failed.\n");
   return false;
 }
 
@@ -253,12 +262,12 @@ bool Test::move_ordering_test() {
     think(pos, limits);
     uint64_t n = nodes_searched();
     count++;
-    std::cout << count << "positions finished." << std::endl;
+    say(count, "positions finished.");
     nodeSum += n;
     nodeProduct *= n / 1000000.0;
-    std::cout << "nodeSum = " << nodeSum << ", nodeProduct = " << nodeProduct << std::endl;
+    say("nodeSum = ", nodeSum, ", nodeProduct = ", nodeProduct);
   }
-  std::cout << "sum: " << nodeSum << " product: " << nodeProduct << std::endl;
+  say("sum: ", nodeSum, " product: ", nodeProduct);
   return true;
 }
 
@@ -292,27 +301,24 @@ bool Test::test_move_picker(int positions) {
         j++;
       if (j == n) {
         p.print();
-        std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << m << ", which is not a legal move."
-                  << std::endl;
+        say("In Test::test_move_picker: mp.get_next_move() returned ", m, ", which is not a legal move.");
         return false;
       }
       if (picked[j] > 0) {
         p.print();
-        std::cout << "In Test::test_move_picker: The move " << m << " was picked more than once." << std::endl;
+        say("In Test::test_move_picker: The move ", m, " was picked more than once.");
         return false;
       }
       picked[j] = k;
       if (ttMove != MOVE_NONE && k == 1 && m != ttMove) {
         p.print();
-        std::cout << "In Test::test_move_picker: TT move was " << ttMove << ", but first move picked was " << m
-                  << std::endl;
+        say("In Test::test_move_picker: TT move was ", ttMove, ", but first move picked was ", m);
         return false;
       }
     }
     if (k != n) {
       p.print();
-      std::cout << "In Test::test_move_picker: mp.get_next_move() returned " << k << " moves, but there are " << n
-                << " legal moves." << std::endl;
+      say("In Test::test_move_picker: mp.get_next_move() returned ", k, " moves, but there are ", n, " legal moves.");
       return false;
     }
   }
@@ -332,5 +338,5 @@ void Test::test_see(int samples) {
   }
   out.close();
   if (!out)
-    std::cout << "Failed to write see.txt" << std::endl;
+    print_line("Failed to write see.txt");
 }

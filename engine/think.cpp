@@ -17,7 +17,7 @@
 #include "misc.h"
 #include "movegen.h"
 #include "san.h"
-#include "search_rules.h"
+#include "search.h"
 #include "searchstate.h"
 #include "thread.h"
 #include "tt.h"
@@ -60,14 +60,6 @@ constexpr int TimeSafetyMs      = 50;
 
 // Input polling and strength limit
 constexpr int MinNodesBetweenPolls = 1000;
-
-// Repetitions of the slowdown work per node, by strength deficit (capped at 27).
-// clang-format off
-constexpr int SlowdownTable[28] = {
-     0,    7,   16,   35,   46,   59,   73,   90,  110,  133,  159,  187,  217,  250,
-   290,  335,  386,  442,  508,  578,  658,  752,  852,  960, 1080, 1220, 1400, 1590
-};
-// clang-format on
 
 // Search log: appended to a regular file (or a new one), never through a
 // symbolic link or into a device or pipe; a failed open only loses the log.
@@ -844,9 +836,6 @@ TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEna
 int strength_for_elo(int elo) {
   return int(std::clamp<int64_t>((128 * int64_t(elo) - 128000) / 1500, 0, FullStrength));
 }
-
-
-int slowdown_passes(int strength) { return SlowdownTable[std::clamp(FullStrength - strength, 0, 27)]; }
 
 
 // The interval halves for every six strength levels below full, down to

@@ -38,6 +38,10 @@ struct SearchLimits {
 // "stop", a ponder search only after "ponderhit" or "stop".
 void think(const Position& pos, const SearchLimits& limits);
 
+// Copies the search parameters from the options (what every search does
+// first). The rules of search.h that read a parameter see the last copy.
+void read_search_parameters();
+
 // Sizes the transposition table to the "Hash" option; an unchanged size keeps
 // the table and its contents. "setoption" calls it, so that a GUI waiting
 // for "readyok" waits for the new table; each search calls it as well.
@@ -50,5 +54,4 @@ struct TimeBudget {
 };
 TimeBudget time_budget(int time, int increment, int movesToGo, bool ponderingEnabled);
 int        strength_for_elo(int elo);                                    // 0 to 128, 128 = full strength
-int        slowdown_passes(int strength);                                // throw-away work per node
 int        nodes_between_polls(int strength, int maxNodes, bool timed);  // main-thread nodes between polls

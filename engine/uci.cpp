@@ -16,8 +16,8 @@
 #include "movegen.h"
 #include "movepick.h"
 #include "psqtab.h"
-#include "search.h"
 #include "test.h"
+#include "think.h"
 #include "tt.h"
 #include "ucioption.h"
 

@@ -4,6 +4,7 @@
 // the next search.
 
 #include "eval.h"
+#include "io.h"
 #include "search_setup.h"
 #include "uci.h"
 
@@ -61,6 +62,47 @@ TEST(ClassicOptionTables, SetOptionMakesTheTablesAtOnce) {
   EXPECT_EQ(EvalCacheSize, cache_entries(2));
 
   default_tables();
+}
+
+void* no_memory(size_t) { return nullptr; }
+
+// A table that cannot be had leaves the old one in place and says so in one
+// line a GUI reads mid-game: an "info string", once per size asked for.
+TEST(ClassicOptionTables, ATableThatCannotBeHadIsReportedAsAnInfoString) {
+  init_classic_engine();
+  OptionGuard restore{ { "Hash", "32" },
+                       { "Static evaluation cache", "true" },
+                       { "Static evaluation cache size", "4" } };
+  default_tables();
+  void* (*const saved)(size_t) = TableMemoryAllocator;
+  TableMemoryAllocator         = no_memory;
+
+  struct Row {
+    const char* command;
+    const char* said;
+  };
+  const Row rows[] = {
+    { "setoption name Hash value 64", "info string Cannot allocate a hash table of 64 MB, keeping 32 MB\n" },
+    { "setoption name Static evaluation cache size value 8",
+      "info string Not enough memory for a static evaluation cache of 524288 entries\n" },
+    { "setoption name Static evaluation cache size value 8", "" },  // the same size: not asked for again
+  };
+  for (const Row& row : rows) {
+    CaptureStdout();
+    dispatch_command(row.command);
+    EXPECT_EQ(GetCapturedStdout(), row.said) << row.command;
+    EXPECT_EQ(TT_size, tt_bucket_count(32)) << row.command;
+    EXPECT_EQ(EvalCacheSize, cache_entries(4)) << row.command;
+  }
+
+  // Memory again: sizes that can be had clear the memory of the failures,
+  // so that a later test asking for these sizes gets them.
+  TableMemoryAllocator = saved;
+  dispatch_command("setoption name Hash value 16");
+  dispatch_command("setoption name Static evaluation cache size value 2");
+  default_tables();
+  EXPECT_EQ(TT_size, tt_bucket_count(32));
+  EXPECT_EQ(EvalCacheSize, cache_entries(4));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 #include "engine_setup.h"
 #include "history.h"
-#include "search_rules.h"
+#include "search.h"
+#include "think.h"
 #include "ucioption.h"
 
 namespace {

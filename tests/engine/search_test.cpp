@@ -8,6 +8,7 @@
 #include <string>
 
 #include "search.h"
+#include "think.h"
 
 namespace {
 

@@ -25,7 +25,8 @@
 #include "engine_setup.h"
 #include "position.h"
 #include "san.h"
-#include "search.h"
+#include "thread.h"
+#include "think.h"
 #include "tt.h"
 #include "ucioption.h"
 
