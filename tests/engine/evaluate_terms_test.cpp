@@ -156,7 +156,7 @@ TEST_F(EvaluationTerms, MobilityTablesAtEveryCount) {
         cut -= len - left;
       }
       const std::string fen = fen_of(men, BLACK);
-      SCOPED_TRACE(std::string(1, p.letter) + " on d4, mobility " + std::to_string(m) + ": " + fen);
+      SCOPED_TRACE(testing::Message() << p.letter << " on d4, mobility " << m << ": " << fen);
       const Position pos  = position(fen);
       const auto [mg, eg] = mobility(pos, p.term, SQ_D4, WHITE);
       EXPECT_EQ(mg, p.mg[m]);
@@ -222,7 +222,8 @@ TEST_F(EvaluationTerms, KingSquareDangerOnEverySquare) {
     const Square      next   = make_square(left ? FILE_G : FILE_B, r);
     const Square      third  = make_square(left ? FILE_F : FILE_C, r);
     const std::string fen    = fen_of({ { 'K', ksq }, { 'k', corner }, { 'q', next }, { 'r', third } }, WHITE);
-    SCOPED_TRACE(fen);
+    SCOPED_TRACE(testing::Message() << "king on " << char('a' + square_file(ksq)) << char('1' + square_rank(ksq))
+                                    << ": " << fen);
     const Position pos = position(fen);
     for (const bool mirror : { false, true }) {
       const Position p    = mirror ? flipped(pos) : pos;

@@ -212,7 +212,7 @@ TEST_F(PawnTable, ByFileTermsOnEveryFile) {
         break;
       }
       const std::string fen = fen_of(men, WHITE);
-      SCOPED_TRACE(std::string(names[kind]) + " on file " + char('a' + f) + ": " + fen);
+      SCOPED_TRACE(testing::Message() << names[kind] << " on file " << char('a' + f) << ": " << fen);
       Position pos;
       ASSERT_TRUE(pos.from_fen(fen));
       const PawnInfo entry = *table->get_pawn_info(pos);
@@ -235,7 +235,7 @@ TEST_F(PawnTable, CandidateOnEveryRank) {
   for (int r = RANK_2; r <= RANK_6; r++) {
     const std::string fen = fen_of(
         { { 'K', SQ_H1 }, { 'k', SQ_H8 }, { 'P', sq(FILE_B, r) }, { 'P', sq(FILE_C, r) }, { 'p', SQ_D7 } }, WHITE);
-    SCOPED_TRACE(std::string("candidate on rank ") + char('1' + r) + ": " + fen);
+    SCOPED_TRACE(testing::Message() << "candidate on rank " << char('1' + r) << ": " << fen);
     const int mg = ChainMg[FILE_B] + ChainMg[FILE_C] + CandidateMg[r] + IsolatedMg[FILE_D] + IsolatedMg[FILE_D] / 2;
     const int eg = ChainEg[FILE_B] + ChainEg[FILE_C] + CandidateEg[r] + IsolatedEg[FILE_D] + IsolatedEg[FILE_D] / 2;
     Position  pos;
@@ -283,8 +283,8 @@ TEST_F(PawnTable, StormTablesOnEverySquare) {
 
           // Black to move: a pawn on d7 or f7 checks the king on e8.
           const std::string fen = fen_of(men, BLACK);
-          SCOPED_TRACE(std::string(kingSide ? "king side, " : "queen side, ") + char('a' + f) + char('1' + r)
-                       + (enemy ? " raised: " : ": ") + fen);
+          SCOPED_TRACE(testing::Message() << (kingSide ? "king side, " : "queen side, ") << char('a' + f)
+                                          << char('1' + r) << (enemy ? " raised: " : ": ") << fen);
           Position pos;
           ASSERT_TRUE(pos.from_fen(fen));
           const PawnInfo* pi = table->get_pawn_info(pos);
@@ -311,7 +311,7 @@ TEST_F(PawnTable, OpenFileStormBonusOnEveryFile) {
         q += QStorm[0][f];
       }
     const std::string fen = fen_of(men, WHITE);
-    SCOPED_TRACE(std::string("open file ") + char('a' + open) + ": " + fen);
+    SCOPED_TRACE(testing::Message() << "open file " << char('a' + open) << ": " << fen);
     Position pos;
     ASSERT_TRUE(pos.from_fen(fen));
     const PawnInfo* pi = table->get_pawn_info(pos);
