@@ -1,9 +1,11 @@
 // Evaluation terms the fixture table of evaluate_test.cpp leaves open: the
-// mobility of each piece type, the king-danger index with its safe and
-// discovered checks and the pawn half-attackers, the pawn storm, candidate
-// pawns, the Chess960 gate of the corner-bishop test and the installed
-// wrong-bishop scaling. Every figure is worked out by hand from the tables of
-// the terms; every row is also checked on its colour mirror.
+// mobility of each piece type and every entry of the mobility tables, the
+// attack weight of each piece type, the starting danger of every king square,
+// the king-danger index with its safe and discovered checks and the pawn
+// half-attackers, every entry of the outpost tables, the pawn storm,
+// candidate pawns, the Chess960 gate of the corner-bishop test and the
+// installed wrong-bishop scaling. Every figure is worked out by hand from the
+// tables of the terms; every row is also checked on its colour mirror.
 
 #include <gtest/gtest.h>
 
