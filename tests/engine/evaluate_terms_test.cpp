@@ -1,13 +1,17 @@
 // Evaluation terms the fixture table of evaluate_test.cpp leaves open: the
-// mobility of each piece type, the king-danger index with its safe and
-// discovered checks and the pawn half-attackers, the pawn storm, candidate
-// pawns, the Chess960 gate of the corner-bishop test and the installed
-// wrong-bishop scaling. Every figure is worked out by hand from the tables of
-// the terms; every row is also checked on its colour mirror.
+// mobility of each piece type and every entry of the mobility tables, the
+// attack weight of each piece type, the starting danger of every king square,
+// the king-danger index with its safe and discovered checks and the pawn
+// half-attackers, every entry of the outpost tables, the pawn storm,
+// candidate pawns, the Chess960 gate of the corner-bishop test and the
+// installed wrong-bishop scaling. Every figure is worked out by hand from the
+// tables of the terms; every row is also checked on its colour mirror.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine_setup.h"
 #include "evaluation_setup.h"
@@ -87,6 +91,207 @@ TEST_F(EvaluationTerms, MobilityPerPieceType) {
     EXPECT_EQ(fmg, -r.mg) << "mirrored";
     EXPECT_EQ(feg, -r.eg) << "mirrored";
   }
+}
+
+// Every entry a piece can reach in the four mobility tables (the rules'
+// values below): the piece stands on d4 with Black to move, and own knights
+// cut its lines so that exactly m squares stay counted, for every m from 0 to
+// the most it reaches on d4 (8, 13, 14, 27). The entries above those counts
+// (bishop 14 and 15, rook 15, queen 28 to 31) no piece can reach on any
+// square. Kings and pawns stand off every line of d4.
+TEST_F(EvaluationTerms, MobilityTablesAtEveryCount) {
+  const std::vector<int> knight  = { -30, -20, -10, 0, 10, 20, 25, 30, 30 };
+  const std::vector<int> bishop  = { -30, -15, 0, 15, 30, 45, 58, 66, 72, 76, 78, 80, 81, 82, 83, 83 };
+  const std::vector<int> rookMg  = { -18, -12, -6, 0, 6, 12, 16, 21, 24, 27, 28, 29, 30, 31, 32, 33 };
+  const std::vector<int> rookEg  = { -30, -18, -6, 6, 18, 30, 42, 54, 66, 74, 78, 80, 81, 82, 83, 83 };
+  std::vector<int>       queenMg = { -10, -8, -6, -4, -2, 0, 2, 4, 6, 8, 10, 12, 13, 14, 15, 16 };
+  std::vector<int>       queenEg = { -20, -15, -10, -5, 0, 5, 10, 15, 19, 23, 27, 29 };
+  queenMg.resize(32, 16);
+  queenEg.resize(32, 30);
+
+  using Steps          = std::vector<std::pair<int, int>>;
+  const Steps leaps    = { { 1, 2 }, { 2, 1 }, { 2, -1 }, { 1, -2 }, { -1, -2 }, { -2, -1 }, { -2, 1 }, { -1, 2 } };
+  const Steps diagonal = { { 1, 1 }, { 1, -1 }, { -1, -1 }, { -1, 1 } };
+  const Steps straight = { { 1, 0 }, { 0, 1 }, { -1, 0 }, { 0, -1 } };
+  Steps       both     = diagonal;
+  both.insert(both.end(), straight.begin(), straight.end());
+
+  struct Mover {
+    char                    letter;
+    PieceTerm               term;
+    const std::vector<int>& mg;
+    const std::vector<int>& eg;
+    const Steps&            steps;
+    bool                    slides;
+  };
+  const Mover pieces[] = {
+    { 'N', KNIGHT_STEP, knight, knight, leaps, false },
+    { 'B', BISHOP_STEP, bishop, bishop, diagonal, true },
+    { 'R', ROOK_STEP, rookMg, rookEg, straight, true },
+    { 'Q', QUEEN_STEP, queenMg, queenEg, both, true },
+  };
+  for (const Mover& p : pieces) {
+    // The lines of d4 on an empty board, nearest square first.
+    std::vector<std::vector<Square>> lines;
+    int                              reach = 0;
+    for (const auto& [df, dr] : p.steps) {
+      std::vector<Square> line;
+      for (int f = FILE_D + df, r = RANK_4 + dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+        line.push_back(make_square(File(f), Rank(r)));
+        if (!p.slides)
+          break;
+      }
+      if (!line.empty())
+        lines.push_back(line);
+      reach += int(line.size());
+    }
+    for (int m = 0; m <= reach; m++) {
+      std::vector<Man> men{ { p.letter, SQ_D4 }, { 'K', SQ_B1 }, { 'P', SQ_H3 }, { 'k', SQ_H7 }, { 'p', SQ_A6 } };
+      // A knight at distance j of a line leaves j - 1 of its squares.
+      int cut = reach - m;
+      for (const auto& line : lines) {
+        const int len = int(line.size());
+        if (cut == 0)
+          break;
+        const int left = std::max(0, len - cut);
+        men.push_back({ 'N', line[left] });
+        cut -= len - left;
+      }
+      const std::string fen = fen_of(men, BLACK);
+      SCOPED_TRACE(testing::Message() << p.letter << " on d4, mobility " << m << ": " << fen);
+      const Position pos  = position(fen);
+      const auto [mg, eg] = mobility(pos, p.term, SQ_D4, WHITE);
+      EXPECT_EQ(mg, p.mg[m]);
+      EXPECT_EQ(eg, p.eg[m]);
+      const auto [fmg, feg] = mobility(flipped(pos), p.term, SQ_D5, BLACK);
+      EXPECT_EQ(fmg, -p.mg[m]) << "mirrored";
+      EXPECT_EQ(feg, -p.eg[m]) << "mirrored";
+    }
+  }
+}
+
+// Each piece type adds its own weight to the attacker weight of the king it
+// reaches (knight 2, bishop 2, rook 3, queen 5), and one to the count; all
+// four together add 12. Black's king on g8: its zone is f8, h8, f7, g7, h7
+// and f6, g6, h6.
+TEST_F(EvaluationTerms, KingAttackWeightPerPieceType) {
+  struct Row {
+    const char* name;
+    const char* fen;
+    int         count, weight;
+  };
+  const Row rows[] = {
+    { "knight e5", "6k1/p7/8/4N3/8/8/P7/4K3 w - -", 1, 2 },     { "bishop d3", "6k1/p7/8/8/8/3B4/P7/4K3 w - -", 1, 2 },
+    { "rook a6", "6k1/p7/R7/8/8/8/P7/4K3 w - -", 1, 3 },        { "queen h5", "6k1/p7/8/7Q/8/8/P7/4K3 w - -", 1, 5 },
+    { "all four", "6k1/p7/R7/4N2Q/8/3B4/P7/4K3 w - -", 4, 12 },
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Position pos = position(r.fen);
+    for (const bool mirror : { false, true }) {
+      const Color us = mirror ? BLACK : WHITE;
+      EvalInfo    ei;
+      evaluate(mirror ? flipped(pos) : pos, ei, 0);
+      ASSERT_NE(ei.pawnInfo, nullptr) << "a specialised ending";
+      EXPECT_EQ(ei.kingAttackerCount[us], r.count) << (mirror ? "mirrored" : "");
+      EXPECT_EQ(ei.kingAttackerWeight[us], r.weight) << (mirror ? "mirrored" : "");
+    }
+  }
+}
+
+// The starting king-danger index of every square of the white king (the
+// rules' table, relative rank 1 first), read off the penalty with a table that
+// holds the index itself. The record says two attackers of weight 0 and one
+// attack next to the king and nothing else: the index is 3 + the square's
+// entry. Black's queen and rook give the heavy material; White has no pawns,
+// so no shelter.
+TEST_F(EvaluationTerms, KingSquareDangerOnEverySquare) {
+  const int danger[8][8] = { { 2, 0, 2, 5, 5, 2, 0, 2 },         { 2, 2, 4, 8, 8, 4, 2, 2 },
+                             { 7, 10, 12, 12, 12, 12, 10, 7 },   { 15, 15, 15, 15, 15, 15, 15, 15 },
+                             { 15, 15, 15, 15, 15, 15, 15, 15 }, { 15, 15, 15, 15, 15, 15, 15, 15 },
+                             { 15, 15, 15, 15, 15, 15, 15, 15 }, { 0, 0, 0, 0, 0, 0, 0, 0 } };
+  for (int i = 0; i < 100; i++)
+    KingSafetyTable[i] = i;
+  WeightKingSafety[WHITE] = WeightKingSafety[BLACK] = 256;
+  for (int s = SQ_A1; s <= SQ_H8; s++) {
+    const Square ksq = Square(s);
+    // Black's men in the corner farthest from the king, side by side so that
+    // none stands between another and the king.
+    const bool        low    = square_rank(ksq) <= RANK_4;
+    const bool        left   = square_file(ksq) <= FILE_D;
+    const Rank        r      = low ? RANK_8 : RANK_1;
+    const Square      corner = make_square(left ? FILE_H : FILE_A, r);
+    const Square      next   = make_square(left ? FILE_G : FILE_B, r);
+    const Square      third  = make_square(left ? FILE_F : FILE_C, r);
+    const std::string fen    = fen_of({ { 'K', ksq }, { 'k', corner }, { 'q', next }, { 'r', third } }, WHITE);
+    SCOPED_TRACE(testing::Message() << "king on " << char('a' + square_file(ksq)) << char('1' + square_rank(ksq))
+                                    << ": " << fen);
+    const Position pos = position(fen);
+    for (const bool mirror : { false, true }) {
+      const Position p    = mirror ? flipped(pos) : pos;
+      const Color    us   = mirror ? BLACK : WHITE;
+      const Color    them = opposite_color(us);
+      ASSERT_EQ(p.discovered_check_candidates(them), EmptyBoardBB);
+      EvalInfo ei{};
+      ei.kingAttackerCount[them]   = 2;
+      ei.kingAttackerWeight[them]  = 0;
+      ei.kingAdjacentAttacks[them] = 1;
+      evaluate_king(p, p.king_square(us), us, ei);
+      const int index = us == WHITE ? -int(ei.mgValue) : int(ei.mgValue);
+      EXPECT_EQ(index, 3 + danger[square_rank(ksq)][square_file(ksq)]) << (mirror ? "mirrored" : "");
+    }
+  }
+}
+
+// Both outpost tables at every square (the rules' values, relative rank 3 to
+// 6; every other entry is 0), with no pawn on the board: the bonus is the
+// entry itself. With an own pawn defending the square and no enemy minor
+// piece at all, it is two and a half times the entry (integer halving).
+TEST_F(EvaluationTerms, OutpostTablesOnEverySquare) {
+  const int knightOutpost[4][8] = { { 0, 0, 5, 10, 10, 5, 0, 0 },
+                                    { 0, 5, 20, 30, 30, 20, 5, 0 },
+                                    { 0, 10, 30, 40, 40, 30, 10, 0 },
+                                    { 0, 5, 20, 20, 20, 20, 5, 0 } };
+  const int bishopOutpost[4][8] = { { 0, 0, 5, 5, 5, 5, 0, 0 },
+                                    { 0, 5, 10, 10, 10, 10, 5, 0 },
+                                    { 0, 10, 20, 20, 20, 20, 10, 0 },
+                                    { 0, 5, 8, 8, 8, 8, 5, 0 } };
+  for (const bool knight : { true, false })
+    for (int sq = SQ_A1; sq <= SQ_H8; sq++)
+      for (const bool defended : { false, true }) {
+        const Square s = Square(sq);
+        const int    f = square_file(s), r = square_rank(s);
+        if (defended && r < RANK_3)
+          continue;
+        const int base  = r >= RANK_3 && r <= RANK_6 ? (knight ? knightOutpost : bishopOutpost)[r - RANK_3][f] : 0;
+        const int bonus = defended ? base + base / 2 + base : base;
+
+        // Kings in two far corners the piece does not stand on; Black to
+        // move, so the piece may give check. The defender stands on the
+        // square behind s toward the centre.
+        const bool       lowCorner = s != SQ_A1 && s != SQ_H8;
+        std::vector<Man> men{ { knight ? 'N' : 'B', s },
+                              { 'K', lowCorner ? SQ_A1 : SQ_H1 },
+                              { 'k', lowCorner ? SQ_H8 : SQ_A8 } };
+        if (defended)
+          men.push_back({ 'P', make_square(File(f <= FILE_D ? f + 1 : f - 1), Rank(r - 1)) });
+        const std::string fen = fen_of(men, BLACK);
+        SCOPED_TRACE(fen);
+        const Position pos = position(fen);
+        for (const bool mirror : { false, true }) {
+          const Position p  = mirror ? flipped(pos) : pos;
+          const Color    us = mirror ? BLACK : WHITE;
+          const Square   ps = mirror ? flip_square(s) : s;
+          EvalInfo       ei{};
+          if (knight)
+            evaluate_knight(p, ps, us, ei);
+          else
+            evaluate_bishop(p, ps, us, ei);
+          const int sign = mirror ? -1 : 1;
+          EXPECT_EQ(int(ei.mgValue), sign * bonus) << (mirror ? "mirrored" : "");
+          EXPECT_EQ(int(ei.egValue), sign * bonus) << (mirror ? "mirrored" : "");
+        }
+      }
 }
 
 // The king-danger index of Black's king on g8, read off the penalty with a

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,50 @@ TEST_F(Evaluation, TermsOnFixturesAndTheirMirrors) {
     EXPECT_EQ(fmg, -c.mg) << "mirrored";
     EXPECT_EQ(feg, -c.eg) << "mirrored";
   }
+}
+
+// The passed-pawn bonus at every rank a pawn can stand on and every file: the
+// rules' table by rank (tr, the middle-game bonus and the starting endgame
+// bonus), the king terms (-3 tr for each step of White's king to the square in
+// front, -tr to the square beyond, +6 tr for Black's king to the square in
+// front) and a free path nobody attacks or defends (15 tr, and tr more as no
+// White piece stands on it). For a pawn on files a to d: White's king on h1,
+// Black's on h4, and Black's bishop on h8 shut in by the blocked pawns g6 and
+// g7, neither of them passed; on files e to h the same board on the other
+// wing. The bishop keeps Black off bare pawns and leaves the rook pawns as
+// they are.
+TEST_F(Evaluation, PassedPawnOnEveryRankAndFile) {
+  const int tr[6]      = { 0, 0, 2, 6, 12, 20 };  // relative ranks 2 to 7
+  const int mbonus[6]  = { 0, 0, 40, 120, 240, 400 };
+  const int ebonus0[6] = { 10, 20, 50, 100, 170, 260 };
+  for (int f = FILE_A; f <= FILE_H; f++)
+    for (int r = RANK_2; r <= RANK_7; r++) {
+      const bool        right = f >= FILE_E;
+      auto              place = [right](Square s) { return right ? mirror_file(s) : s; };
+      const Square      pawn  = make_square(File(f), Rank(r));
+      const Square      wk = place(SQ_H1), bk = place(SQ_H4);
+      const std::string fen = fen_of({ { 'P', pawn },
+                                       { 'K', wk },
+                                       { 'k', bk },
+                                       { 'P', place(SQ_G6) },
+                                       { 'p', place(SQ_G7) },
+                                       { 'b', place(SQ_H8) } },
+                                     WHITE);
+      SCOPED_TRACE(fen);
+      auto steps = [](Square from, int file, int rank) {
+        return std::max(std::abs(int(square_file(from)) - file), std::abs(int(square_rank(from)) - rank));
+      };
+      const int t  = tr[r - RANK_2];
+      const int eg = ebonus0[r - RANK_2] - 3 * t * steps(wk, f, r + 1) - t * steps(wk, f, r + 2)
+                   + 6 * t * steps(bk, f, r + 1) + 15 * t + t;
+      const Position pos = position(fen);
+      const auto [mg, e] = term_value(pos, PASSED_TERM, SQ_NONE, WHITE);
+      EXPECT_EQ(mg, mbonus[r - RANK_2]);
+      EXPECT_EQ(e, eg);
+      const auto [fmg, fe] = term_value(flipped(pos), PASSED_TERM, SQ_NONE, BLACK);
+      EXPECT_EQ(fmg, -mbonus[r - RANK_2]) << "mirrored";
+      EXPECT_EQ(fe, -eg) << "mirrored";
+    }
 }
 
 // Only the king of the side to move passes its penalty to the futility
