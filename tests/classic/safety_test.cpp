@@ -53,9 +53,10 @@ TEST(ClassicKingSafety, Penalties) {
 
 // The danger of the king's square alone, at every square and for both
 // colours: a lone enemy queen shut in a far corner by its own men misses the
-// zone (and no file counts as open), so the index is the square's danger less half the shelter.  The
-// shelter is given as -20, which lifts the index by 10 into the part of
-// SafetyTable where every step counts (its first three entries are all 0).
+// zone (and no file counts as open), so the index is the square's danger
+// less half the shelter.  The shelter is given as -20, which lifts the index
+// by 10 into the part of SafetyTable where every step counts (its first
+// three entries are all 0).
 TEST(ClassicKingSafety, KingDangerBySquare) {
   // By rank 1 to 8, files a to h, the square seen from the king's owner.
   const int danger[8][8] = {
@@ -82,11 +83,12 @@ TEST(ClassicKingSafety, KingDangerBySquare) {
 // Every entry of AttackPatternBonus a position can reach: each set of
 // attacker types with each number of attackers from one per type to 7 (and
 // no attacker at all).  The White king stands on e4 behind own pawns on d6,
-// e6 and f6; the attackers' lines end on those three squares of its zone,
-// two ranks in front of it, so no square next to the king is hit and the
-// index is the king's square (15) + 2 x the pattern bonus.  An idle queen on
-// a1, shut in by its pawn on b2, is always there (king safety counts only
-// with an enemy queen) and never counts.  With the pawn-storm bit, one
+// e6 and f6, two ranks in front of it; the attackers reach its zone only
+// there (their lines end on those pawns, the knights jump onto them), so no
+// square next to the king is hit and the index is the king's square (15) +
+// 2 x the pattern bonus.  An idle queen on a1, shut in by its pawn on b2,
+// is always there (king safety counts only with an enemy queen) and never
+// counts.  With the pawn-storm bit, one
 // attacker hits d5 instead (a white pawn stands there, ending its line) and a
 // black pawn on g6 storms f5: 2 squares hit, both undefended, 12 more.
 // Rooks and queens beyond the first on the d-, e- and f-files count for the
