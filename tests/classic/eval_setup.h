@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,36 @@ inline int eval_of(const position_t& pos, int thread_id = 0) {
   eval_vector_t ev{};
   return evaluate(&pos, &ev, thread_id);
 }
+
+// FEN text of a position given by its men, each a letter and a square
+// ("Kh1 Qh2 ka8 pd7": upper case White, lower case Black), no castling.
+inline std::string fen_with(const std::string& men, char side = 'w') {
+  char               board[8][8] = {};
+  std::istringstream in(men);
+  for (std::string man; in >> man;)
+    board[man[2] - '1'][man[1] - 'a'] = man[0];
+  std::string fen;
+  for (int r = 7; r >= 0; r--) {
+    int empty = 0;
+    for (int f = 0; f < 8; f++) {
+      if (!board[r][f]) {
+        empty++;
+        continue;
+      }
+      if (empty)
+        fen += char('0' + empty), empty = 0;
+      fen += board[r][f];
+    }
+    if (empty)
+      fen += char('0' + empty);
+    if (r)
+      fen += '/';
+  }
+  return fen + ' ' + side + " - - 0 1";
+}
+
+// The man token ("Pd4") of a piece letter on a square.
+inline std::string man_on(char piece, int sq) { return std::string(1, piece) + square_text(sq) + ' '; }
 
 // The FEN text of pos; with flip, of its colour-mirrored copy (ranks
 // reversed, colours and side to move swapped).

@@ -95,6 +95,112 @@ TEST_F(ClassicEvalTerms, WeightedTerms) {
     EXPECT_EQ(weighted_term(row.fen, row.weight), row.term) << row.why;
 }
 
+// Every entry of the mobility tables a piece can reach: one white piece on
+// d4 with each count from 0 to the most it can have, and once with a count
+// of -2 (held at 0).  The term is read as the weighted mobility with the
+// piece less the one without it: the frame around d4 stands on squares no
+// line of d4 passes and sees no line through d4, so the piece changes no
+// other piece's count.  A line of length L (empty up to the edge) counts L,
+// c when a black pawn stops it c squares away (an enemy man counts as the
+// square it stands on), 0 when a white pawn stands 2 squares away and -1
+// when one stands next to the piece.  A knight's square counts 1, 0 with its
+// own king on it, -1 with an own pawn.  Middle-game tables with more than
+// 11032 of pieces on the board, endgame ones with at most 6832 (and enough
+// material that no endgame rule applies).
+TEST_F(ClassicEvalTerms, MobilityTables) {
+  using W = int engine_options_t::*;
+  struct Line {
+    int step, length;
+  };
+  const std::vector<Line> rook_lines   = { { 16, 4 }, { -16, 3 }, { -1, 3 }, { 1, 4 } };
+  const std::vector<Line> bishop_lines = { { 17, 4 }, { 15, 3 }, { -15, 3 }, { -17, 3 } };
+  std::vector<Line>       queen_lines  = rook_lines;
+  queen_lines.insert(queen_lines.end(), bishop_lines.begin(), bishop_lines.end());
+  const char*            middle  = "Qh2 Rg2 Rh3 Bg3 ka8 qb8 rb7 ra6 ";
+  const char*            endgame = "Pg2 Ph2 ka8 qb8 bc8 bb7 ";
+  std::vector<int>       queen(32, 16), queen_endgame(32, 30);
+  const std::vector<int> q_low  = { -10, -8, -6, -4, -2, 0, 2, 4, 6, 8, 10, 12, 13, 14, 15 };
+  const std::vector<int> qe_low = { -20, -15, -10, -5, 0, 5, 10, 15, 19, 23, 27, 29 };
+  std::copy(q_low.begin(), q_low.end(), queen.begin());
+  std::copy(qe_low.begin(), qe_low.end(), queen_endgame.begin());
+  struct Table {
+    const char*       name;
+    char              piece;
+    std::vector<Line> lines;  // none for the knight
+    const char*       frame;
+    W                 weight;
+    std::vector<int>  bonus;  // by count
+    int               most;   // the highest count the piece can have
+  };
+  const Table tables[] = {
+    { "NMobBonus", 'N', {}, middle, &engine_options_t::mob_weight, { -10, -4, 2, 8, 14, 18, 22, 24, 25 }, 8 },
+    { "BMobBonus",
+      'B',
+      bishop_lines,
+      middle,
+      &engine_options_t::mob_weight,
+      { -20, -10, 0, 10, 20, 30, 38, 44, 48, 52, 54, 57, 58, 59, 60, 60 },
+      13 },
+    { "RMobBonus",
+      'R',
+      rook_lines,
+      middle,
+      &engine_options_t::mob_weight,
+      { -12, -8, -4, 0, 4, 8, 11, 14, 16, 18, 19, 20, 21, 22, 23, 24 },
+      14 },
+    { "RMobBonusEndgame",
+      'R',
+      rook_lines,
+      endgame,
+      &engine_options_t::e_mob_weight,
+      { -20, -12, -4, 4, 12, 20, 28, 36, 44, 50, 54, 56, 57, 58, 59, 60 },
+      14 },
+    { "QMobBonus", 'Q', queen_lines, middle, &engine_options_t::mob_weight, queen, 27 },
+    { "QMobBonusEndgame", 'Q', queen_lines, endgame, &engine_options_t::e_mob_weight, queen_endgame, 27 },
+  };
+  // The knight's squares from d4, the ones taken first first.
+  const int knight_squares[8] = { C2, E2, B3, F3, B5, F5, C6, E6 };
+  for (const Table& t : tables)
+    for (int count = -2; count <= t.most; count++) {
+      std::string men, king = "Kh1 ";
+      if (t.lines.empty()) {
+        // (8 - count) / 2 own pawns, the king on one more square for an odd count.
+        int own_pawns = (8 - count) / 2;
+        for (int i = 0; i < own_pawns; i++)
+          men += man_on('P', knight_squares[i]);
+        if (count % 2)
+          king = man_on('K', knight_squares[own_pawns]);
+      } else {
+        // Below one per line: lines at -1 (and one at 0 for an odd gap),
+        // the others at 1; from one per line up: the lines filled in turn.
+        const int lines = int(t.lines.size());
+        int       gap = std::max(lines - count, 0), extra = std::max(count - lines, 0);
+        for (int i = 0; i < lines; i++) {
+          const Line& l = t.lines[i];
+          int         c = 1;
+          if (i < gap / 2)
+            c = -1;
+          else if (i == gap / 2 && gap % 2)
+            c = 0;
+          else {
+            c += std::min(l.length - 1, extra);
+            extra -= c - 1;
+          }
+          if (c == -1)
+            men += man_on('P', D4 + l.step);
+          else if (c == 0)
+            men += man_on('P', D4 + 2 * l.step);
+          else if (c < l.length)
+            men += man_on('p', D4 + c * l.step);
+        }
+      }
+      const std::string without  = fen_with(t.frame + king + men);
+      const std::string with     = fen_with(t.frame + king + men + man_on(t.piece, D4));
+      const int         mobility = weighted_term(with.c_str(), t.weight) - weighted_term(without.c_str(), t.weight);
+      EXPECT_EQ(mobility, t.bonus[std::max(count, 0)]) << t.name << " count " << count << ": " << with;
+    }
+}
+
 // Passed pawns, per colour as evaluate hands them out (ev.passed_pawns).
 // White's passer is the pawn under test; the black rook and a7 pawn keep
 // the position off the endgame evaluators.
@@ -140,6 +246,27 @@ TEST_F(ClassicEvalTerms, PassedPawns) {
     eval_vector_t ev  = { { 999, 999 }, { 999, 999 } };
     evaluate(&pos, &ev, 0);
     EXPECT_EQ(ev.passed_pawns[row.colour], row.passed) << row.why;
+  }
+}
+
+// The passed-pawn bonus on every rank a pawn can stand on (relative ranks 1
+// to 6), for both colours, the edge files among them: one passer with both
+// queens on the board (no bonus for a free path, no race against the king),
+// the enemy king in the far corner, nothing beside, behind or in front of it.
+TEST_F(ClassicEvalTerms, PassedPawnsByRank) {
+  const int bonus[8] = { 0, 30, 30, 60, 100, 160, 256, 0 };
+  const int files[7] = { 0, 0, 7, 3, 4, 1, 6 };  // a file for each rank
+  for (int r = 1; r <= 6; r++) {
+    const int   f   = files[r];
+    std::string men = man_on('P', make_square(f, r)) + (f <= 3 ? "Kh1 Qg1 kh8 qg8" : "Ka1 Qb1 ka8 qb8");
+    position_t  pos = eval_position(fen_with(men));
+    for (int c : { WHITE, BLACK }) {
+      const position_t seen = c == WHITE ? pos : eval_position(fen_of(pos, true));
+      eval_vector_t    ev   = { { 999, 999 }, { 999, 999 } };
+      evaluate(&seen, &ev, 0);
+      EXPECT_EQ(ev.passed_pawns[c], bonus[r]) << "relative rank " << r << ": " << fen_of(seen) << ", colour " << c;
+      EXPECT_EQ(ev.passed_pawns[c ^ 1], 0) << "relative rank " << r << ": " << fen_of(seen);
+    }
   }
 }
 

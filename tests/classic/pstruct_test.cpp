@@ -61,6 +61,147 @@ TEST(ClassicPawnStructure, Scores) {
   }
 }
 
+// The entry of colour c for the pawns given as White's ("Pd4 pe5": White's
+// upper case) with the kings on e1 and e8; for Black the colour-mirrored
+// position.
+p_hashentry_t entry_for(const std::string& men, int c) {
+  position_t pos = eval_position(fen_with("Ke1 ke8 " + men));
+  if (c == BLACK)
+    pos = eval_position(fen_of(pos, true));
+  return pawns_of(pos);
+}
+
+std::string pawn_on(char letter, int file, int rank) { return man_on(letter, make_square(file, rank)); }
+
+// Isolated, doubled and backward pawns on every file, for both colours.  A
+// lone pawn is isolated; two on one file are both isolated and the front one
+// doubled (three defects); a pawn on the second rank whose neighbour on the
+// file beside it stands on the fifth, with an enemy pawn on the fourth
+// taking the square in front of it, is backward (the neighbour is passed
+// and scores nothing).
+TEST(ClassicPawnStructure, PenaltiesByFile) {
+  const int isolated[8]   = { 7, 10, 14, 20, 20, 14, 10, 7 };
+  const int doubled[8]    = { 7, 10, 14, 20, 20, 14, 10, 7 };
+  const int backward[8]   = { 7, 10, 14, 20, 20, 14, 10, 7 };
+  const int three_defects = 10;
+  for (int f = 0; f < 8; f++) {
+    const int beside = f < 7 ? f + 1 : f - 1;
+    struct Row {
+      std::string men;
+      int         score;
+      const char* what;
+    };
+    const Row rows[] = {
+      { pawn_on('P', f, 2), -isolated[f], "isolated" },
+      { pawn_on('P', f, 1) + pawn_on('P', f, 2), -2 * isolated[f] - doubled[f] - three_defects, "doubled" },
+      { pawn_on('P', f, 1) + pawn_on('P', beside, 4) + pawn_on('p', beside, 3), -backward[f], "backward" },
+    };
+    for (const Row& row : rows)
+      for (int c : { WHITE, BLACK }) {
+        p_hashentry_t e = entry_for(row.men, c);
+        EXPECT_EQ(e.score[c], row.score) << row.what << " on file " << char('a' + f) << ", colour " << c;
+        EXPECT_EQ(e.e_score[c], row.score) << row.what << " on file " << char('a' + f) << ", colour " << c;
+      }
+  }
+}
+
+// The extra penalty for several defects, by their number from 0 to 12 (more
+// than 8 cost what 8 cost): pawns on the a-, c-, e- and g-files, m on a file
+// making 2m - 1 defects (all isolated, all but the last doubled).
+TEST(ClassicPawnStructure, MultipleDefects) {
+  const int isolated[8] = { 7, 10, 14, 20, 20, 14, 10, 7 };
+  const int doubled[8]  = { 7, 10, 14, 20, 20, 14, 10, 7 };
+  const int extra[9]    = { 0, 0, 3, 10, 25, 50, 60, 60, 60 };
+  // Pawns on the a-, c-, e- and g-files for each number of defects 1 to 12.
+  const int stacks[13][4] = { {},
+                              { 1, 0, 0, 0 },
+                              { 1, 1, 0, 0 },
+                              { 1, 1, 1, 0 },
+                              { 1, 1, 1, 1 },
+                              { 2, 1, 1, 0 },
+                              { 2, 1, 1, 1 },
+                              { 2, 2, 1, 0 },
+                              { 2, 2, 1, 1 },
+                              { 2, 2, 2, 0 },
+                              { 2, 2, 2, 1 },
+                              { 3, 2, 2, 0 },
+                              { 2, 2, 2, 2 } };
+  // No defect: d4 and e4 side by side, 10 each.
+  EXPECT_EQ(entry_for("Pd4 Pe4", WHITE).score[WHITE], 20 - extra[0]);
+  for (int defects = 1; defects <= 12; defects++) {
+    std::string men;
+    int         score = 0;
+    for (int i = 0; i < 4; i++) {
+      const int f = 2 * i, m = stacks[defects][i];
+      for (int r = 1; r <= m; r++)
+        men += pawn_on('P', f, r);
+      if (m)
+        score -= m * isolated[f] + (m - 1) * doubled[f];
+    }
+    score -= extra[std::min(defects, 8)];
+    for (int c : { WHITE, BLACK }) {
+      p_hashentry_t e = entry_for(men, c);
+      EXPECT_EQ(e.score[c], score) << defects << " defects: " << men << ", colour " << c;
+      EXPECT_EQ(e.e_score[c], score) << defects << " defects: " << men << ", colour " << c;
+    }
+  }
+}
+
+// Candidates on every rank one can stand on (relative ranks 1 to 5; on the
+// seventh rank nothing can stand in front, so such a pawn is passed), for
+// both colours: the pawn has an own pawn beside it and one enemy pawn ahead
+// on the other file beside it (on the edge files, ahead of its neighbour).
+// Both pawns are in a chain (10 each); the candidate gets half its bonus in
+// the middle game, all of it in the endgame.
+TEST(ClassicPawnStructure, CandidatesByRank) {
+  const int bonus[8] = { 0, 10, 10, 20, 33, 53, 0, 0 };
+  const int files[6] = { 0, 0, 7, 3, 4, 1 };  // a file for each rank, the edge files among them
+  for (int r = 1; r <= 5; r++) {
+    const int   f = files[r], mate = f > 0 ? f - 1 : 1, enemy = f > 0 && f < 7 ? f + 1 : mate;
+    std::string men = pawn_on('P', f, r) + pawn_on('P', mate, r) + pawn_on('p', enemy, r + 1);
+    for (int c : { WHITE, BLACK }) {
+      p_hashentry_t e = entry_for(men, c);
+      EXPECT_EQ(e.score[c], 20 + bonus[r] / 2) << "relative rank " << r << ": " << men << ", colour " << c;
+      EXPECT_EQ(e.e_score[c], 20 + bonus[r]) << "relative rank " << r << ": " << men << ", colour " << c;
+    }
+  }
+}
+
+// The storm and space tables at every square a pawn can stand on, for both
+// colours: one pawn alone, so no enemy pawn is found on the file beside it
+// (each storm value takes the second of its two factors), plus the credits
+// for the wing files without a pawn.
+TEST(ClassicPawnStructure, StormAndSpaceBySquare) {
+  // By relative rank 2 to 7, files a to h.
+  const int k_storm[6][8] = { { 0, 0, 0, -3, -9, -15, -18, -18 }, { 0, 0, 0, -3, -6, -9, -12, -12 },
+                              { 0, 0, 0, 0, 6, 6, 6, 6 },         { 0, 0, 0, 0, 6, 12, 18, 18 },
+                              { 0, 0, 0, 0, 6, 18, 27, 24 },      { 0, 0, 0, 0, 0, 21, 27, 21 } };
+  const int q_storm[6][8] = { { -15, -15, -15, -9, -3, 0, 0, 0 }, { -3, -6, -6, -6, -3, 0, 0, 0 },
+                              { 6, 12, 15, 12, 6, 0, 0, 0 },      { 15, 21, 21, 15, 0, 0, 0, 0 },
+                              { 21, 27, 27, 21, 0, 0, 0, 0 },     { 21, 27, 27, 21, 0, 0, 0, 0 } };
+  const int space[6][8] = { {}, { 0, 0, 0, 2, 2, 0, 0, 0 }, { 0, 0, 2, 4, 4, 2, 0, 0 }, { 0, 0, 2, 4, 4, 2, 0, 0 }, {},
+                            {} };
+  for (int r = 1; r <= 6; r++)
+    for (int f = 0; f < 8; f++) {
+      const int k = k_storm[r - 1][f], q = q_storm[r - 1][f];
+      int       ks = f == 5 ? k + k / 2 : f == 6 ? k / 2 + 2 * k : f == 7 ? 2 * k : k;
+      int       qs = f == 0 ? 2 * q : f == 1 ? q / 2 + 2 * q : f == 2 ? q + q / 2 : q;
+      ks += (f != 7) * 30 + (f != 6) * 30 + (f != 5) * 20;
+      qs += (f != 0) * 20 + (f != 1) * 30 + (f != 2) * 20;
+      // The kings on the pawn's file, clear of its way and its attacks.
+      std::string fen = fen_with(pawn_on('K', f, 0) + pawn_on('k', f, 7) + pawn_on('P', f, r));
+      for (int c : { WHITE, BLACK }) {
+        position_t pos = eval_position(fen);
+        if (c == BLACK)
+          pos = eval_position(fen_of(pos, true));
+        const p_hashentry_t& e = pawns_of(pos);
+        EXPECT_EQ(e.k_storm[c], ks) << square_text(make_square(f, r)) << ", colour " << c;
+        EXPECT_EQ(e.q_storm[c], qs) << square_text(make_square(f, r)) << ", colour " << c;
+        EXPECT_EQ(e.space[c], space[r - 1][f]) << square_text(make_square(f, r)) << ", colour " << c;
+      }
+    }
+}
+
 TEST(ClassicPawnStructure, PassedAndCandidatePawns) {
   // e5 passes black pawns on the a-file; a black pawn on d6 stops it.
   position_t free_pawn = eval_position("4k3/p7/8/4P3/8/8/8/4K3 w - - 0 1");

@@ -1,3 +1,7 @@
+#include <bit>
+#include <set>
+#include <sstream>
+
 #include "eval_setup.h"
 
 namespace {
@@ -45,6 +49,155 @@ TEST(ClassicKingSafety, Penalties) {
     position_t pos = eval_position(c.fen);
     EXPECT_EQ(evaluate_king_safety(&pos, c.side, c.shield, c.open_files), c.penalty) << c.why;
   }
+}
+
+// The danger of the king's square alone, at every square and for both
+// colours: a lone enemy queen shut in a far corner by its own men misses the
+// zone (and no file counts as open), so the index is the square's danger
+// less half the shelter.  The shelter is given as -20, which lifts the index
+// by 10 into the part of SafetyTable where every step counts (its first
+// three entries are all 0).
+TEST(ClassicKingSafety, KingDangerBySquare) {
+  // By rank 1 to 8, files a to h, the square seen from the king's owner.
+  const int danger[8][8] = {
+    { 2, 0, 2, 5, 5, 2, 0, 2 },         { 2, 2, 4, 8, 8, 4, 2, 2 },         { 7, 10, 12, 12, 12, 12, 10, 7 },
+    { 15, 15, 15, 15, 15, 15, 15, 15 }, { 15, 15, 15, 15, 15, 15, 15, 15 }, { 15, 15, 15, 15, 15, 15, 15, 15 },
+    { 15, 15, 15, 15, 15, 15, 15, 15 }, { 0, 0, 0, 0, 0, 0, 0, 0 },
+  };
+  const int safety[26] = {
+    0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 8, 10, 13, 16, 20, 25, 30, 36, 42, 48, 55, 62, 70, 80, 90, 100
+  };
+  for (int r = 0; r < 8; r++)
+    for (int f = 0; f < 8; f++) {
+      // The queen's corner away from the king: h8 for a king on a1-d4.
+      const char* corner = f <= 3 && r <= 3 ? "qh8 ph7 pg7 kg8" : "qa1 pa2 pb2 kb1";
+      position_t  pos    = eval_position(fen_with(man_on('K', make_square(f, r)) + corner));
+      for (int side : { WHITE, BLACK }) {
+        const position_t seen    = side == WHITE ? pos : eval_position(fen_of(pos, true));
+        const int        penalty = -(2560 * safety[danger[r][f] + 10]) / 4096;
+        EXPECT_EQ(evaluate_king_safety(&seen, side, -20, 0), penalty) << fen_of(seen) << ", side " << side;
+      }
+    }
+}
+
+// Every entry of AttackPatternBonus a position can reach: each set of
+// attacker types with each number of attackers from one per type to 7 (and
+// no attacker at all).  The White king stands on e4 behind own pawns on d6,
+// e6 and f6, two ranks in front of it; the attackers reach its zone only
+// there (their lines end on those pawns, the knights jump onto them), so no
+// square next to the king is hit and the index is the king's square (15) +
+// 2 x the pattern bonus.  An idle queen on a1, shut in by its pawn on b2,
+// is always there (king safety counts only with an enemy queen) and never
+// counts.  With the pawn-storm bit, one
+// attacker hits d5 instead (a white pawn stands there, ending its line) and a
+// black pawn on g6 storms f5: 2 squares hit, both undefended, 12 more.
+// Rooks and queens beyond the first on the d-, e- and f-files count for the
+// open file beside the king's.
+TEST(ClassicKingSafety, AttackPatterns) {
+  // Rows by type set (pawn 1, knight 2, bishop 4, rook 8, queen 16), columns
+  // by the number of attackers 0 to 7.
+  const int pattern[32][8] = {
+    { 0, 2, 6, 9, 10, 11, 11, 11 },     {},
+    { 0, 0, 2, 4, 4, 4, 4, 4 },         {},
+    { 0, 0, 2, 4, 4, 4, 4, 4 },         {},
+    { 2, 2, 2, 4, 4, 4, 4, 4 },         { 3, 3, 3, 3, 3, 3, 3, 3 },
+    { 0, 0, 5, 5, 6, 7, 7, 7 },         { 2, 2, 2, 2, 2, 2, 2, 2 },
+    { 5, 5, 5, 5, 5, 5, 5, 5 },         { 5, 5, 5, 5, 5, 5, 5, 5 },
+    { 5, 5, 5, 5, 5, 5, 5, 5 },         { 5, 5, 5, 5, 5, 5, 5, 5 },
+    { 5, 5, 5, 5, 5, 5, 5, 5 },         { 5, 5, 5, 5, 5, 5, 5, 5 },
+    { 2, 2, 6, 9, 10, 11, 11, 11 },     { 3, 3, 3, 3, 3, 3, 3, 3 },
+    { 5, 5, 5, 8, 10, 10, 10, 10 },     { 7, 7, 7, 7, 7, 7, 7, 7 },
+    { 5, 5, 5, 8, 10, 10, 10, 10 },     { 7, 7, 7, 7, 7, 7, 7, 7 },
+    { 8, 8, 8, 8, 10, 10, 10, 10 },     { 8, 8, 8, 8, 8, 8, 8, 8 },
+    { 6, 6, 6, 9, 10, 11, 11, 11 },     { 7, 7, 7, 7, 7, 7, 7, 7 },
+    { 9, 9, 9, 9, 10, 11, 11, 11 },     { 9, 9, 9, 9, 9, 9, 9, 9 },
+    { 9, 9, 9, 9, 10, 11, 11, 11 },     { 9, 9, 9, 9, 9, 9, 9, 9 },
+    { 10, 10, 10, 10, 10, 11, 11, 11 }, { 10, 10, 10, 10, 10, 10, 10, 10 },
+  };
+  const int safety[50] = { 0,   0,   0,   1,   1,   2,   3,   4,   5,   6,   8,   10,  13,  16,  20,  25,  30,
+                           36,  42,  48,  55,  62,  70,  80,  90,  100, 110, 120, 130, 140, 150, 160, 170, 180,
+                           190, 200, 210, 220, 230, 240, 250, 260, 270, 280, 290, 300, 310, 320, 330, 340 };
+  struct Kind {
+    int         bit;
+    char        letter;
+    int         value;
+    int         probe;  // a square from which it hits d5 alone
+    const char* squares;
+  };
+  // In the order the first attacker of each type is placed; the extra
+  // attackers are of the first type present in the order rook, queen,
+  // bishop, knight.
+  const Kind kinds[4] = {
+    { 16, 'q', 2560, A5, "e7 d7 f7 e8 d8 f8 b8 h8" },
+    { 8, 'r', 1292, A5, "e7 d7 f7 e8 d8 f8 a6" },
+    { 4, 'b', 832, B3, "h8 b8 b4 h4 c8 g8 d8 f8" },
+    { 2, 'n', 832, C3, "b7 c8 g8 h7 d8 e8 f8" },
+  };
+  auto square_of = [](const std::string& text) { return make_square(text[0] - 'a', text[1] - '1'); };
+  for (int types = 0; types < 32; types++) {
+    if (types == 1)
+      continue;  // a storm counts only beside a piece that hits a neighbour
+    const int pieces = std::popcount(unsigned(types & ~1));
+    for (int number = pieces; number <= (types ? 7 : 0); number++) {
+      std::set<int> taken = { A1, B2, H1 };
+      std::string   men   = "Ke4 Pd5 Pd6 Pe6 Pf6 qa1 pb2 kh1 ";
+      int           np = 2560, placed = 0;
+      bool          probe = types & 1;
+      auto          place = [&](const Kind& k, bool first) {
+        int sq = -1;
+        if (first && probe) {
+          sq    = k.probe;
+          probe = false;
+        } else {
+          std::istringstream in(k.squares);
+          for (std::string t; in >> t;)
+            if (!taken.count(square_of(t))) {
+              sq = square_of(t);
+              break;
+            }
+        }
+        ASSERT_GE(sq, 0);
+        taken.insert(sq);
+        men += man_on(k.letter, sq);
+        np += k.value;
+        placed++;
+      };
+      for (const Kind& k : kinds)
+        if (types & k.bit)
+          place(k, true);
+      for (int bit : { 8, 16, 4, 2 })
+        if (types & bit) {
+          for (const Kind& k : kinds)
+            if (k.bit == bit)
+              while (placed < number)
+                place(k, false);
+          break;
+        }
+      if (types & 1)
+        men += "pg6";
+      position_t pos   = eval_position(fen_with(men));
+      const int  index = 15 + 2 * pattern[types][number] + (types & 1 ? 12 : 0);
+      EXPECT_EQ(evaluate_king_safety(&pos, WHITE, 0, 0x38), -(np * safety[index]) / 4096)
+          << "types " << types << ", " << number << " attackers: " << fen_of(pos);
+    }
+  }
+}
+
+// SafetyTable at every index from 0 to 99: one attack of a known index, 101,
+// with the shelter taken off in steps.  King e4 (15); the queen d8 down the
+// d-file (d5, d4, d3), the rooks a5 and a3 along the fifth and third ranks
+// (three squares each), the bishop h8 on the long diagonal (e5, d4): 11
+// squares next to the king hit, none defended, 4 attackers of types queen,
+// rook and bishop (pattern 10): 15 + 20 + 3 x 22.
+TEST(ClassicKingSafety, SafetyTableByIndex) {
+  std::vector<int> safety = { 0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 8, 10, 13, 16, 20, 25, 30, 36, 42, 48, 55, 62, 70, 80, 90 };
+  for (int i = 25; i < 100; i++)
+    safety.push_back(std::min(100 + 10 * (i - 25), 650));
+  position_t pos    = eval_position("3q3b/8/8/r7/4K3/r7/8/7k w - - 0 1");
+  const int  pieces = 2560 + 2 * 1292 + 832;
+  for (int index = 0; index < 100; index++)
+    EXPECT_EQ(evaluate_king_safety(&pos, WHITE, 2 * (101 - index), 0xFF), -(pieces * safety[index]) / 4096)
+        << "index " << index;
 }
 
 // A king in the open against all the enemy pieces: the index runs past the
