@@ -606,6 +606,9 @@ inline bool raise_best(SearchStack ss[], int ply, Value value, Value& bestValue,
 }  // namespace
 
 
+// A node splits from the minimum split depth up.
+bool depth_allows_split(Depth depth) { return depth >= Params.minimumSplitDepth; }
+
 // Futility margin of search at depth (below FutilityDepth).
 Value futility_margin(Depth depth) {
   return depth < 2 * OnePly ? Params.futilityMargin1
@@ -687,9 +690,8 @@ void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move moves
 // After a move of search or search_pv: may the node hand its remaining moves
 // to idle threads?
 inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return Run.activeThreads > 1 && bestValue < beta && depth >= Params.minimumSplitDepth
-      && Run.iteration <= LastSplitIteration && idle_thread_exists(threadID) && !Run.abortSearch
-      && !thread_should_stop(threadID);
+  return Run.activeThreads > 1 && bestValue < beta && depth_allows_split(depth) && Run.iteration <= LastSplitIteration
+      && idle_thread_exists(threadID) && !Run.abortSearch && !thread_should_stop(threadID);
 }
 
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine_setup.h"
 #include "history.h"
 #include "search_rules.h"
@@ -245,5 +247,22 @@ TEST_F(SearchRules, TableCutOff) {
   for (const Row& r : rows) {
     EXPECT_EQ(ok_to_use_TT(Value(r.value), Depth(r.ttDepth), r.type, Depth(r.depth), Value(r.beta), r.ply), r.expected)
         << r.name;
+  }
+}
+
+// A node splits with at least "Minimum Split Depth" plies left, never with
+// less: at 4 plies (8 half plies) it may, at 7 or 6 half plies it may not.
+// Every value of the option, the boundary moving with it.
+TEST_F(SearchRules, SplitFromTheMinimumSplitDepthUp) {
+  EXPECT_TRUE(depth_allows_split(Depth(8))) << "default 4 plies";
+  EXPECT_FALSE(depth_allows_split(Depth(7))) << "default 4 plies";
+  for (int plies = 4; plies <= 7; plies++) {
+    set_option_value("Minimum Split Depth", std::to_string(plies));
+    read_search_parameters();
+    const int at = 2 * plies;
+    EXPECT_TRUE(depth_allows_split(Depth(at))) << plies << " plies, at the minimum";
+    EXPECT_TRUE(depth_allows_split(Depth(at + 1))) << plies << " plies, half a ply above";
+    EXPECT_FALSE(depth_allows_split(Depth(at - 1))) << plies << " plies, half a ply below";
+    EXPECT_FALSE(depth_allows_split(Depth(at - 2))) << plies << " plies, one ply below";
   }
 }
