@@ -227,7 +227,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
       if (search(pos, ss, beta, depth - VerificationReduction, ply, false, threadID) >= beta)
         return beta;
     } else {
-      mateThreat         = (nullValue == value_mated_in(ply + 2));
+      mateThreat         = null_move_met_mate(nullValue, ply);
       ss[ply].threatMove = ss[ply + 1].currentMove;
       if (depth < Params.threatDepth && ss[ply - 1].reduction != DEPTH_ZERO
           && connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
@@ -605,6 +605,10 @@ inline bool raise_best(SearchStack ss[], int ply, Value value, Value& bestValue,
 
 }  // namespace
 
+
+// The null move at ply failed low against a mate: the reply at ply + 1 mates
+// the side that passed, which the search counts as mated at ply + 2.
+bool null_move_met_mate(Value nullValue, int ply) { return nullValue == value_mated_in(ply + 2); }
 
 // A node splits from the minimum split depth up.
 bool depth_allows_split(Depth depth) { return depth >= Params.minimumSplitDepth; }

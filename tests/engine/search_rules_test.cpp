@@ -266,3 +266,14 @@ TEST_F(SearchRules, SplitFromTheMinimumSplitDepthUp) {
     EXPECT_FALSE(depth_allows_split(Depth(at - 2))) << plies << " plies, one ply below";
   }
 }
+
+// A null move at ply 3 met by a mate in one: the opponent mates at ply 4, so
+// the side that passed is mated at ply 5 and the null move scores -29995 at
+// ply 3. A mate one ply further off, or one ply nearer, is no such threat.
+TEST_F(SearchRules, NullMoveMeetsAMateInOne) {
+  EXPECT_TRUE(null_move_met_mate(Value(-29995), 3));
+  EXPECT_FALSE(null_move_met_mate(Value(-29993), 3));
+  EXPECT_FALSE(null_move_met_mate(Value(-29996), 3));
+  EXPECT_TRUE(null_move_met_mate(Value(-29998), 0));
+  EXPECT_FALSE(null_move_met_mate(Value(-100), 3));
+}
