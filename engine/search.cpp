@@ -233,7 +233,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
       if (search(pos, ss, beta, depth - VerificationReduction, ply, false, threadID) >= beta)
         return beta;
     } else {
-      mateThreat         = (nullValue == value_mated_in(ply + 2));
+      mateThreat         = null_move_met_mate(nullValue, ply);
       ss[ply].threatMove = ss[ply + 1].currentMove;
       if (depth < Params.threatDepth && ss[ply - 1].reduction != DEPTH_ZERO
           && connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
@@ -612,6 +612,13 @@ inline bool raise_best(SearchStack ss[], int ply, Value value, Value& bestValue,
 }  // namespace
 
 
+// The null move at ply failed low against a mate: the reply at ply + 1 mates
+// the side that passed, which the search counts as mated at ply + 2.
+bool null_move_met_mate(Value nullValue, int ply) { return nullValue == value_mated_in(ply + 2); }
+
+// A node splits from the minimum split depth up.
+bool depth_allows_split(Depth depth) { return depth >= Params.minimumSplitDepth; }
+
 // Futility margin of search at depth (below FutilityDepth).
 Value futility_margin(Depth depth) {
   return depth < 2 * OnePly ? Params.futilityMargin1
@@ -693,9 +700,8 @@ void record_cutoff(const Position& pos, SearchStack& s, Move m, const Move moves
 // After a move of search or search_pv: may the node hand its remaining moves
 // to idle threads?
 inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return Run.activeThreads > 1 && bestValue < beta && depth >= Params.minimumSplitDepth
-      && Run.iteration <= LastSplitIteration && idle_thread_exists(threadID) && !Run.abortSearch
-      && !thread_should_stop(threadID);
+  return Run.activeThreads > 1 && bestValue < beta && depth_allows_split(depth) && Run.iteration <= LastSplitIteration
+      && idle_thread_exists(threadID) && !Run.abortSearch && !thread_should_stop(threadID);
 }
 
 

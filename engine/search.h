@@ -40,6 +40,14 @@ bool  ok_to_prune_move(const Position& pos, Move m, Move threat, Depth d);
 Value approximate_eval(const Position& pos);
 Value futility_margin(Depth depth);
 
+// Whether the value of a null move made at ply means that the opponent
+// mates at once (a mate threat).
+bool null_move_met_mate(Value nullValue, int ply);
+
+// Whether a node with this much depth left may share its remaining moves with
+// idle threads: from "Minimum Split Depth" up, never below it.
+bool depth_allows_split(Depth depth);
+
 // Mate scores count plies from the root in the search and from the stored
 // node in the table.
 Value value_to_tt(Value v, int ply);

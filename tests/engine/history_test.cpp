@@ -37,6 +37,15 @@ TEST(History, ReachingTheLimitHalvesTheWholeTable) {
   h.success(WP, E2E4, Depth(224));  // 50176: over the limit at once
   EXPECT_EQ(h.move_ordering_score(WP, E2E4), 25088);
   EXPECT_EQ(h.move_ordering_score(WN, G1F3), 24);  // 49 / 2
+
+  // Exactly at the limit: 40000 + 10000 = 50000 is halved too.
+  History exact;
+  exact.success(WN, G1F3, Depth(7));
+  exact.success(WP, E2E4, Depth(200));
+  EXPECT_EQ(exact.move_ordering_score(WP, E2E4), 40000);
+  exact.success(WP, E2E4, Depth(100));
+  EXPECT_EQ(exact.move_ordering_score(WP, E2E4), 25000);
+  EXPECT_EQ(exact.move_ordering_score(WN, G1F3), 24);
 }
 
 TEST(History, ScoresStayBelowTheKillerScoresWhateverTheDepth) {

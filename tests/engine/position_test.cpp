@@ -599,6 +599,10 @@ TEST_F(PositionTest, StaticExchange) {
     { "4k3/8/2p5/8/8/4N3/8/4K3 w - - 0 1", make_move(SQ_E3, SQ_D5), -3, "knight to a pawn-guarded square" },
     { "4k3/8/8/8/8/4N3/8/4K3 w - - 0 1", make_move(SQ_E3, SQ_D5), 0, "quiet and unattacked" },
     { "3r3k/3r4/8/8/8/8/3R4/3QK3 w - - 0 1", make_move(SQ_D2, SQ_D7), 5, "queen behind the rook joins" },
+    // Nxd5 exd5 Bxd5 Rxd5 Qxd5: the queen behind the recapturing bishop
+    // joins, so Black stops after exd5 Bxd5 (1 - 3 + 1); without her, Rxd5
+    // would win the bishop and White stops after exd5 (1 - 3).
+    { "3rk3/8/4p3/3p4/5N2/1B6/Q7/4K3 w - - 0 1", make_move(SQ_F4, SQ_D5), -1, "queen behind the bishop joins" },
     { "4k3/8/2n5/8/3p4/3K4/8/8 w - - 0 1", make_move(SQ_D3, SQ_D4), -99, "king takes a defended pawn" },
     { "8/8/8/2k5/3n4/4P3/8/3RK3 w - - 0 1", make_move(SQ_E3, SQ_D4), 3, "king's recapture into the rook" },
     { "8/8/8/2k5/3n4/4P3/8/4K3 w - - 0 1", make_move(SQ_E3, SQ_D4), 2, "king recaptures safely" },

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine_setup.h"
 #include "history.h"
 #include "search.h"
@@ -247,4 +249,32 @@ TEST_F(SearchRules, TableCutOff) {
     EXPECT_EQ(ok_to_use_TT(Value(r.value), Depth(r.ttDepth), r.type, Depth(r.depth), Value(r.beta), r.ply), r.expected)
         << r.name;
   }
+}
+
+// A node splits with at least "Minimum Split Depth" plies left, never with
+// less: at 4 plies (8 half plies) it may, at 7 or 6 half plies it may not.
+// Every value of the option, the boundary moving with it.
+TEST_F(SearchRules, SplitFromTheMinimumSplitDepthUp) {
+  EXPECT_TRUE(depth_allows_split(Depth(8))) << "default 4 plies";
+  EXPECT_FALSE(depth_allows_split(Depth(7))) << "default 4 plies";
+  for (int plies = 4; plies <= 7; plies++) {
+    set_option_value("Minimum Split Depth", std::to_string(plies));
+    read_search_parameters();
+    const int at = 2 * plies;
+    EXPECT_TRUE(depth_allows_split(Depth(at))) << plies << " plies, at the minimum";
+    EXPECT_TRUE(depth_allows_split(Depth(at + 1))) << plies << " plies, half a ply above";
+    EXPECT_FALSE(depth_allows_split(Depth(at - 1))) << plies << " plies, half a ply below";
+    EXPECT_FALSE(depth_allows_split(Depth(at - 2))) << plies << " plies, one ply below";
+  }
+}
+
+// A null move at ply 3 met by a mate in one: the opponent mates at ply 4, so
+// the side that passed is mated at ply 5 and the null move scores -29995 at
+// ply 3. A mate one ply further off, or one ply nearer, is no such threat.
+TEST_F(SearchRules, NullMoveMeetsAMateInOne) {
+  EXPECT_TRUE(null_move_met_mate(Value(-29995), 3));
+  EXPECT_FALSE(null_move_met_mate(Value(-29993), 3));
+  EXPECT_FALSE(null_move_met_mate(Value(-29996), 3));
+  EXPECT_TRUE(null_move_met_mate(Value(-29998), 0));
+  EXPECT_FALSE(null_move_met_mate(Value(-100), 3));
 }
