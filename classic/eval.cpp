@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "endgame.h"
 #include "io.h"
@@ -238,41 +239,45 @@ inline int line_mobility(const uint8_t* b, const uint16_t* zone, const std::arra
   return count + inc[b[d]];
 }
 
-// Mobility counts, never below 0.  The steps are written out rather than
-// read from Directions: a sum does not depend on the order of the lines, and
-// constant steps let the compiler unroll the lines.
+// f(Steps[0]) + f(Steps[1]) + ... over a fixed step list, written out with
+// each step a constant, so that the compiler unrolls the steps.  A mobility
+// count is such a sum, and a sum does not depend on the order of the steps.
+template <const auto& Steps, typename F>
+inline int sum_over_steps(F f) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) { return (f(Steps[I]) + ...); }
+  (std::make_index_sequence<std::size(Steps)>{});
+}
+
+// Mobility counts, never below 0.
 int knight_mobility(const position_t* pos, int c, int sq) {
   const auto&    inc = MobilityIncrement[c];
   const uint8_t* b   = squares_from(pos, sq);
-  int count = inc[b[33]] + inc[b[31]] + inc[b[18]] + inc[b[14]] + inc[b[-14]] + inc[b[-18]] + inc[b[-31]] + inc[b[-33]];
-  return std::max(count, 0);
+  return std::max(sum_over_steps<KnightSteps>([&](int d) { return inc[b[d]]; }), 0);
 }
 
-// A slider's count over its lines; the steps are template arguments, so each
-// line is walked with a constant step.  zone and hit as for line_mobility.
-template <bool Attack, int... Steps>
+// A slider's count over its lines.  zone and hit as for line_mobility.
+template <bool Attack, const auto& Lines>
 int slider_walk(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
   const auto&    inc = MobilityIncrement[c];
   const uint8_t* b   = squares_from(pos, sq);
-  return std::max((line_mobility<Attack>(b, zone, inc, Steps, hit) + ...), 0);
+  return std::max(sum_over_steps<Lines>([&](int d) { return line_mobility<Attack>(b, zone, inc, d, hit); }), 0);
 }
 
 // The three sliders, with and without gathering (zone is the enemy king's
 // zone board from the slider's square on; nullptr without).  The choice is
 // made once per piece, so that each walk is a copy of its own.
-template <int... Steps>
+template <const auto& Lines>
 int slider_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
-  return zone ? slider_walk<true, Steps...>(pos, c, sq, zone, hit)
-              : slider_walk<false, Steps...>(pos, c, sq, zone, hit);
+  return zone ? slider_walk<true, Lines>(pos, c, sq, zone, hit) : slider_walk<false, Lines>(pos, c, sq, zone, hit);
 }
 int bishop_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
-  return slider_mobility<17, 15, -15, -17>(pos, c, sq, zone, hit);
+  return slider_mobility<BishopLines>(pos, c, sq, zone, hit);
 }
 int rook_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
-  return slider_mobility<16, 1, -1, -16>(pos, c, sq, zone, hit);
+  return slider_mobility<RookLines>(pos, c, sq, zone, hit);
 }
 int queen_mobility(const position_t* pos, int c, int sq, const uint16_t* zone, int* hit) {
-  return slider_mobility<17, 16, 15, 1, -1, -15, -16, -17>(pos, c, sq, zone, hit);
+  return slider_mobility<QueenLines>(pos, c, sq, zone, hit);
 }
 
 // The zone bits a knight on sq hits around the enemy king on k (zone as for
@@ -379,10 +384,7 @@ bool rook_shut_in(const position_t* pos, int c, int sq, const p_hashentry_t* ph)
   return (PawnRank[c][k] == 0 || rank_of(k) == rank_of(sq)) && (ph->open_files[c] & files) == 0;
 }
 
-bool may_castle(const position_t* pos, int c) {
-  int rights = c == WHITE ? 3 : 12;
-  return (pos->castle_flags & rights) != rights;
-}
+bool may_castle(const position_t* pos, int c) { return (pos->castle_flags & castle_rights(c)) != castle_rights(c); }
 
 // Step 7 and 8: the pieces of c.  With attack (the enemy king's safety is
 // evaluated) the walks also gather what the pieces do against that king.
@@ -643,9 +645,11 @@ int evaluate_uncached(const position_t* pos, eval_vector_t* ev, int thread_id) {
     // limit the result is the endgame score alone and king safety is not
     // evaluated, so the shelter is left at 0 there.
     if (npt > EndgameMaterial) {
-      t[c].shield    = shelter(pos, c, k);
-      t[c].ks_shield = (pos->castle_flags & (c == WHITE ? 1 : 4)) == 0 ? shelter(pos, c, relative(G1, c)) : t[c].shield;
-      t[c].qs_shield = (pos->castle_flags & (c == WHITE ? 2 : 8)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
+      t[c].shield = shelter(pos, c, k);
+      t[c].ks_shield =
+          (pos->castle_flags & castle_right(c, true)) == 0 ? shelter(pos, c, relative(G1, c)) : t[c].shield;
+      t[c].qs_shield =
+          (pos->castle_flags & castle_right(c, false)) == 0 ? shelter(pos, c, relative(C1, c)) : t[c].shield;
     }
 
     // Steps 7 and 8. The pieces; with the enemy king's safety to come (the

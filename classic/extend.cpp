@@ -84,20 +84,22 @@ int extend(const position_t* pos, search_stack_t* ss, int mate_threat) {
 }
 
 bool ok_to_reduce(const position_t* pos, const search_stack_t*, bool pvnode, move_t move) {
-  if (Options.lmr == 2 || (Options.lmr == 1 && pvnode) || move_promotion(move) || move_captured(move))
+  if (!mode_applies(Options.lmr, pvnode) || move_promotion(move) || move_captured(move))
     return false;
   if (move_piece(move) == PAWN && pawn_is_passed(pos, move_to(move), pos->xside))
     return false;
   const int piece = pos->board(move_to(move));
   switch (Options.lmr_criterion) {
-  case 1: return true;
-  case 3: return success_count(piece, move_to(move)) <= 4 * failure_count(piece, move_to(move));
-  default: return success_count(piece, move_to(move)) <= 2 * failure_count(piece, move_to(move));
+  case REDUCE_BY_KNOWLEDGE: return true;
+  case REDUCE_BY_KNOWLEDGE_AND_HISTORY:
+    return success_count(piece, move_to(move)) <= 4 * failure_count(piece, move_to(move));
+  default:  // REDUCE_BY_HISTORY
+    return success_count(piece, move_to(move)) <= 2 * failure_count(piece, move_to(move));
   }
 }
 
 bool ok_to_prune(const position_t* pos, const search_stack_t*, move_t move) {
-  if (Options.lmr == 2 || move_promotion(move) || move_captured(move))
+  if (Options.lmr == MODE_OFF || move_promotion(move) || move_captured(move))
     return false;
   if (move_piece(move) == PAWN && pawn_is_passed(pos, move_to(move), pos->side))
     return false;

@@ -9,12 +9,6 @@
 
 namespace {
 
-// Castling rights lost (castle_flags bits) by each colour's squares.
-constexpr int WHITE_OO  = 1;
-constexpr int WHITE_OOO = 2;
-constexpr int BLACK_OO  = 4;
-constexpr int BLACK_OOO = 8;
-
 // ---------------------------------------------------------------------------
 // Piece-list edits, all O(1)
 // ---------------------------------------------------------------------------
@@ -210,7 +204,7 @@ void make_move(position_t* pos, move_t m, undo_info_t* u) {
   // the second and seventh ranks, or one made with every right gone, changes
   // no right, and the two key updates would cancel.
   const bool inner = unsigned(rank_of(from) - 1) < 6 && unsigned(rank_of(to) - 1) < 6;
-  if (!inner && pos->castle_flags != 15) {
+  if (!inner && pos->castle_flags != NO_CASTLING) {
     pos->key ^= ZobCastle[pos->castle_flags];
     pos->castle_flags |= rights_lost(from, to);
     pos->key ^= ZobCastle[pos->castle_flags];

@@ -7,13 +7,6 @@ namespace {
 
 constexpr int PROMOTIONS[4] = { QUEEN, ROOK, BISHOP, KNIGHT };
 
-// Fixed steps of generate_captures, the same for both colours.
-constexpr int KNIGHT_STEPS[8] = { 33, 31, 18, 14, -14, -18, -31, -33 };
-constexpr int BISHOP_LINES[4] = { 17, 15, -15, -17 };
-constexpr int ROOK_LINES[4]   = { 16, 1, -1, -16 };
-constexpr int QUEEN_LINES[8]  = { 17, 15, -15, -17, 16, 1, -1, -16 };
-constexpr int KING_STEPS[8]   = { 17, 16, 15, 1, -1, -15, -16, -17 };
-
 inline move_stack_t* add(move_stack_t* ms, int from, int to, int type, int captured, int promotion = 0,
                          move_t flags = 0) {
   ms->move = encode_move(from, to, type, captured, promotion, flags);
@@ -44,9 +37,8 @@ move_stack_t* add_ep_captures(const position_t* pos, move_stack_t* ms) {
 // the rook must stand on their initial squares before anything else is
 // looked at: rights read from a FEN may name squares without them.
 move_stack_t* add_castle(const position_t* pos, move_stack_t* ms, bool king_side) {
-  const int side  = pos->side;
-  const int right = king_side ? (side == WHITE ? 1 : 4) : (side == WHITE ? 2 : 8);
-  if (pos->castle_flags & right)
+  const int side = pos->side;
+  if (pos->castle_flags & castle_right(side, king_side))
     return ms;
   const int base = side * 0x70;
   const int k    = base + InitialKSQ;
@@ -102,7 +94,7 @@ inline bool keeps_line(int line, int d) { return line == 0 || d == line || d == 
 inline move_stack_t* add_steps(const position_t* pos, move_stack_t* ms, int sq, int code, int xside) {
   const int*           steps = Directions[code];
   const int            type  = type_of(code);
-  const uint8_t* const at    = pos->board_ptr(sq);  // as in add_slider_captures
+  const uint8_t* const at    = pos->board_ptr(sq);  // as in add_captures_along
 #pragma GCC unroll 8
   for (int i = 0; i < 8; i++) {
     const int t = sq + steps[i];
@@ -121,7 +113,7 @@ template <int N>
 inline move_stack_t* add_slides(const position_t* pos, move_stack_t* ms, int sq, int code, int xside) {
   const int*           lines  = Directions[code];
   const int            type   = type_of(code);
-  const uint8_t* const origin = pos->board_ptr(sq);  // pointer steps, as in add_slider_captures
+  const uint8_t* const origin = pos->board_ptr(sq);  // pointer steps, as in add_captures_along
 #pragma GCC unroll 8
   for (int i = 0; i < N; i++) {
     const int      d = lines[i];
@@ -135,24 +127,32 @@ inline move_stack_t* add_slides(const position_t* pos, move_stack_t* ms, int sq,
   return ms;
 }
 
-// The captures of the sliders of one code along N fixed lines.
+// The captures of a slider of code on sq along N fixed lines, in their order.
 template <int N>
-inline move_stack_t* add_slider_captures(const position_t* pos, move_stack_t* ms, int code, const int (&lines)[N],
-                                         int xside) {
-  for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n) {
-    // The walk goes by a pointer into the board: with the steps constant
-    // each square is then one load at a fixed offset, where an int square
-    // index costs an addition and a sign extension per square besides.
-    const uint8_t* const origin = pos->board_ptr(sq);
+inline move_stack_t* add_captures_along(const position_t* pos, move_stack_t* ms, int sq, int code,
+                                        const int (&lines)[N], int xside) {
+  // The walk goes by a pointer into the board: with the steps constant each
+  // square is then one load at a fixed offset, where an int square index
+  // costs an addition and a sign extension per square besides.
+  const uint8_t* const origin = pos->board_ptr(sq);
 #pragma GCC unroll 8
-    for (int i = 0; i < N; i++) {
-      const uint8_t* p = origin + lines[i];
-      while (*p == EMPTY)
-        p += lines[i];
-      if (enemy(xside, *p))
-        ms = add(ms, sq, sq + int(p - origin), type_of(code), type_of(*p));
-    }
+  for (int i = 0; i < N; i++) {
+    const uint8_t* p = origin + lines[i];
+    while (*p == EMPTY)
+      p += lines[i];
+    if (enemy(xside, *p))
+      ms = add(ms, sq, sq + int(p - origin), type_of(code), type_of(*p));
   }
+  return ms;
+}
+
+// The captures of the sliders of one code, each along the fixed lists of
+// lines in turn.
+template <int... N>
+inline move_stack_t* add_slider_captures(const position_t* pos, move_stack_t* ms, int code, int xside,
+                                         const int (&... lines)[N]) {
+  for (int sq = first_square(pos, code); sq <= 0x77; sq = pos->piece_list[sq].n)
+    ((ms = add_captures_along(pos, ms, sq, code, lines, xside)), ...);
   return ms;
 }
 
@@ -236,21 +236,21 @@ move_stack_t* generate_captures(const position_t* pos, move_stack_t* ms) {
   }
 
   // The knights' and the king's squares are read through pointers into the
-  // board, as in add_slider_captures: each step is an offset of the load.
+  // board, as in add_captures_along: each step is an offset of the load.
   for (int sq = first_square(pos, make_piece(side, KNIGHT)); sq <= 0x77; sq = pos->piece_list[sq].n) {
     const uint8_t* const at = pos->board_ptr(sq);
-    for (int d : KNIGHT_STEPS)
+    for (int d : KnightSteps)
       if (enemy(xside, at[d]))
         ms = add(ms, sq, sq + d, KNIGHT, type_of(at[d]));
   }
 
-  ms = add_slider_captures(pos, ms, make_piece(side, BISHOP), BISHOP_LINES, xside);
-  ms = add_slider_captures(pos, ms, make_piece(side, ROOK), ROOK_LINES, xside);
-  ms = add_slider_captures(pos, ms, make_piece(side, QUEEN), QUEEN_LINES, xside);
+  ms = add_slider_captures(pos, ms, make_piece(side, BISHOP), xside, BishopLines);
+  ms = add_slider_captures(pos, ms, make_piece(side, ROOK), xside, RookLines);
+  ms = add_slider_captures(pos, ms, make_piece(side, QUEEN), xside, BishopLines, RookLines);
 
   const int            ksq = king_square(pos, side);
   const uint8_t* const at  = pos->board_ptr(ksq);
-  for (int d : KING_STEPS)
+  for (int d : KingSteps)
     if (enemy(xside, at[d]))
       ms = add(ms, ksq, ksq + d, KING, type_of(at[d]));
 
@@ -327,7 +327,7 @@ move_stack_t* generate_check_evasions(position_t* pos, move_stack_t* ms) {
   // Step 1. King moves, with the king lifted so that it hides no square
   // behind itself from a checking slider.
   pos->board(ksq) = EMPTY;
-  for (int d : KING_STEPS) {
+  for (int d : KingSteps) {
     const int t    = ksq + d;
     const int code = pos->board(t);
     if ((code == EMPTY || colour_of(code) == xside) && !is_attacked(pos, t, xside))

@@ -11,6 +11,27 @@
 // up to this.
 constexpr int MAX_THREADS = 4;
 
+// The choices of the "Late move reductions" and "Futility pruning" combos:
+// the nodes where the search reduces late moves, or prunes futile ones.
+enum node_mode_t : int {
+  MODE_ALL_NODES    = 0,
+  MODE_NON_PV_NODES = 1,
+  MODE_OFF          = 2,  // any other text
+};
+
+// Whether a node_mode_t setting reduces or prunes at a node.
+inline bool mode_applies(int mode, bool pvnode) {
+  return mode == MODE_ALL_NODES || (mode == MODE_NON_PV_NODES && !pvnode);
+}
+
+// The choices of the "Reduce based on" combo: which tests a late move must
+// pass to be reduced, as bits.
+enum lmr_criterion_t : int {
+  REDUCE_BY_KNOWLEDGE             = 1,
+  REDUCE_BY_HISTORY               = 2,  // any other text
+  REDUCE_BY_KNOWLEDGE_AND_HISTORY = REDUCE_BY_KNOWLEDGE | REDUCE_BY_HISTORY,
+};
+
 // The engine settings, rebuilt from the option table at every "go" by
 // init_engine_options; nothing else reads the option table during a search.
 // Weights are the option value x 128 / 100 (128 = 100 %), margins x 256 / 100,
@@ -32,9 +53,9 @@ struct engine_options_t {
   int threat_depth;
   int static_pruning;
   int pruning_depth;
-  int lmr;               // 0 all nodes, 1 non-PV nodes, 2 off
-  int lmr_criterion;     // 1 knowledge, 2 history, 3 knowledge and history
-  int futility_pruning;  // 0 all nodes, 1 non-PV nodes, 2 off
+  int lmr;               // node_mode_t
+  int lmr_criterion;     // lmr_criterion_t
+  int futility_pruning;  // node_mode_t
   int futility_margin[3];
   int check_ext;
   int one_reply_ext;

@@ -10,29 +10,6 @@
 // Constant tables
 // ---------------------------------------------------------------------------
 
-// Step lists by piece code; black rows are the white ones negated.  The order
-// of the steps is the order in which moves are generated.
-// clang-format off
-const int Directions[16][16] = {
-  {},
-  { 15, 17, 0 },                                // white pawn (captures)
-  { 33, 31, 18, 14, -14, -18, -31, -33, 0 },    // knight
-  { 17, 15, -15, -17, 0 },                      // bishop
-  { 16, 1, -1, -16, 0 },                        // rook
-  { 17, 16, 15, 1, -1, -15, -16, -17, 0 },      // queen
-  { 17, 16, 15, 1, -1, -15, -16, -17, 0 },      // king
-  {},
-  {},
-  { -15, -17, 0 },                              // black pawn (captures)
-  { -33, -31, -18, -14, 14, 18, 31, 33, 0 },    // knight
-  { -17, -15, 15, 17, 0 },                      // bishop
-  { -16, -1, 1, 16, 0 },                        // rook
-  { -17, -16, -15, -1, 1, 15, 16, 17, 0 },      // queen
-  { -17, -16, -15, -1, 1, 15, 16, 17, 0 },      // king
-  {},
-};
-// clang-format on
-
 const int SlidingArray[16] = { 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0 };
 
 const int PieceMask[33] = {
@@ -342,7 +319,7 @@ bool position_is_ok(const position_t* pos) {
     return false;
   if (pos->xside != (pos->side ^ 1))
     return false;
-  if (pos->castle_flags < 0 || pos->castle_flags > 15 || pos->rule50 < 0)
+  if (pos->castle_flags < 0 || pos->castle_flags > NO_CASTLING || pos->rule50 < 0)
     return false;
   if (pos->gply < 0 || pos->gply > PREVIOUS_KEYS_SIZE)
     return false;

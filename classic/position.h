@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 #include "zobrist.h"
@@ -60,6 +61,74 @@ constexpr int  sq64(int sq) { return (sq + (sq & 7)) >> 1; }
 constexpr int  colour_of(int piece) { return piece >> 3; }
 constexpr int  type_of(int piece) { return piece & 7; }
 constexpr int  make_piece(int c, int t) { return c * 8 + t; }
+
+// ---------------------------------------------------------------------------
+// Piece steps
+// ---------------------------------------------------------------------------
+
+// The 0x88 steps of each kind of piece as White moves; Directions below holds
+// them by piece code, Black's negated in the same order.  The order is the
+// order of one piece's moves wherever moves are generated: generate_moves,
+// generate_checks and generate_check_evasions walk the Directions rows, and
+// generate_captures and the king's moves out of check take these rows as
+// they stand for both colours (a queen's captures go along the bishop's lines
+// first, then the rook's).  Move order steers the search, so none of these
+// orders may change.  Every other walk over them (attack tables, attack and
+// exchange tests, mobility, king safety, the bitbase generator) gets the same
+// answer in any order.
+inline constexpr int PawnCaptureSteps[2] = { 15, 17 };
+inline constexpr int KnightSteps[8]      = { 33, 31, 18, 14, -14, -18, -31, -33 };
+inline constexpr int BishopLines[4]      = { 17, 15, -15, -17 };
+inline constexpr int RookLines[4]        = { 16, 1, -1, -16 };
+// The eight directions round a square, highest step first: the king's steps
+// and the queen's lines.
+inline constexpr int KingSteps[8]           = { 17, 16, 15, 1, -1, -15, -16, -17 };
+inline constexpr const int (&QueenLines)[8] = KingSteps;
+
+// Step lists by piece code, each ended by 0: rows 1-6 the steps above (a
+// pawn's are its two captures), rows 9-14 the same negated; rows 0, 7, 8 and
+// 15 are empty.  Directions[code] points to the list.
+struct directions_t {
+  int                  rows[16][16];
+  constexpr const int* operator[](int code) const { return rows[code]; }
+};
+
+inline constexpr directions_t Directions = [] {
+  directions_t d{};
+  auto         row = [&d]<std::size_t N>(int type, const int(&steps)[N]) {
+    for (std::size_t i = 0; i < N; i++) {
+      d.rows[make_piece(WHITE, type)][i] = steps[i];
+      d.rows[make_piece(BLACK, type)][i] = -steps[i];
+    }
+  };
+  row(PAWN, PawnCaptureSteps);
+  row(KNIGHT, KnightSteps);
+  row(BISHOP, BishopLines);
+  row(ROOK, RookLines);
+  row(QUEEN, QueenLines);
+  row(KING, KingSteps);
+  return d;
+}();
+
+// ---------------------------------------------------------------------------
+// Castling rights
+// ---------------------------------------------------------------------------
+
+// The bits of castle_flags, each set when that right is gone; NO_CASTLING is
+// every right gone.  ZobCastle keys the whole value.
+constexpr int WHITE_OO    = 1;
+constexpr int WHITE_OOO   = 2;
+constexpr int BLACK_OO    = 4;
+constexpr int BLACK_OOO   = 8;
+constexpr int NO_CASTLING = WHITE_OO | WHITE_OOO | BLACK_OO | BLACK_OOO;
+
+static_assert(sizeof ZobCastle / sizeof ZobCastle[0] == NO_CASTLING + 1, "a key for every castle_flags value");
+
+// The bit of colour c's right to castle on one wing, and both of its bits.
+constexpr int castle_right(int c, bool king_side) {
+  return c == WHITE ? (king_side ? WHITE_OO : WHITE_OOO) : (king_side ? BLACK_OO : BLACK_OOO);
+}
+constexpr int castle_rights(int c) { return castle_right(c, true) | castle_right(c, false); }
 
 // ---------------------------------------------------------------------------
 // The move word
@@ -120,7 +189,7 @@ struct position_t {
   list_t    piece_list[256];  // entry sq for an occupied square, 128 + code for a list head
   move_t    last_move;        // 0 after a null move, 1 after set-up
   int       ep_square;        // square a pawn may capture onto en passant, or 0
-  int       castle_flags;     // rights gone: 1 White O-O, 2 White O-O-O, 4 Black O-O, 8 Black O-O-O
+  int       castle_flags;     // rights gone: WHITE_OO, WHITE_OOO, BLACK_OO, BLACK_OOO
   int       rule50;
   int       gply;  // index into previous_keys (plies since set-up until re-based)
   int       side;
@@ -196,11 +265,10 @@ struct attack_data_t {
   int8_t  step;        // the step from the attacker towards the target
 };
 
-extern const int Directions[16][16];  // step list per piece code, ended by 0
-extern const int SlidingArray[16];    // 0 stepping, 1 bishop, 2 rook, 3 queen
-extern const int PieceMask[33];       // attack bit by piece code
-extern const int PawnPush[2];         // +16 White, -16 Black
-extern const int PieceValues[17];     // by piece code; king 4096
+extern const int SlidingArray[16];  // 0 stepping, 1 bishop, 2 rook, 3 queen
+extern const int PieceMask[33];     // attack bit by piece code
+extern const int PawnPush[2];       // +16 White, -16 Black
+extern const int PieceValues[17];   // by piece code; king 4096
 
 // Indexed by attacker - target (AttackData) or a - b (Distance), -128..127.
 extern attack_data_t        AttackData_[256];

@@ -10,9 +10,9 @@
 
 namespace {
 
-// The king zone of a White king: its neighbours and the three squares two
-// ranks in front of it.  A Black king's zone is the same, negated.
-constexpr int ZoneOffsets[11] = { -17, -16, -15, -1, 1, 15, 16, 17, 31, 32, 33 };
+// The king zone of a White king: its neighbours (KingSteps) and the three
+// squares two ranks in front of it.  A Black king's zone is the same, negated.
+constexpr int ZoneFront[3] = { 31, 32, 33 };
 
 // Danger of the king's square alone, by the square seen from its owner; one
 // line per rank, rank 1 first, files a to h.
@@ -87,17 +87,20 @@ static_assert(KingAttackerBit[KNIGHT] == KnightBit && KingAttackerBit[BISHOP] ==
 
 }  // namespace
 
-const int   KingNeighbours[8] = { -17, -16, -15, -1, 1, 15, 16, 17 };
 uint16_t    KingZoneBoard[2][120][256];
 uint8_t     AttackDeltaMask[2][256];
 uint8_t     AttackDirections[15][256];
 step_info_t StepInfo[14][256];
 
 void init_safety() {
-  for (int d : ZoneOffsets) {
+  auto in_zone = [](int d) {
     AttackDeltaMask[WHITE][128 + d] = 1;
     AttackDeltaMask[BLACK][128 - d] = 1;
-  }
+  };
+  for (int d : KingSteps)
+    in_zone(d);
+  for (int d : ZoneFront)
+    in_zone(d);
   for (int c = WHITE; c <= BLACK; c++)
     for (int k = 0; k < 120; k++)
       for (int t = -64; t < 192; t++) {
@@ -106,7 +109,7 @@ void init_safety() {
           if (AttackDeltaMask[c][128 + t - k])
             bits |= KING_ZONE_BIT;
           for (int n = 0; n < 8; n++)
-            if (t - k == KingNeighbours[n])
+            if (t - k == KingSteps[n])
               bits |= 1 << n;
         }
         KingZoneBoard[c][k][64 + t] = uint16_t(bits);
@@ -222,7 +225,7 @@ int king_safety_penalty(const position_t* pos, int side, int shield, const king_
     int byte = std::countr_zero(h) / 8;
     int n    = int(h >> (8 * byte)) & 0xFF;
     h &= ~(uint64_t(0xFF) << (8 * byte));
-    if (!defended_by_non_king(pos, k + KingNeighbours[byte], side))
+    if (!defended_by_non_king(pos, k + KingSteps[byte], side))
       undefended += n;
   }
 

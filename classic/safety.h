@@ -24,20 +24,19 @@ extern step_info_t StepInfo[14][256];
 
 // The king zone as the attack walks see it, one board per king square:
 // KingZoneBoard[c][k][64 + t] has bit i set when t is the neighbour
-// k + KingNeighbours[i] of a king of colour c on k, and KING_ZONE_BIT when t
+// k + KingSteps[i] of a king of colour c on k, and KING_ZONE_BIT when t
 // is in that king's zone; 0 for every square t off the board (from -64 to
 // 191, as position_t's board), so a walk may look up the square that stopped
 // it without asking first whether it is on the board.
 constexpr int KING_ZONE_BIT = 0x100;
 
-extern const int KingNeighbours[8];
-extern uint16_t  KingZoneBoard[2][120][256];
+extern uint16_t KingZoneBoard[2][120][256];
 
 void init_safety();  // after init_attack_data and init_distance
 
 // What the pieces of one side do against the enemy king: the number of
 // pieces that count as attackers, the set of their types, and byte i of hits
-// the number of pieces that hit the neighbour k + KingNeighbours[i] (the
+// the number of pieces that hit the neighbour k + KingSteps[i] (the
 // evaluation gathers this while it walks the pieces' lines for mobility).
 struct king_attack_t {
   int      number;

@@ -281,7 +281,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
   start_node(pos, sstack, ply, thread_id);
   evaluate_node(pos, ss, thread_id);
   const int  side = pos->side, xside = pos->xside;
-  const bool knowledge = Options.lmr_criterion & 1;
+  const bool knowledge = Options.lmr_criterion & REDUCE_BY_KNOWLEDGE;
 
   // Step 11. Knowledge test of a reduced move: a reduced move that changed
   // king safety or passed pawns much is searched again at full depth
@@ -393,8 +393,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
 
   // Step 18. Futility set-up.
   int        bestvalue = -VALUE_INFINITE;
-  const bool futility  = depth <= FUTILITY_DEPTH
-                     && (Options.futility_pruning == 0 || (Options.futility_pruning == 1 && !pvnode)) && !pos->check
+  const bool futility  = depth <= FUTILITY_DEPTH && mode_applies(Options.futility_pruning, pvnode) && !pos->check
                      && ss->eval > FUTILITY_EVAL_FLOOR && !move_promotion(pos->last_move) && !mate_threat;
   int margin_a = Options.futility_margin[1], margin_b = Options.futility_margin[2];
   if (pos->material[WHITE] + pos->material[BLACK] <= FUTILITY_LOW_MATERIAL) {
@@ -583,8 +582,8 @@ int qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
   }
 
   // Step 5. Futility: captures that cannot reach alpha.
-  const bool futility = (Options.futility_pruning == 0 || (Options.futility_pruning == 1 && !pvnode))
-                     && ss->eval > FUTILITY_EVAL_FLOOR && !move_promotion(pos->last_move) && pos->material[side] != 0;
+  const bool futility = mode_applies(Options.futility_pruning, pvnode) && ss->eval > FUTILITY_EVAL_FLOOR
+                     && !move_promotion(pos->last_move) && pos->material[side] != 0;
   int margin = Options.futility_margin[0];
   if (pos->material[WHITE] + pos->material[BLACK] <= FUTILITY_LOW_MATERIAL)
     margin = pos->material[WHITE] <= FUTILITY_BARE_MATERIAL || pos->material[BLACK] <= FUTILITY_BARE_MATERIAL

@@ -85,13 +85,12 @@ struct line_hits_t {
 };
 
 void find_line_hits(const position_t* pos, int from, int to, line_hits_t* h) {
-  static constexpr int LINES[8] = { 17, 16, 15, 1, -1, -15, -16, -17 };
   h->types[WHITE] = h->types[BLACK] = h->twice[WHITE] = h->twice[BLACK] = 0;
   // Pointer steps: each square of the unrolled walks is one load at a
-  // fixed offset (see add_slider_captures in movegen.cpp).
+  // fixed offset (see add_captures_along in movegen.cpp).
   const uint8_t* const origin = pos->board_ptr(to);
 #pragma GCC unroll 8
-  for (int d : LINES) {
+  for (int d : QueenLines) {
     const uint8_t* p = origin + d;
     while (*p == EMPTY)
       p += d;
@@ -197,13 +196,6 @@ int see(const position_t* pos, int from, int to) {
 
 namespace {
 
-// Fixed steps of global_see. Its answer does not depend on the order in
-// which captures are tried, so both colours share one order.
-constexpr int KNIGHT_STEPS[8] = { 33, 31, 18, 14, -14, -18, -31, -33 };
-constexpr int BISHOP_LINES[4] = { 17, 15, -15, -17 };
-constexpr int ROOK_LINES[4]   = { 16, 1, -1, -16 };
-constexpr int QUEEN_LINES[8]  = { 17, 16, 15, 1, -1, -15, -16, -17 };
-
 // The first man (or the border) from `origin` along d: a pointer walk, as in
 // find_line_hits.
 inline const uint8_t* first_on_line(const uint8_t* origin, int d) {
@@ -246,7 +238,7 @@ bool global_see(const position_t* pos, int side, int min_value) {
   int knight = make_piece(side, KNIGHT);
   for (int sq = first_square(pos, knight); sq <= 0x77; sq = pos->piece_list[sq].n) {
     const uint8_t* const at = pos->board_ptr(sq);
-    for (int d : KNIGHT_STEPS)
+    for (int d : KnightSteps)
       if (wins(sq, sq + d, at[d], PieceValues[KNIGHT]))
         return true;
   }
@@ -261,12 +253,12 @@ bool global_see(const position_t* pos, int side, int min_value) {
     }
     return false;
   };
-  if (slider_wins(make_piece(side, BISHOP), BISHOP_LINES, 4) || slider_wins(make_piece(side, ROOK), ROOK_LINES, 4))
+  if (slider_wins(make_piece(side, BISHOP), BishopLines, 4) || slider_wins(make_piece(side, ROOK), RookLines, 4))
     return true;
   int queen = make_piece(side, QUEEN);
   for (int sq = first_square(pos, queen); sq <= 0x77; sq = pos->piece_list[sq].n) {
     const uint8_t* const at = pos->board_ptr(sq);
-    for (int d : QUEEN_LINES) {
+    for (int d : QueenLines) {
       const uint8_t* p    = first_on_line(at, d);
       int            code = *p;
       if (colour_of(code) == xside && PieceValues[code] >= min_value && see(pos, sq, sq + int(p - at)) >= min_value)
@@ -275,7 +267,7 @@ bool global_see(const position_t* pos, int side, int min_value) {
   }
   int                  ksq = king_square(pos, side);
   const uint8_t* const at  = pos->board_ptr(ksq);
-  for (int d : QUEEN_LINES) {
+  for (int d : KingSteps) {
     int code = at[d];
     if (colour_of(code) == xside && PieceValues[code] >= min_value && !is_attacked(pos, ksq + d, xside))
       return true;

@@ -11,6 +11,7 @@
 #include "init.h"
 #include "io.h"
 #include "learn.h"
+#include "options.h"
 #include "polling.h"
 #include "pstruct.h"
 #include "root.h"
@@ -100,9 +101,14 @@ void init_engine_options(int side) {
   Options.eval_cache_size    = spin("Static evaluation cache size");
   Options.static_pruning     = check("Static null move pruning");
   Options.pruning_depth      = spin("Static pruning depth") * ONE_PLY;
-  Options.lmr                = combo("Late move reductions", { { "All nodes", 0 }, { "Non-PV nodes", 1 } }, 2);
-  Options.lmr_criterion      = combo("Reduce based on", { { "Knowledge and history", 3 }, { "Knowledge", 1 } }, 2);
-  Options.futility_pruning   = combo("Futility pruning", { { "All nodes", 0 }, { "Non-PV nodes", 1 } }, 2);
+  Options.lmr                = combo("Late move reductions",
+                                     { { "All nodes", MODE_ALL_NODES }, { "Non-PV nodes", MODE_NON_PV_NODES } }, MODE_OFF);
+  Options.lmr_criterion =
+      combo("Reduce based on",
+            { { "Knowledge and history", REDUCE_BY_KNOWLEDGE_AND_HISTORY }, { "Knowledge", REDUCE_BY_KNOWLEDGE } },
+            REDUCE_BY_HISTORY);
+  Options.futility_pruning =
+      combo("Futility pruning", { { "All nodes", MODE_ALL_NODES }, { "Non-PV nodes", MODE_NON_PV_NODES } }, MODE_OFF);
   Options.futility_margin[0] = spin("Futility margin 0") * MARGIN_SCALE / 100;
   Options.futility_margin[1] = spin("Futility margin 1") * MARGIN_SCALE / 100;
   Options.futility_margin[2] = spin("Futility margin 2") * MARGIN_SCALE / 100;

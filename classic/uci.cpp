@@ -156,42 +156,42 @@ bool set_position(position_t* pos, const char* fen) {
     return false;
   }
 
-  // Castling: every letter toggles one right (15 = none).  Chess960 letters
+  // Castling: from no right at all, every letter toggles one.  Chess960 letters
   // name the rook's file; the starting files are taken as files 0-7 whatever
   // square the king stands on, and castling itself checks that king and rook
   // are at home.
   int       ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
   const int wk_file = file_of(king_square(&p, WHITE));
   const int bk_file = file_of(king_square(&p, BLACK));
-  p.castle_flags    = 15;
+  p.castle_flags    = NO_CASTLING;
   for (; *s && !is_blank(*s); s++) {
     const char c = *s;
     if (c == 'K' || c == 'k') {
-      p.castle_flags ^= c == 'K' ? 1 : 4;
+      p.castle_flags ^= c == 'K' ? WHITE_OO : BLACK_OO;
       ksq  = 4;
       krsq = 7;
     } else if (c == 'Q' || c == 'q') {
-      p.castle_flags ^= c == 'Q' ? 2 : 8;
+      p.castle_flags ^= c == 'Q' ? WHITE_OOO : BLACK_OOO;
       ksq  = 4;
       qrsq = 0;
     } else if (c >= 'A' && c <= 'H') {
       const int f = c - 'A';
       ksq         = wk_file;
       if (f > wk_file) {
-        p.castle_flags ^= 1;
+        p.castle_flags ^= WHITE_OO;
         krsq = f;
       } else {
-        p.castle_flags ^= 2;
+        p.castle_flags ^= WHITE_OOO;
         qrsq = f;
       }
     } else if (c >= 'a' && c <= 'h') {
       const int f = c - 'a';
       ksq         = wk_file;
       if (f > bk_file) {
-        p.castle_flags ^= 4;
+        p.castle_flags ^= BLACK_OO;
         krsq = f;
       } else {
-        p.castle_flags ^= 8;
+        p.castle_flags ^= BLACK_OOO;
         qrsq = f;
       }
     }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "endgame.h"
@@ -16,8 +17,6 @@ namespace {
 struct kpk_position_t {
   int wk, wp, bk, side;  // 0x88 squares; side 0 White to move
 };
-
-constexpr int KingSteps[8] = { -17, -16, -15, -1, 1, 15, 16, 17 };
 
 int square_from_64(int s) { return make_square(s & 7, s >> 3); }
 
@@ -50,10 +49,9 @@ bool promotion_wins(int wk, int q, int bk, bool queen) {
     return false;
 
   // Squares the new piece attacks, its lines blocked by the White king.
-  auto attacked_by_piece = [&](int sq) {
-    for (int d : KingSteps) {
-      if (!queen && (d == 17 || d == 15 || d == -15 || d == -17))
-        continue;
+  const std::span<const int> lines = queen ? std::span<const int>(QueenLines) : std::span<const int>(RookLines);
+  auto                       attacked_by_piece = [&](int sq) {
+    for (int d : lines) {
       for (int t = q + d; square_is_ok(t); t += d) {
         if (t == sq)
           return true;

@@ -102,6 +102,45 @@ TEST(ClassicMoveGeneration, StartPositionOrder) {
   EXPECT_EQ(texts_of(moves_of(list, generate_moves(&pos, list))), expected);
 }
 
+// The order of one piece's moves follows its steps: in generate_moves the
+// piece's row of steps (Black's negated, in the same order), in
+// generate_captures White's rows for both colours with a queen's bishop lines
+// before its rook lines, and out of check the king's steps 17, 16, 15, 1, -1,
+// -15, -16, -17 for both colours.
+TEST(ClassicMoveGeneration, EachPiecesMovesComeInTheOrderOfItsSteps) {
+  enum generator_t { MOVES, CAPTURES, EVASIONS };
+  const struct {
+    const char* fen;
+    generator_t generator;
+    const char* from;
+    const char* expected;  // the moves from that square, in order
+  } rows[] = {
+    { "K7/7k/8/8/3Q4/8/8/8 w - - 0 1", MOVES, "d4",
+      "d4e5 d4f6 d4g7 d4h8 d4d5 d4d6 d4d7 d4d8 d4c5 d4b6 d4a7 d4e4 d4f4 d4g4 d4h4 d4c4 d4b4 d4a4 "
+      "d4e3 d4f2 d4g1 d4d3 d4d2 d4d1 d4c3 d4b2 d4a1" },
+    { "K7/7k/8/8/3q4/8/8/8 b - - 0 1", MOVES, "d4",
+      "d4c3 d4b2 d4a1 d4d3 d4d2 d4d1 d4e3 d4f2 d4g1 d4c4 d4b4 d4a4 d4e4 d4f4 d4g4 d4h4 "
+      "d4c5 d4b6 d4a7 d4d5 d4d6 d4d7 d4d8 d4e5 d4f6 d4g7 d4h8" },
+    { "K7/7k/8/8/3N4/8/8/8 w - - 0 1", MOVES, "d4", "d4e6 d4c6 d4f5 d4b5 d4f3 d4b3 d4e2 d4c2" },
+    { "K7/7k/8/8/3n4/8/8/8 b - - 0 1", MOVES, "d4", "d4c2 d4e2 d4b3 d4f3 d4b5 d4f5 d4c6 d4e6" },
+    { "K7/7k/8/2ppp3/2pQp3/2ppp3/8/8 w - - 0 1", CAPTURES, "d4", "d4e5 d4c5 d4e3 d4c3 d4d5 d4e4 d4c4 d4d3" },
+    { "k7/7K/8/2PPP3/2PqP3/2PPP3/8/8 b - - 0 1", CAPTURES, "d4", "d4e5 d4c5 d4e3 d4c3 d4d5 d4e4 d4c4 d4d3" },
+    { "8/8/8/R3k3/8/8/8/7K b - - 0 1", EVASIONS, "e5", "e5f6 e5e6 e5d6 e5f4 e5e4 e5d4" },
+  };
+  for (const auto& row : rows) {
+    position_t    pos = position_from(row.fen);
+    move_stack_t  list[MAX_MOVES];
+    move_stack_t* end = row.generator == MOVES    ? generate_moves(&pos, list)
+                      : row.generator == CAPTURES ? generate_captures(&pos, list)
+                                                  : generate_check_evasions(&pos, list);
+    std::string   got;
+    for (const std::string& t : texts_of(moves_of(list, end)))
+      if (t.rfind(row.from, 0) == 0)
+        got += (got.empty() ? "" : " ") + t;
+    EXPECT_EQ(got, row.expected) << row.fen;
+  }
+}
+
 TEST(ClassicMoveGeneration, PromotionsAllFromGenerateMovesQueenOnlyFromCaptures) {
   position_t               pos = position_from("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
   move_stack_t             list[MAX_MOVES];

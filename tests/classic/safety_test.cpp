@@ -280,13 +280,14 @@ TEST(ClassicKingSafety, Tables) {
   EXPECT_EQ(AttackDirections[WN][128 + B1 - H8], 0);
 
   // The zone board of a White king on h1: g2 is its neighbour -1 + 16
-  // (KingNeighbours[5] = 15), h3 is in the zone, the hole beyond h1 and
-  // squares off the board hold nothing.
-  EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + G2], KING_ZONE_BIT | 1 << 5);
+  // (KingSteps[2] = 15), h3 is in the zone, the hole beyond h1 and squares
+  // off the board hold nothing; d7 is the neighbour -17 (KingSteps[7]) of a
+  // Black king on e8.
+  EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + G2], KING_ZONE_BIT | 1 << 2);
   EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + H3], KING_ZONE_BIT);
   EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + H1 + 1], 0);
   EXPECT_EQ(KingZoneBoard[WHITE][H1][64 + H1 - 16], 0);
-  EXPECT_EQ(KingZoneBoard[BLACK][E8][64 + D7], KING_ZONE_BIT | 1 << 0);
+  EXPECT_EQ(KingZoneBoard[BLACK][E8][64 + D7], KING_ZONE_BIT | 1 << 7);
 
   // Stepping through a set of directions.
   EXPECT_EQ(StepInfo[WR][0b1010].step, 1);
