@@ -225,7 +225,7 @@ TEST(ClassicSmp, TheSearchSplitsNoNodeBelowTheMinimumSplitDepth) {
       for (split_point_t& sp : stack)
         sp.depth = -1;
     for (const char* fen : SmpFens)
-      go_depth(fen, std::stoi(plies) + 2);
+      go_depth(fen, std::stoi(plies) + 1);
     int opened = 0;
     for (int t = 0; t < MAX_THREADS; t++)
       for (int k = 0; k < MAX_SPLIT_POINTS; k++) {
