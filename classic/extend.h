@@ -25,6 +25,14 @@ int  failure_count(int piece, int to);
 void count_success(int piece, int to);
 void count_failure(int piece, int to);
 
+// Late move reductions, in the move loops of the node search and of a split
+// point: an unextended move counted LMR_MIN_MOVES-th or later at a node of
+// depth LMR_MIN_DEPTH or more (every split node is that deep), when
+// ok_to_reduce allows it, is first searched at depth - LMR_REDUCED_DEPTH.
+constexpr int LMR_MIN_MOVES     = 4;
+constexpr int LMR_MIN_DEPTH     = 120;
+constexpr int LMR_REDUCED_DEPTH = 120;
+
 // The extension (1/60 ply) of ss->move, called after make_move; ss is the
 // node's stack entry (its check and num_of_evasions describe the node before
 // the move). Also stored in ss->extension.

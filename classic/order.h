@@ -43,6 +43,10 @@ void complete_move_order(const position_t* pos, search_stack_t* sstack, int ply,
 // quiet move, the mate killer for a move that mates at once.
 void inc_history(search_stack_t* sstack, int ply, move_t move, int side, int depth, int value);
 
+// The move loops of the node search and of a split point pick the first
+// PICK_BEST_MOVES moves of a node best first, the rest in list order.
+constexpr int PICK_BEST_MOVES = 16;
+
 // The next move of [*start, end), or 0 when the list is exhausted. With
 // look_for_best the highest score (first of equals, above -10000000) is
 // swapped to the front first. *start advances past the move taken.

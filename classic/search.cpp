@@ -55,13 +55,8 @@ constexpr int FUTILITY_BARE_MATERIAL = 256;   // quiescence: a side with at most
 constexpr int FUTILITY_BARE_MARGIN   = 2560;
 constexpr int FUTILITY_PAWN_RANK     = 5;  // pawn moves to the sixth rank and beyond are never pruned
 
-// Late move reductions.
-constexpr int LMR_MIN_MOVES     = 4;
-constexpr int LMR_MIN_DEPTH     = 120;
-constexpr int LMR_REDUCED_DEPTH = 120;  // a reduced move is searched at depth - this
-
-// Move selection: the first moves of a node are picked best first.
-constexpr int PICK_BEST_MOVES  = 16;
+// Move selection in the quiescence search: the first moves of a node are
+// picked best first (the full-width search's count is PICK_BEST_MOVES).
 constexpr int QPICK_BEST_MOVES = 4;
 
 // Quiescence search.
@@ -484,8 +479,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
       complete_move_order(pos, sstack, ply, next);
       scores_missing = false;
     }
-    if (Options.threads > 1 && alpha < beta && depth >= Options.split_depth * ONE_PLY && !mate_threat
-        && RSI.iteration.load(std::memory_order_relaxed) <= LAST_ITERATION && idle_thread_exists(thread_id)
+    if (node_may_split(depth, alpha, beta, mate_threat, thread_id)
         && split(pos, sstack, ply, &alpha, &beta, pvnode, &bestvalue, depth, &legal_moves, next, last, thread_id))
       break;
   }

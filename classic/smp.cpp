@@ -17,27 +17,19 @@
 
 namespace {
 
-// The move selection of a split point follows search's: the first moves of
-// the node best first, the rest in list order.
-constexpr int PICK_BEST_MOVES = 16;
-
-// Late move reductions at a split point, as in search.
-constexpr int LMR_MIN_MOVES     = 4;
-constexpr int LMR_REDUCED_DEPTH = 120;
-
-// A thread waiting for a lock spins this many rounds of SPIN_PAUSES pauses
-// (about the longest the lock is ever held), then gives up its time slice at
-// every round: a holder that takes longer has lost its processor, perhaps to
-// the waiter itself.
-constexpr int SPIN_PAUSES = 16;
-constexpr int LOCK_SPINS  = 16;
+// A thread waiting for a lock spins LOCK_SPIN_ROUNDS rounds of
+// PAUSES_PER_ROUND pauses each (about the longest the lock is ever held),
+// then gives up its time slice at every round: a holder that takes longer
+// has lost its processor, perhaps to the waiter itself.
+constexpr int PAUSES_PER_ROUND = 16;
+constexpr int LOCK_SPIN_ROUNDS = 16;
 
 // The main thread, waiting at a split point, polls input and the clock this
 // often (ms), and as often as it would searching: once its helpers have
 // searched nodes_between_polls nodes since the last poll.
 constexpr int64_t WAIT_POLL_INTERVAL = 2;
 
-std::thread Helpers[MAX_THREADS];  // index 0 unused: the main thread
+std::thread Helpers[MAX_THREADS];  // index 0 unused: the main thread; empty where a helper never started
 bool        ExitHandlerSet = false;
 
 void cpu_pause() {
@@ -48,22 +40,12 @@ void cpu_pause() {
 #endif
 }
 
-// One round of waiting for work or for a split point to end: the time slice
-// given up. With nothing else to run the call returns at once, so work is
-// still picked up within a microsecond. On a machine where other programs
-// run, they get our waiting time instead of taking their share from our
-// working threads later: the scheduler charges a thread for the processor
-// time it keeps, and a waiting thread that keeps spinning is charged for all
-// of it and then loses its processor more often while it has work, holding
-// up the threads that wait at its split points.
-void spin_wait() { std::this_thread::yield(); }
-
 }  // namespace
 
 void spin_lock_t::wait_until_free() const {
-  for (int spins = 0; locked.load(std::memory_order_relaxed); spins++)
-    if (spins < LOCK_SPINS)
-      for (int i = 0; i < SPIN_PAUSES; i++)
+  for (int round = 0; locked.load(std::memory_order_relaxed); round++)
+    if (round < LOCK_SPIN_ROUNDS)
+      for (int i = 0; i < PAUSES_PER_ROUND; i++)
         cpu_pause();
     else
       std::this_thread::yield();
@@ -72,8 +54,10 @@ void spin_lock_t::wait_until_free() const {
 namespace {
 
 // "Number of threads" as the search may use it: out-of-range values never
-// reach the thread records.
-int thread_count() { return std::clamp(Options.threads.load(std::memory_order_relaxed), 1, MAX_THREADS); }
+// reach the thread records, nor the slots of helpers that never started.
+int thread_count() {
+  return std::clamp(Options.threads.load(std::memory_order_relaxed), 1, StartedThreads.load(std::memory_order_relaxed));
+}
 
 // A helper sleeps while it may not take part in the search: no search runs or
 // its index is beyond the thread count.
@@ -114,6 +98,17 @@ void copy_position(position_t* to, const position_t* from) {
 
 void init_thread(int thread_id) { idle_loop(thread_id, nullptr); }
 
+// std::thread reports a refused thread by std::system_error, and a lack of
+// memory for the record it hands the new thread by std::bad_alloc.
+bool start_helper(std::thread& helper, int thread_id) {
+  try {
+    helper = std::thread(init_thread, thread_id);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 thread_t                Threads[MAX_THREADS];
@@ -125,6 +120,8 @@ std::condition_variable WaitCond;
 std::atomic<bool>       AllThreadsShouldExit{ false };
 node_search_t           SplitSearch = nullptr;
 void (*WaitPoll)()                  = nullptr;
+std::atomic<int> StartedThreads{ 1 };
+bool (*HelperStarter)(std::thread& helper, int thread_id) = start_helper;
 
 // The locks are constructed with their split points.
 void init_split_point_stack() {}
@@ -156,12 +153,20 @@ bool init_threads(int n) {
   }
   AllThreadsShouldExit.store(false, std::memory_order_relaxed);
 
-  // Step 4. The helpers, one after the other, each in its loop before the next starts.
-  for (int i = 1; i < MAX_THREADS; i++) {
-    Helpers[i] = std::thread(init_thread, i);
-    while (!Threads[i].running.load(std::memory_order_acquire))
+  // Step 4. The helpers, one after the other, each in its loop before the
+  // next starts. The first one the system refuses ends the start-up: the
+  // threads before it search, and the slots from it on are never idle, so
+  // that no split point ever waits for them.
+  int started = 1;
+  for (; started < MAX_THREADS; started++) {
+    if (!HelperStarter(Helpers[started], started))
+      break;
+    while (!Threads[started].running.load(std::memory_order_acquire))
       std::this_thread::yield();
   }
+  for (int i = started; i < MAX_THREADS; i++)
+    Threads[i].idle.store(false, std::memory_order_relaxed);
+  StartedThreads.store(started, std::memory_order_relaxed);
 
   // Every way out of the process joins them, not only quit.
   if (!ExitHandlerSet) {
@@ -182,6 +187,7 @@ void stop_threads() {
   for (std::thread& helper : Helpers)
     if (helper.joinable())
       helper.join();
+  StartedThreads.store(1, std::memory_order_relaxed);
 }
 
 void signal_helper_threads() {
@@ -271,7 +277,17 @@ void idle_loop(int thread_id, split_point_t* wait_sp) {
         }
       }
     }
-    spin_wait();
+
+    // Step 5. One round of waiting for work or for the split point to end:
+    // the time slice given up. With nothing else to run the call returns at
+    // once, so work is still picked up within a microsecond. On a machine
+    // where other programs run, they get our waiting time instead of taking
+    // their share from our working threads later: the scheduler charges a
+    // thread for the processor time it keeps, and a waiting thread that keeps
+    // spinning is charged for all of it and then loses its processor more
+    // often while it has work, holding up the threads that wait at its split
+    // points.
+    std::this_thread::yield();
   }
 }
 
@@ -331,7 +347,7 @@ bool split(position_t* pos, search_stack_t* sstack, int ply, int* alpha, int* be
   }
 
   // Step 5. The master's share, then its wait (helping its helpers meanwhile).
-  // Helpers that may be given work spin for it; one that went to sleep (a
+  // Helpers that may be given work wait for it awake; one that went to sleep (a
   // search run without the wake-up of the root search) is woken here, so
   // that no split ever waits for a thread that sleeps.
   guard.unlock();

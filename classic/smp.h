@@ -8,13 +8,15 @@
 // list runs out or a move fails high. A master that has searched its share
 // waits for its slaves and meanwhile may work for them, and only for them,
 // at the split points they open. Between searches the helpers sleep; during
-// a search a helper that may be given work spins for it.
+// a search a helper that may be given work waits for it awake, in a loop
+// that gives up its time slice at every round.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "movegen.h"
 #include "options.h"
@@ -27,7 +29,7 @@ struct split_point_t;
 
 // The locks of the split points and SMPLock, each held for a microsecond or
 // two at most: taking a move, raising alpha, opening or closing a split
-// point. A thread that finds one taken spins until it is free instead of
+// point. A thread that finds one taken waits until it is free without
 // sleeping in the kernel as std::mutex does, whose sleep and wake-up by the
 // owner's unlock cost far longer than the lock is ever held.
 struct spin_lock_t {
@@ -111,6 +113,11 @@ extern std::atomic<bool>       AllThreadsShouldExit;
 // and joins them (also on any exit of the process once they run) and may be
 // called again. signal_helper_threads wakes the sleeping helpers when a
 // search starts.
+//
+// A helper the system refuses (no memory for its stack, no more threads)
+// ends the start-up of helpers: StartedThreads counts the main thread and the
+// helpers before it, and no more threads than that ever search, whatever
+// "Number of threads" says (init_engine_options says so in one line).
 void init_split_point_stack();
 void destroy_split_point_stack();
 bool init_threads(int n);  // false: not one pawn table (one line said so)
@@ -118,11 +125,28 @@ void stop_threads();
 void signal_helper_threads();
 bool running_thread_exists();  // any helper still inside its loop
 
+extern std::atomic<int> StartedThreads;  // threads 0 to StartedThreads - 1 run; 1 to MAX_THREADS
+
+// Starts helper thread_id (1 to MAX_THREADS - 1) in helper, running its idle
+// loop; false, with helper left empty, when the system refuses the thread.
+// Tests replace it to see how the engine lives with fewer threads.
+extern bool (*HelperStarter)(std::thread& helper, int thread_id);
+
 // Whether slave may be given work at a split point of master: it must be
 // idle, and a thread that waits at split points of its own helps only its
 // own helpers (with two threads, anyone).
 bool thread_is_available(int slave, int master);
 bool idle_thread_exists(int master);
+
+// Whether a node of the search, after a move, offers the rest of its moves to
+// other threads (then split is tried): more than one thread searches, the
+// window is still open, the remaining depth (1/60 ply) is at least the
+// minimum split depth, the node has found no mate threat, the iteration is
+// within the search's limit and some other thread is available.
+inline bool node_may_split(int depth, int alpha, int beta, int mate_threat, int thread_id) {
+  return Options.threads > 1 && alpha < beta && depth >= Options.split_depth * ONE_PLY && !mate_threat
+      && RSI.iteration.load(std::memory_order_relaxed) <= LAST_ITERATION && idle_thread_exists(thread_id);
+}
 
 // Hands the rest of a node's moves [current, end) to the available threads
 // and searches them together; false when no split was made (the caller goes

@@ -16,6 +16,7 @@
 #include "pstruct.h"
 #include "root.h"
 #include "search.h"
+#include "smp.h"
 #include "tt.h"
 #include "ucioption.h"
 
@@ -143,15 +144,17 @@ void init_engine_options(int side) {
     clear_tt();
   init_eval_cache();
   if (Options.threads != OldNumOfThreads) {
-    const int made = init_pawn_hash_table(Options.threads);
-    if (made < std::clamp(Options.threads.load(), 1, PAWN_HASH_THREADS))
-      print_line("info string Not enough memory for %d pawn hash tables: searching with %d threads",
-                 Options.threads.load(), made);
+    const int asked   = std::clamp(Options.threads.load(), 1, PAWN_HASH_THREADS);
+    const int running = std::min(asked, StartedThreads.load());
+    if (running < asked)
+      print_line("info string Cannot start %d search threads: searching with %d threads", asked, running);
+    const int made = init_pawn_hash_table(running);
+    if (made < running)
+      print_line("info string Not enough memory for %d pawn hash tables: searching with %d threads", running, made);
     OldNumOfThreads = Options.threads;
   }
-  // No thread searches without its own pawn table.
-  if (Options.threads > PawnHashTables)
-    Options.threads = PawnHashTables;
+  // No thread searches that did not start, nor without its own pawn table.
+  Options.threads = std::min({ Options.threads.load(), StartedThreads.load(), PawnHashTables });
 }
 
 void init_option_tables() {

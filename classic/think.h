@@ -10,7 +10,9 @@
 // Reads every option into Options for a search by side (the side to move at
 // the root), resizes the transposition table and the evaluation cache, acts
 // on the "Clear Hash" and "Clear position learning" buttons, and re-creates
-// the pawn hash tables when the thread count changed.
+// the pawn hash tables when the thread count changed. No more threads search
+// than started and have a pawn table; when the count asked for changed and
+// fewer can search, one "info string" line says so.
 void init_engine_options(int side);
 
 // Makes the transposition table and the evaluation cache the options ask for

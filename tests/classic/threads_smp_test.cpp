@@ -156,6 +156,92 @@ TEST(ClassicSmp, AvailabilityFollowsIdlenessAndTheHelpersOfTheLastSplitPoint) {
   Options.threads      = saved_threads;
 }
 
+// The split rule: a node may split from the minimum split depth on (a node
+// whose remaining depth equals it may, one a sixtieth of a ply below may
+// not), with more than one thread, an open window, no mate threat, within
+// the last iteration and with another thread available.
+TEST(ClassicSmp, ANodeMaySplitFromTheMinimumSplitDepthOn) {
+  init_classic_engine();
+  expect_threads_at_rest("before the split rule");
+  struct Row {
+    const char* what;
+    int         split_depth;  // plies
+    int         threads;
+    int         depth;  // 1/60 ply
+    int         alpha, beta;
+    int         mate_threat;
+    int         iteration;
+    bool        helpers_idle;
+    bool        may_split;
+  };
+  constexpr int Last   = LAST_ITERATION;
+  const Row     rows[] = {
+        { "at the default minimum, 5 plies", 5, 4, 300, 0, 100, 0, 7, true, true },
+        { "a sixtieth of a ply below it", 5, 4, 299, 0, 100, 0, 7, true, false },
+        { "a ply below it", 5, 4, 240, 0, 100, 0, 7, true, false },
+        { "above it", 5, 4, 301, 0, 100, 0, 7, true, true },
+        { "at the smallest minimum, 4 plies", 4, 4, 240, 0, 100, 0, 7, true, true },
+        { "below the smallest minimum", 4, 4, 239, 0, 100, 0, 7, true, false },
+        { "at the largest minimum, 7 plies", 7, 4, 420, 0, 100, 0, 7, true, true },
+        { "below the largest minimum", 7, 4, 419, 0, 100, 0, 7, true, false },
+        { "one thread", 5, 1, 300, 0, 100, 0, 7, true, false },
+        { "two threads", 5, 2, 300, 0, 100, 0, 7, true, true },
+        { "the window closed", 5, 4, 300, 100, 100, 0, 7, true, false },
+        { "a null window", 5, 4, 300, 99, 100, 0, 7, true, true },
+        { "a mate threat", 5, 4, 300, 0, 100, 1, 7, true, false },
+        { "the last iteration", 5, 4, 300, 0, 100, 0, Last, true, true },
+        { "past the last iteration", 5, 4, 300, 0, 100, 0, Last + 1, true, false },
+        { "no helper idle", 5, 4, 300, 0, 100, 0, 7, false, false },
+  };
+  const int saved_threads = Options.threads, saved_split_depth = Options.split_depth;
+  const int saved_iteration = RSI.iteration;
+  for (const Row& row : rows) {
+    Options.threads     = row.threads;
+    Options.split_depth = row.split_depth;
+    RSI.iteration       = row.iteration;
+    for (int i = 1; i < MAX_THREADS; i++)
+      Threads[i].idle = row.helpers_idle;
+    EXPECT_EQ(node_may_split(row.depth, row.alpha, row.beta, row.mate_threat, 0), row.may_split) << row.what;
+  }
+  for (int i = 1; i < MAX_THREADS; i++)
+    Threads[i].idle = true;
+  Options.threads     = saved_threads;
+  Options.split_depth = saved_split_depth;
+  RSI.iteration       = saved_iteration;
+}
+
+// The search asks the rule: in searches at every minimum split depth no
+// split point is opened below it, and some are opened.
+TEST(ClassicSmp, TheSearchSplitsNoNodeBelowTheMinimumSplitDepth) {
+  init_classic_engine();
+  int saved[MAX_THREADS][MAX_SPLIT_POINTS];
+  for (int t = 0; t < MAX_THREADS; t++)
+    for (int k = 0; k < MAX_SPLIT_POINTS; k++)
+      saved[t][k] = SplitPointStack[t][k].depth;
+  for (const char* plies : { "4", "5", "6", "7" }) {
+    OptionGuard options{ { "Number of threads", "4" }, { "Minimum tree split depth", plies } };
+    const int   minimum = std::stoi(plies) * ONE_PLY;
+    for (auto& stack : SplitPointStack)
+      for (split_point_t& sp : stack)
+        sp.depth = -1;
+    for (const char* fen : SmpFens)
+      go_depth(fen, std::stoi(plies) + 1);
+    int opened = 0;
+    for (int t = 0; t < MAX_THREADS; t++)
+      for (int k = 0; k < MAX_SPLIT_POINTS; k++) {
+        const int depth = SplitPointStack[t][k].depth;
+        if (depth == -1)
+          continue;
+        opened++;
+        EXPECT_GE(depth, minimum) << "minimum " << plies << " plies: split point " << k << " of thread " << t;
+      }
+    EXPECT_GT(opened, 0) << "minimum " << plies << " plies: no split point opened";
+  }
+  for (int t = 0; t < MAX_THREADS; t++)
+    for (int k = 0; k < MAX_SPLIT_POINTS; k++)
+      SplitPointStack[t][k].depth = saved[t][k];
+}
+
 // The lock of the split points spins instead of sleeping: it must still let
 // one thread in at a time, and make each holder's writes visible to the next
 // (a plain counter, added to under the lock by four threads at once, loses
