@@ -7,6 +7,7 @@
 #include "distance.h"
 #include "endgame.h"
 #include "endgame_setup.h"
+#include "evaluation_setup.h"
 #include "material.h"
 
 namespace {
@@ -129,27 +130,7 @@ const ScaleCase ScaleCases[] = {
 
 // White king, white pawn and black king on the given squares.
 std::string kpk_fen(Square wk, Square wp, Square bk, Color stm) {
-  std::string fen;
-  for (int rank = 7; rank >= 0; rank--) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      const Square s = Square(rank * 8 + file);
-      const char   c = s == wk ? 'K' : s == wp ? 'P' : s == bk ? 'k' : 0;
-      if (!c) {
-        empty++;
-        continue;
-      }
-      if (empty)
-        fen += char('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty)
-      fen += char('0' + empty);
-    if (rank)
-      fen += '/';
-  }
-  return fen + (stm == WHITE ? " w - - 0 1" : " b - - 0 1");
+  return fen_of({ { 'K', wk }, { 'P', wp }, { 'k', bk } }, stm);
 }
 
 }  // namespace

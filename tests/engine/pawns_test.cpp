@@ -18,6 +18,21 @@ protected:
     table = std::make_unique<PawnInfoTable>(16384);
   }
   std::unique_ptr<PawnInfoTable> table;
+
+  // The entry of fen has the structure values mg and eg, and its colour
+  // mirror the negated values.
+  void expect_structure_and_mirror(const std::string& fen, int mg, int eg) {
+    Position pos;
+    ASSERT_TRUE(pos.from_fen(fen));
+    const PawnInfo entry = *table->get_pawn_info(pos);
+    EXPECT_EQ(entry.mg_value(), mg);
+    EXPECT_EQ(entry.eg_value(), eg);
+    Position flipped;
+    flipped.flipped_copy(pos);
+    const PawnInfo* fi = table->get_pawn_info(flipped);
+    EXPECT_EQ(fi->mg_value(), -mg) << "mirrored";
+    EXPECT_EQ(fi->eg_value(), -eg) << "mirrored";
+  }
 };
 
 Bitboard squares(std::initializer_list<Square> list) {
@@ -213,16 +228,7 @@ TEST_F(PawnTable, ByFileTermsOnEveryFile) {
       }
       const std::string fen = fen_of(men, WHITE);
       SCOPED_TRACE(testing::Message() << names[kind] << " on file " << char('a' + f) << ": " << fen);
-      Position pos;
-      ASSERT_TRUE(pos.from_fen(fen));
-      const PawnInfo entry = *table->get_pawn_info(pos);
-      EXPECT_EQ(entry.mg_value(), mg);
-      EXPECT_EQ(entry.eg_value(), eg);
-      Position flipped;
-      flipped.flipped_copy(pos);
-      const PawnInfo* fi = table->get_pawn_info(flipped);
-      EXPECT_EQ(fi->mg_value(), -mg) << "mirrored";
-      EXPECT_EQ(fi->eg_value(), -eg) << "mirrored";
+      expect_structure_and_mirror(fen, mg, eg);
     }
 }
 
@@ -238,16 +244,7 @@ TEST_F(PawnTable, CandidateOnEveryRank) {
     SCOPED_TRACE(testing::Message() << "candidate on rank " << char('1' + r) << ": " << fen);
     const int mg = ChainMg[FILE_B] + ChainMg[FILE_C] + CandidateMg[r] + IsolatedMg[FILE_D] + IsolatedMg[FILE_D] / 2;
     const int eg = ChainEg[FILE_B] + ChainEg[FILE_C] + CandidateEg[r] + IsolatedEg[FILE_D] + IsolatedEg[FILE_D] / 2;
-    Position  pos;
-    ASSERT_TRUE(pos.from_fen(fen));
-    const PawnInfo entry = *table->get_pawn_info(pos);
-    EXPECT_EQ(entry.mg_value(), mg);
-    EXPECT_EQ(entry.eg_value(), eg);
-    Position flipped;
-    flipped.flipped_copy(pos);
-    const PawnInfo* fi = table->get_pawn_info(flipped);
-    EXPECT_EQ(fi->mg_value(), -mg) << "mirrored";
-    EXPECT_EQ(fi->eg_value(), -eg) << "mirrored";
+    expect_structure_and_mirror(fen, mg, eg);
   }
 }
 
