@@ -72,6 +72,32 @@ TEST_F(ClassicSearchRules, FutilityMargins) {
   }
 }
 
+// Futility pruning leaves pawn pushes to the sixth rank and beyond alone:
+// in a node far below alpha, where every other move is pruned, such a push
+// is searched (the stored upper bound is its value), a push to the fifth
+// rank is pruned with the rest (-30001). The pawn side is to move, Black's
+// sixth rank is the third.
+TEST_F(ClassicSearchRules, FutilityLeavesPushesToTheSixthRank) {
+  struct Row {
+    const char* fen;
+    bool        searched;
+    const char* why;
+  };
+  const Row rows[] = {
+    { "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", false, "e4-e5" }, { "4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", true, "e5-e6" },
+    { "4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", true, "e6-e7" },  { "4k3/8/8/4p3/8/8/8/4K3 b - - 0 1", false, "e5-e4" },
+    { "4k3/8/8/8/4p3/8/8/4K3 b - - 0 1", true, "e4-e3" },
+  };
+  for (const Row& row : rows) {
+    set(row.fen, 1);
+    const int alpha = best_estimate() + 2 * 384 + 1;  // margin 1, doubled with little material
+    EXPECT_EQ(search(&pos, sstack, 1, alpha, alpha + 1, ONE_PLY, 0, 1, 0), alpha) << row.why;
+    const hashentry_t* e = tt_probe(pos.key);
+    ASSERT_NE(e, nullptr) << row.why;
+    EXPECT_EQ(tt_score(e->value()) > -VALUE_INFINITE, row.searched) << row.why;
+  }
+}
+
 // Static null-move pruning: from ply 5 on and up to the pruning depth (3
 // plies by default), a non-PV node whose static evaluation exceeds beta by
 // more than 40 (one ply or less) or depth + 40 returns beta at once, when
