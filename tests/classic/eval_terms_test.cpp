@@ -296,6 +296,11 @@ TEST_F(ClassicEvalTerms, RookAgainstPawn) {
     // d3 with its king on e4, the white king on h6 (rank 6, 4 away, 3 after
     // its move): 8 x (10 - 4).
     { "R7/8/7K/8/4k3/3p4/8/8 w - - 0 1", 48, "the pawn far advanced, the rook's king far" },
+    // The same with the white king on h4, still on its fourth rank: 48; on
+    // h3, its third, the general rule: activity d3 - h3 = -4 0, d3 - e4 =
+    // -17 22: 0 - 22 + 200 + 8 x 2 = 194.
+    { "R7/8/8/8/4k2K/3p4/8/8 w - - 0 1", 48, "the rook's king on its fourth rank" },
+    { "R7/8/8/8/4k3/3p3K/8/8 w - - 0 1", 194, "the rook's king on its third rank" },
   };
   for (const Row& row : rows) {
     position_t pos      = eval_position(row.fen);
