@@ -72,6 +72,12 @@ constexpr uint64_t HELPER_NODE_BATCH = 1024;
 int mate_in(int ply) { return VALUE_MATE - 1 - ply; }  // the value of mating at the next ply
 int mated_in(int ply) { return ply - VALUE_MATE; }
 
+// The material of both sides together besides their pawns.
+int non_pawn_material(const position_t* pos) {
+  const int pawns = pos->piece_count[WHITE][PAWN] + pos->piece_count[BLACK][PAWN];
+  return pos->material[WHITE] + pos->material[BLACK] - PieceValues[WP] * pawns;
+}
+
 bool search_is_stopped(int thread_id) {
   return RSI.thinking_status.load(std::memory_order_relaxed) == THINKING_ABORTED
       || Threads[thread_id].stop.load(std::memory_order_relaxed);
@@ -206,6 +212,11 @@ void init_search() {
   WaitPoll    = poll_input_and_time;
 }
 
+int null_move_depth(const position_t* pos, int depth) {
+  const int R = non_pawn_material(pos) > NULL_MIDGAME_MATERIAL ? Options.mg_r : Options.eg_r;
+  return depth - (R + 1) * ONE_PLY;
+}
+
 void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id) {
   start_node(pos, sstack, ply, thread_id);
 }
@@ -318,12 +329,10 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
 
   // Step 14. Null move: when passing still fails high the node does; when
   // passing gets mated there is a mate threat; the refutation is the threat.
-  const int pawns_w = pos->piece_count[WHITE][PAWN], pawns_b = pos->piece_count[BLACK][PAWN];
-  const int non_pawn = pos->material[WHITE] + pos->material[BLACK] - PieceValues[WP] * (pawns_w + pawns_b);
   if (nullmove && !pos->check && !mate_threat && ss->eval >= beta && pos->material[WHITE] > 0
-      && pos->material[BLACK] > 0 && non_pawn > 0
+      && pos->material[BLACK] > 0 && non_pawn_material(pos) > 0
       && !(pos->piece_count[side][PAWN] == 0 && pos->material[side] <= NULL_LONE_PIECE)) {
-    const int   R = non_pawn > NULL_MIDGAME_MATERIAL ? Options.mg_r : Options.eg_r;
+    const int   null_depth = null_move_depth(pos, depth);
     undo_info_t u;
     make_nullmove(pos, &u);
     prefetch_tt(pos->key);
@@ -331,7 +340,7 @@ int search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta
     sstack[ply + 1].ms_ptr    = ss->ms_ptr;
     ss->move                  = MOVE_NULL;
     sstack[ply + 1].evaluated = false;
-    const int nullvalue = -search(pos, sstack, ply + 1, -beta, -beta + 1, depth - (R + 1) * ONE_PLY, 0, 0, thread_id);
+    const int nullvalue       = -search(pos, sstack, ply + 1, -beta, -beta + 1, null_depth, 0, 0, thread_id);
     unmake_nullmove(pos, &u);
 
     if (nullvalue >= beta) {

@@ -31,6 +31,12 @@ int  search(position_t* pos, search_stack_t* sstack, int ply, int alpha, int bet
 int  qsearch(position_t* pos, search_stack_t* sstack, int ply, int alpha, int beta, int depth, int follow_pv,
              int check_depth, int thread_id);
 void init_node(position_t* pos, search_stack_t* sstack, int ply, int thread_id);
+
+// The depth of the null move's search from a node of the given depth: R + 1
+// plies less, R being the middle-game reduction ("Null move reduction factor
+// (middle game)") while both sides together keep more than 5168 of material
+// besides their pawns, else the endgame's.
+int  null_move_depth(const position_t* pos, int depth);
 void update_pv(search_stack_t* sstack, int ply);
 
 // Hands the threads the routines they run at split points (SplitSearch,

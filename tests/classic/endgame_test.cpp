@@ -95,6 +95,35 @@ TEST(ClassicBitbase, TextbookPositions) {
   }
 }
 
+// The result of a king-and-pawn ending can hang on the side to move, and the
+// bitbase is asked for the side to move. Pawn d5, kings a1 and h5: with
+// White to move the pawn runs (d6 Kg6 d7 Kf7 d8=Q) and the score is 5376 +
+// the pawn's rank 4; with Black to move the king reaches the pawn in time
+// (Kg6 d6 Kf7 d7 Ke7): a draw, 0. The same with files mirrored, and each
+// with colours swapped (the pawn Black's), scores for the side to move.
+TEST(ClassicBitbase, TheSideToMoveDecides) {
+  init_classic_eval();
+  EXPECT_NE(probe_kpk(A1, D5, H5, 0), 0) << "White to move wins";
+  EXPECT_EQ(probe_kpk(A1, D5, H5, 1), 0) << "Black to move draws";
+
+  struct Case {
+    const char* fen;
+    int         score;
+  };
+  const Case cases[] = {
+    { "8/8/8/3P3k/8/8/8/K7 w - - 0 1", 5376 + 4 },
+    { "8/8/8/3P3k/8/8/8/K7 b - - 0 1", 0 },
+    { "8/8/8/k3P3/8/8/8/7K w - - 0 1", 5376 + 4 },
+    { "8/8/8/k3P3/8/8/8/7K b - - 0 1", 0 },
+  };
+  for (const Case& c : cases) {
+    const position_t pos = eval_position(c.fen);
+    EXPECT_EQ(eval_of(pos), c.score) << c.fen;
+    const position_t swapped = eval_position(fen_of(pos, true));
+    EXPECT_EQ(eval_of(swapped), c.score) << fen_of(swapped);
+  }
+}
+
 // The loader: a file in the working directory first, then the one beside
 // the program; a file of the wrong size is refused and leaves the bitbase
 // as it was.
@@ -174,6 +203,59 @@ TEST(ClassicEndgame, Scaling) {
   // Drawn by scaling: the whole evaluation is 0.
   EXPECT_EQ(eval_of(eval_position("4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1")), 0);
   EXPECT_EQ(eval_of(eval_position("k7/8/8/P7/8/8/8/2B1K3 b - - 0 1")), 0);
+}
+
+// Bishop and pawn against a minor piece: the defending king on the pawn's
+// file in front of it holds the draw (scale 0 for the pawn side) when it
+// stands on the other square colour than the bishop, and on the bishop's
+// colour up to its sixth rank; not on the seventh or eighth, not behind the
+// pawn, not beside its file. A lone minor piece never wins (scale 0). The
+// bishop on c1 or a3 is dark, on f1, g2 or h3 light; on the d-file the
+// squares d2, d4, d6 and d8 are dark. Each case is also played with colours
+// swapped; a draw evaluates to 0.
+TEST(ClassicEndgame, BishopAndPawnAgainstAMinorPiece) {
+  struct Case {
+    const char* fen;
+    bool        draw;
+    const char* why;
+  };
+  const Case cases[] = {
+    { "7n/8/8/8/8/3k4/3P4/2B4K w - - 0 1", true, "d2, king d3: the other colour" },
+    { "7n/8/8/8/3k4/3P4/8/2B4K w - - 0 1", true, "d3, king d4: the bishop's colour, fourth rank" },
+    { "7n/8/3k4/3P4/8/8/8/2B4K w - - 0 1", true, "d5, king d6: the bishop's colour, sixth rank" },
+    { "7n/3k4/3P4/8/8/8/8/2B4K w - - 0 1", true, "d6, king d7: the other colour" },
+    { "3k3n/3P4/8/8/8/8/8/2B4K w - - 0 1", false, "d7, king d8: the bishop's colour, eighth rank" },
+    { "7n/8/3k4/8/8/8/3P4/2B4K w - - 0 1", true, "d2, king d6 far ahead: the bishop's colour, sixth rank" },
+    { "7n/8/8/8/8/3k4/3P2B1/7K w - - 0 1", true, "light bishop, d2, king d3: the bishop's colour, third rank" },
+    { "7n/8/8/3k4/3P4/8/8/5B1K w - - 0 1", true, "light bishop, d4, king d5: the bishop's colour, fifth rank" },
+    { "7n/8/3k4/3P4/8/8/8/5B1K w - - 0 1", true, "light bishop, d5, king d6: the other colour" },
+    { "7n/3k4/3P4/8/8/8/8/5B1K w - - 0 1", false, "light bishop, d6, king d7: the bishop's colour, seventh rank" },
+    { "3k3n/3P4/8/8/8/8/8/5B1K w - - 0 1", true, "light bishop, d7, king d8: the other colour" },
+    { "7n/3k4/8/8/8/8/3P4/5B1K w - - 0 1", false, "light bishop, d2, king d7 far ahead: seventh rank" },
+    { "7n/8/8/3P4/3k4/8/8/2B4K w - - 0 1", false, "d5, king d4 behind the pawn" },
+    { "4k2n/8/8/3P4/8/8/8/2B4K w - - 0 1", false, "d5, king e8 beside the file" },
+    { "7n/8/k7/P7/8/7B/8/7K w - - 0 1", true, "a5, king a6: the bishop's colour, sixth rank" },
+    { "7n/k7/P7/8/8/7B/8/7K w - - 0 1", true, "a6, king a7: the other colour" },
+    { "k6n/P7/8/8/8/7B/8/7K w - - 0 1", false, "a7, king a8: the bishop's colour, eighth rank" },
+    { "n7/8/7k/7P/8/B7/8/K7 w - - 0 1", true, "h5, king h6: the bishop's colour, sixth rank" },
+    { "n7/7k/7P/8/8/B7/8/K7 w - - 0 1", true, "h6, king h7: the other colour" },
+    { "n6k/7P/8/8/8/B7/8/K7 w - - 0 1", false, "h7, king h8: the bishop's colour, eighth rank" },
+    { "8/b7/3k4/3P4/8/8/8/2B4K w - - 0 1", true, "a bishop of the same colour, king d6" },
+    { "3k4/b2P4/8/8/8/8/8/2B4K w - - 0 1", false, "a bishop of the same colour, king d8" },
+  };
+  for (const Case& c : cases) {
+    const position_t white = eval_position(c.fen);
+    for (const position_t& pos : { white, eval_position(fen_of(white, true)) }) {
+      const int strong   = pos.side;
+      int       scale[2] = { 128, 128 };
+      EXPECT_EQ(scale_endgame_eval(&pos, scale, analyse_pawn_structure(&pos, 0)), 0) << c.why;
+      EXPECT_EQ(scale[strong], c.draw ? 0 : 128) << c.why << ": " << fen_of(pos);
+      EXPECT_EQ(scale[strong ^ 1], 0) << c.why << ": " << fen_of(pos);
+      if (c.draw) {
+        EXPECT_EQ(eval_of(pos), 0) << c.why << ": " << fen_of(pos);
+      }
+    }
+  }
 }
 
 bool pawn_endgame_of(const char* fen) {

@@ -307,6 +307,83 @@ TEST_F(ClassicEvalTerms, UnweightedTerms) {
   }
 }
 
+// fen with one more piece (its FEN letter) on sq.
+std::string with_piece(const std::string& fen, char piece, int sq) {
+  std::string board;
+  size_t      i = 0;
+  for (; i < fen.size() && fen[i] != ' '; i++)
+    if (std::isdigit(static_cast<unsigned char>(fen[i])))
+      board.append(size_t(fen[i] - '0'), '.');
+    else if (fen[i] != '/')
+      board += fen[i];
+  board[size_t(8 * (7 - rank_of(sq)) + file_of(sq))] = piece;
+  std::string placement;
+  for (int r = 0; r < 8; r++) {
+    int empty = 0;
+    for (int f = 0; f < 8; f++) {
+      char c = board[size_t(8 * r + f)];
+      if (c == '.') {
+        empty++;
+        continue;
+      }
+      if (empty)
+        placement += char('0' + empty), empty = 0;
+      placement += c;
+    }
+    if (empty)
+      placement += char('0' + empty);
+    if (r < 7)
+      placement += '/';
+  }
+  return placement + fen.substr(i);
+}
+
+// A rook earns the seventh-rank credit (2 to the count, RooksOn7thBonus[2] =
+// 32) on its relative seventh and eighth ranks only; the middle game always
+// takes it, the endgame only while the enemy king stands on its first rank.
+// A white rook walks the open b-file (+30 everywhere); Black's a7 pawn
+// stands ahead of it on the next file, so no rank is an outpost. Rook
+// piece-square values on the b-file: ranks 1-5 2, rank 6 16, rank 7 26,
+// rank 8 24. Every weight 0; each set-up is also played with colours
+// swapped, where Black's seventh rank is the second.
+TEST_F(ClassicEvalTerms, RookOnTheSeventhRank) {
+  struct Row {
+    const char* fen;       // without the rook
+    int         score[8];  // with the rook on b1 .. b8
+    const char* why;
+  };
+  const Row rows[] = {
+    // Middle game (npt 12824): two queens and a rook each, the kings on the
+    // king side (no storm), nothing around them (no shelter). Material -256;
+    // queens d1 8, e1 8, king h1 12 against queens c8 4, d8 8, rook f8 4,
+    // king g8 20, pawn a7 4: -12; misc: 160 - 32 against 128 - 32; the
+    // rooks on open files cancel; + 40. rook + credit - 196, rounded down.
+    { "2qq1rk1/p7/8/8/8/8/8/3QQ2K w - - 0 1", { -196, -196, -196, -196, -196, -180, -140, -140 }, "middle game" },
+    // Endgame (npt 1292): kings f8 and h8 (endgame table 8 - 0), pawns h2
+    // and a7 (4 - 4), both far from both kings (no activity). Material
+    // 1292; misc 128 (4 x 32); open file 30; tempo 10. rook + credit + 1468.
+    { "5K1k/p7/8/8/8/8/7P/8 w - - 0 1",
+      { 1468, 1468, 1468, 1468, 1468, 1484, 1524, 1524 },
+      "endgame, the enemy king on its first rank" },
+    // Kings e7 and g7 (24 - 10; no h-file square, whose endgame entry
+    // differs between h2 and h7): rook + 1474, no credit at all.
+    { "8/p3K1k1/8/8/8/8/7P/8 w - - 0 1",
+      { 1476, 1476, 1476, 1476, 1476, 1488, 1500, 1496 },
+      "endgame, the enemy king off its first rank" },
+  };
+  for (const Row& row : rows)
+    for (int rank = 0; rank < 8; rank++) {
+      const std::string fen = with_piece(row.fen, 'R', make_square(1, rank));
+      const position_t  pos = eval_position(fen);
+      for (bool flip : { false, true }) {
+        const position_t p = flip ? eval_position(fen_of(pos, true)) : pos;
+        zero_weights();
+        EXPECT_EQ(eval_of(p), row.score[rank])
+            << row.why << ", rook on b" << rank + 1 << (flip ? ", colours swapped" : "") << ": " << fen_of(p);
+      }
+    }
+}
+
 // The pawn storm counts in the middle game by where the two kings stand: a
 // king on the f-h files takes its pawns' storm against the queen side when
 // the other king is on the a-d files, a king on the a-d files takes the
@@ -346,6 +423,11 @@ TEST_F(ClassicEvalTerms, RookAgainstPawn) {
     // d3 with its king on e4, the white king on h6 (rank 6, 4 away, 3 after
     // its move): 8 x (10 - 4).
     { "R7/8/7K/8/4k3/3p4/8/8 w - - 0 1", 48, "the pawn far advanced, the rook's king far" },
+    // The same with the white king on h4, still on its fourth rank: 48; on
+    // h3, its third, the general rule: activity d3 - h3 = -4 0, d3 - e4 =
+    // -17 22: 0 - 22 + 200 + 8 x 2 = 194.
+    { "R7/8/8/8/4k2K/3p4/8/8 w - - 0 1", 48, "the rook's king on its fourth rank" },
+    { "R7/8/8/8/4k3/3p3K/8/8 w - - 0 1", 194, "the rook's king on its third rank" },
   };
   for (const Row& row : rows) {
     position_t pos      = eval_position(row.fen);

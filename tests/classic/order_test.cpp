@@ -100,6 +100,18 @@ TEST_F(ClassicOrdering, NoMoveToTryFirstIsNotTheMoveA1B1) {
   EXPECT_EQ(s.score.at("c3e4"), 90000000 + 832) << "not a recapture now";
 }
 
+// Only a recapture that wins something on the square the last move went to
+// ranks with the winning captures and marks the moved piece as hanging: the
+// even knight trade on d5 (e6 takes back) stays at 90000000.
+TEST_F(ClassicOrdering, AnEvenRecaptureIsNoWinningOne) {
+  const position_t pos = position_from(OrderingFen);
+  const Scored     s =
+      order(pos, MOVE_END, D5, killers(MOVE_END, MOVE_END, MOVE_END), killers(MOVE_END, MOVE_END, MOVE_END));
+  EXPECT_EQ(s.score.at("c3d5"), 90000000);
+  EXPECT_EQ(s.score.at("c3e4"), 90000000 + 832);
+  EXPECT_FALSE(s.hanging);
+}
+
 TEST_F(ClassicOrdering, DeferredScoresEndAsTheFullOrdering) {
   // Whatever the move tried first, the scores left out and filled in later
   // come out as order_moves gives them; while some are missing, the first

@@ -72,6 +72,32 @@ TEST_F(ClassicSearchRules, FutilityMargins) {
   }
 }
 
+// Futility pruning leaves pawn pushes to the sixth rank and beyond alone:
+// in a node far below alpha, where every other move is pruned, such a push
+// is searched (the stored upper bound is its value), a push to the fifth
+// rank is pruned with the rest (-30001). The pawn side is to move, Black's
+// sixth rank is the third.
+TEST_F(ClassicSearchRules, FutilityLeavesPushesToTheSixthRank) {
+  struct Row {
+    const char* fen;
+    bool        searched;
+    const char* why;
+  };
+  const Row rows[] = {
+    { "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", false, "e4-e5" }, { "4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", true, "e5-e6" },
+    { "4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", true, "e6-e7" },  { "4k3/8/8/4p3/8/8/8/4K3 b - - 0 1", false, "e5-e4" },
+    { "4k3/8/8/8/4p3/8/8/4K3 b - - 0 1", true, "e4-e3" },
+  };
+  for (const Row& row : rows) {
+    set(row.fen, 1);
+    const int alpha = best_estimate() + 2 * 384 + 1;  // margin 1, doubled with little material
+    EXPECT_EQ(search(&pos, sstack, 1, alpha, alpha + 1, ONE_PLY, 0, 1, 0), alpha) << row.why;
+    const hashentry_t* e = tt_probe(pos.key);
+    ASSERT_NE(e, nullptr) << row.why;
+    EXPECT_EQ(tt_score(e->value()) > -VALUE_INFINITE, row.searched) << row.why;
+  }
+}
+
 // Static null-move pruning: from ply 5 on and up to the pruning depth (3
 // plies by default), a non-PV node whose static evaluation exceeds beta by
 // more than 40 (one ply or less) or depth + 40 returns beta at once, when
@@ -124,6 +150,73 @@ TEST_F(ClassicSearchRules, MateScoresAndTheMateDistanceCut) {
   set(mate_in_one, 3);
   EXPECT_EQ(search(&pos, sstack, 3, 29996, VALUE_INFINITE, 2 * ONE_PLY, 0, 1, 0), 29996);
   EXPECT_NE(tt_probe(pos.key), nullptr) << "alpha at 29999 - ply: the node still searches";
+}
+
+// The fifty-move rule at its boundary. From a clock of 99 Ra8 mates: the
+// mated position has a clock of 100 and is in check, and a mate is no draw,
+// whether the full-width search or the quiescence search (the check found
+// at its first ply) meets it. At 100 with the side to move not in check the
+// node is a draw although the mate is there. At 100 in check it is not: the
+// checker is taken, which starts the count again, and the rook is more.
+TEST_F(ClassicSearchRules, FiftyMovesAtTheBoundary) {
+  const char* mate_at_99  = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80";
+  const char* mate_at_100 = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 100 80";
+  set(mate_at_99, 1);
+  EXPECT_EQ(search(&pos, sstack, 1, -VALUE_INFINITE, VALUE_INFINITE, 2 * ONE_PLY, 0, 1, 0), 29999 - 1);
+  set(mate_at_99, 1);
+  EXPECT_EQ(qsearch(&pos, sstack, 1, -VALUE_INFINITE, VALUE_INFINITE, 0, 0, 1, 0), 29999 - 1);
+  set("R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80", 3);
+  EXPECT_EQ(search(&pos, sstack, 3, -VALUE_INFINITE, VALUE_INFINITE, 2 * ONE_PLY, 0, 1, 0), 3 - VALUE_MATE);
+
+  set(mate_at_100, 1);
+  EXPECT_EQ(search(&pos, sstack, 1, -VALUE_INFINITE, VALUE_INFINITE, 2 * ONE_PLY, 0, 1, 0), 0);
+  set(mate_at_100, 1);
+  EXPECT_EQ(qsearch(&pos, sstack, 1, -VALUE_INFINITE, VALUE_INFINITE, 0, 0, 1, 0), 0);
+
+  set("6k1/5ppp/8/1R6/8/8/8/1r4K1 w - - 100 80", 1);
+  EXPECT_GT(search(&pos, sstack, 1, -VALUE_INFINITE, VALUE_INFINITE, 2 * ONE_PLY, 0, 1, 0), 0);
+}
+
+// The same through "go": from a clock of 99 the mate in one is played and
+// reported as a mate; from 100 every move draws.
+TEST(ClassicStopRules, FiftyMovesAtTheRoot) {
+  init_classic_engine();
+  GoResult r = go_depth("6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80", 4);
+  EXPECT_EQ(move_text(r.bestmove), "a1a8");
+  EXPECT_EQ(last_score(r.output), "mate 1") << r.output;
+  r = go_depth("6k1/5ppp/8/8/8/8/8/R5K1 w - - 100 80", 4);
+  EXPECT_EQ(last_score(r.output), "cp 0") << r.output;
+}
+
+// The null move is searched R + 1 plies below its node: R is the middle-game
+// reduction (3 by default) while both sides together keep more than 5168
+// (four rooks) of material besides their pawns, else the endgame's (2).
+TEST_F(ClassicSearchRules, NullMoveDepth) {
+  struct Row {
+    const char* fen;
+    int         mg_r, eg_r, depth, null_depth;
+    const char* why;
+  };
+  const Row rows[] = {
+    { "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 3, 2, 600, 420, "four rooks: 5168, the endgame's" },
+    { "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", 3, 2, 600, 420, "pawns do not count" },
+    { "r3k2r/8/8/8/8/8/8/RN2K2R w - - 0 1", 3, 2, 600, 360, "a knight more: the middle game's" },
+    { "3qk3/8/8/8/8/8/8/3QK3 w - - 0 1", 3, 2, 600, 420, "two queens: 5120" },
+    { "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 1, 3, 600, 360, "the endgame's option" },
+    { "r3k2r/8/8/8/8/8/8/RN2K2R w - - 0 1", 1, 3, 600, 480, "the middle game's option" },
+    { "r3k2r/8/8/8/8/8/8/RN2K2R w - - 0 1", 3, 2, 250, 10, "a node of any depth" },
+  };
+  const int mg_r = Options.mg_r, eg_r = Options.eg_r;
+  EXPECT_EQ(mg_r, 3) << "the option's default";
+  EXPECT_EQ(eg_r, 2) << "the option's default";
+  for (const Row& row : rows) {
+    Options.mg_r = row.mg_r;
+    Options.eg_r = row.eg_r;
+    set(row.fen, 1);
+    EXPECT_EQ(null_move_depth(&pos, row.depth), row.null_depth) << row.why;
+  }
+  Options.mg_r = mg_r;
+  Options.eg_r = eg_r;
 }
 
 // The iterative deepening stops, with a clock generous enough that no time
