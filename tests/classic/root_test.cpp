@@ -7,6 +7,7 @@
 #include "learn.h"
 #include "search_setup.h"
 #include "smp.h"
+#include "time_bounds.h"
 
 namespace {
 
@@ -397,14 +398,10 @@ TEST(ClassicTime, AClockSearchAnswersWellInsideItsBudget) {
   // The budget itself is checked exactly above; here only that the search
   // acts on it: it ends by the hard limit, late by no more than the margin
   // for the time checks every 20000 nodes and the scheduling delays of a
-  // loaded machine, which the budget exceeds (the sanitizers search several
-  // times slower: clock and margin are scaled).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr int64_t Scale = 4;
-#else
-  constexpr int64_t Scale = 1;
-#endif
-  constexpr int64_t Clock = 8000 * Scale, LateMs = 400 * Scale;
+  // loaded machine (time_bounds.h), which the budget exceeds (the sanitizers
+  // search several times slower: clock and margin are scaled). A search that
+  // ignores the clock runs on to the end of its iterations.
+  constexpr int64_t Clock = 8000 * TimeScale, LateMs = SchedulingMarginMs;
   GoLimits          limits;
   limits.wtime = limits.btime = Clock;
   const int64_t  hard         = time_budget(Clock, 0, 0, false).absolute_max_time;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarnwick_process.h"
+#include "time_bounds.h"
 #include "engine_setup.h"
 #include "move.h"
 #include "movegen.h"
@@ -67,20 +68,6 @@ inline bool starts_with(const std::string& s, const std::string& prefix) {
 }
 
 using Clock = std::chrono::steady_clock;
-
-// Time bounds stretch under the sanitizers, which slow the engine down by an
-// order of magnitude: the search polls its input every 30000 nodes.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int TimeScale = 4;
-#else
-constexpr int TimeScale = 1;
-#endif
-
-// How late a correct engine may answer on a loaded machine: it looks at its
-// input and its clock only every 30000 nodes of the main thread, and with
-// eight test programs sharing two cores (and the sanitizers' slowdown) two
-// polls can lie a second or more apart.
-constexpr int LatencyMs = 2500 * TimeScale;
 
 inline int elapsed_ms(Clock::time_point since) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
