@@ -14,14 +14,16 @@ constexpr int TimeScale = 4;
 constexpr int TimeScale = 1;
 #endif
 
-// How late an answer may come as the test sees it, from the command that asks
-// for it to the line that gives it: the engine looks at its input and its
-// clock only every 20000 (classic) or 30000 (tarnwick) nodes of its main
-// thread, and on a loaded machine two polls, the pipes and the waits for a
-// processor can add up to a second and more.
+// How late an answer may come past a limit: the engine looks at its input
+// and its clock only every 20000 (classic) or 30000 (tarnwick) nodes of its
+// main thread, and a program starved on a loaded machine (two busy processes
+// per core and builds beside the tests) searched 20000 nodes a second, so
+// that two polls lay a second and more apart; the pipes and the waits for a
+// processor add to that.
 constexpr int LatencyMs = 2500 * TimeScale;
 
-// How far past a limit of its own the engine's own clock (the "time" of its
-// lines, or a search in this process) may run: its polls and the waits for a
-// processor, without the pipes and the test program.
+// A smaller margin, for what neither the node interval of the polls nor a
+// busy machine stretches much: the engine's own time of a search on a clock,
+// which tarnwick checks every 1000 nodes, or the processor time a piece of
+// work costs.
 constexpr int SchedulingMarginMs = 400 * TimeScale;

@@ -111,8 +111,11 @@ TEST(E2eSearch, ShortClockWithALargeIncrementIsNeverOverrun) {
 // A GUI waits for "readyok" after "setoption": the new table is allocated
 // then, and the next move's time is the search's alone. With the table made
 // inside "go", a gigabyte cost this move seconds (15 s on a loaded machine).
-// The engine's own time of the move is held to the scheduling margin of a
-// loaded machine, the time seen here to its latency. ThreadSanitizer's shadow
+// On a busy machine the move's own time says little (a poll every 30000
+// nodes can come a second late), so the processor time the program spends
+// is compared: a table made inside "go" costs that move more than a second
+// of it (measured on a loaded machine: 1.4 s for the gigabyte), a sound
+// search no more than its move time and a poll. ThreadSanitizer's shadow
 // memory would multiply a gigabyte, so it gets a smaller table.
 TEST(E2eSearch, HashChangeIsPaidBeforeReadyok) {
 #if defined(__SANITIZE_THREAD__)
@@ -124,17 +127,18 @@ TEST(E2eSearch, HashChangeIsPaidBeforeReadyok) {
   Engine        engine;
   ASSERT_TRUE(engine.ok);
   engine.send("setoption name Threads value 1");
+  ASSERT_TRUE(engine.sync());
+  const int before = cpu_time_ms(engine.process.pid());
   engine.send("setoption name Hash value " + hash);
   engine.send("isready");
   ASSERT_TRUE(engine.process.read_until("readyok", nullptr, 120000));
   engine.send("position startpos");
-  auto start = Clock::now();
-  auto lines = engine.search({ "go movetime " + std::to_string(MoveTime) });
-  EXPECT_LE(elapsed_ms(start), MoveTime + LatencyMs);
-  ASSERT_GE(lines.size(), 2u);
-  const std::string& summary = lines[lines.size() - 2];
-  ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
-  EXPECT_LE(std::stoi(field(summary, "time")), MoveTime + SchedulingMarginMs) << summary;
+  ASSERT_TRUE(engine.sync());
+  const int made  = cpu_time_ms(engine.process.pid());
+  auto      lines = engine.search({ "go movetime " + std::to_string(MoveTime) });
+  const int moved = cpu_time_ms(engine.process.pid());
+  EXPECT_LE(moved - made, MoveTime + SchedulingMarginMs)
+      << "processor ms: " << made - before << " for the table, " << moved - made << " for the move";
   EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
   EXPECT_EQ(engine.quit(), 0);
 }

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tarnwick_process.h"
 #include "time_bounds.h"
@@ -71,6 +75,18 @@ using Clock = std::chrono::steady_clock;
 
 inline int elapsed_ms(Clock::time_point since) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// Processor time (user and system) the process has used so far, in ms. What
+// a piece of work costs in processor time is the same on a busy machine.
+inline int cpu_time_ms(pid_t pid) {
+  std::ifstream            in("/proc/" + std::to_string(pid) + "/stat");
+  std::string              stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> w = words(stat.substr(stat.rfind(')') + 1));
+  if (w.size() < 13)
+    return -1;
+  long long ticks = std::stoll(w[11]) + std::stoll(w[12]);  // fields 14 and 15: utime, stime
+  return int(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 // A started engine, banner read.
