@@ -163,11 +163,11 @@ TEST(ClassicFrontProgramFiles, FilesThatAreNotRegularCountAsMissing) {
     EngineProcess engine(TARNWICK_CLASSIC_BINARY, {}, dir.path());
     ASSERT_TRUE(engine.started());
     engine.send("uci");
-    EXPECT_TRUE(engine.read_until("uciok", nullptr, 5000)) << what;
+    EXPECT_TRUE(engine.read_until("uciok")) << what;
     engine.send("go depth 2");
-    EXPECT_TRUE(engine.read_until("bestmove ", nullptr, 5000)) << what << ": no book, a search";
+    EXPECT_TRUE(engine.read_until("bestmove ")) << what << ": no book, a search";
     engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(5000), 0) << what;
+    EXPECT_EQ(engine.wait_exit(), 0) << what;
     // A learning file that could not be read is written as for a missing
     // one: a FIFO is replaced, a directory stays.
     if (std::string(row.name) == "learn.bin" && row.fifo) {
@@ -187,9 +187,9 @@ TEST(ClassicFrontProgramFiles, ABitbaseThatIsNotARegularFileIsNotFound) {
   EngineProcess engine(alone, {}, dir.path());
   ASSERT_TRUE(engine.started());
   std::string line;
-  ASSERT_TRUE(engine.read_line(line, 5000));
+  ASSERT_TRUE(engine.read_line(line));
   EXPECT_EQ(line, "kpk.bin not found!");
-  EXPECT_NE(engine.wait_exit(5000), 0);
+  EXPECT_NE(engine.wait_exit(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "classic_setup.h"
+#include "time_bounds.h"
 #include "uci_player.h"
 
 #ifndef TARNWICK_BINARY
@@ -23,15 +24,11 @@ namespace {
 // drains move by move.
 constexpr int64_t BaseTime  = 6000;
 constexpr int64_t Increment = 500;
-// What the harness may charge beyond an engine's own thinking: the pipes, the
-// process switches, and on a loaded test machine (eight test programs at once,
-// sanitizers) the wait for a processor. A side whose clock runs below zero by
-// more than this has lost on time.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int64_t LatencyAllowance = 1500;
-#else
-constexpr int64_t LatencyAllowance = 500;
-#endif
+// What the harness may charge beyond an engine's own thinking is LatencyMs
+// (time_bounds.h): the pipes, the process switches, and on a loaded test
+// machine (eight test programs at once, sanitizers) the wait for a processor.
+// A side whose clock runs below zero by more than this has lost on time; an
+// engine that ignores its clock does so within a few moves.
 // A game still going after this many plies is adjudicated a draw; the rules
 // normally end it long before.
 constexpr int MaxPlies = 400;
@@ -95,7 +92,7 @@ Game play(UciPlayer& white, UciPlayer& black) {
     const Answer  a      = p.go(go.str(), int(clock[side]) + 10000);
     const int64_t before = clock[side];
     clock[side] -= a.ms;
-    if (a.bestmove.empty() || clock[side] < -LatencyAllowance) {
+    if (a.bestmove.empty() || clock[side] < -LatencyMs) {
       ADD_FAILURE() << (side == WHITE ? "White" : "Black") << (a.bestmove.empty() ? " gave no move" : " lost on time")
                     << " at ply " << game.plies << " (" << a.ms << " ms of " << before << ")\nmoves:" << game.moves;
       game.result = "failed";

@@ -2,20 +2,16 @@
 // "ponderhit" whatever else the line holds, and clocks of any size.
 
 #include "classic_setup.h"
+#include "time_bounds.h"
 #include "uci_player.h"
 
 namespace {
 
 constexpr const char* Midgame = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
 
-// How long an answer that is due at once may take: the time checks every
-// 20000 nodes, the pipes and, on a loaded machine, the wait for a processor;
-// the sanitizers search several times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int64_t AtOnceMs = 1600;
-#else
-constexpr int64_t AtOnceMs = 400;
-#endif
+// An answer due at once may come LatencyMs late (time_bounds.h); the faults
+// guarded (a "stop" not heard, a negative clock read as a huge one) never
+// answer on their own.
 
 bool legal(const std::string& text) {
   position_t   pos = position_from(Midgame);
@@ -69,13 +65,13 @@ TEST_F(ClassicGoLimits, HugeClocksThinkNegativeOnesAnswerAtOnce) {
   engine.send("stop");
   Answer a = engine.await_bestmove(stop);
   EXPECT_TRUE(legal(a.bestmove)) << a.bestmove;
-  EXPECT_LT(a.ms, AtOnceMs) << "stop ends it at once";
+  EXPECT_LT(a.ms, LatencyMs) << "stop ends it at once";
 
   for (const char* go :
        { "go wtime -9223372036854775808 btime -9223372036854775808", "go wtime -1 winc 99999999999999999999" }) {
-    a = engine.go(go, 10000);
+    a = engine.go(go);
     EXPECT_TRUE(legal(a.bestmove)) << go << ": " << a.bestmove;
-    EXPECT_LT(a.ms, AtOnceMs) << go;
+    EXPECT_LT(a.ms, LatencyMs) << go;
   }
 }
 

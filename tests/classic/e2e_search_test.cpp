@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "classic_setup.h"
+#include "time_bounds.h"
 #include "uci_player.h"
 
 namespace {
@@ -15,20 +16,10 @@ constexpr const char* Stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 constexpr const char* OneMove   = "4k3/8/8/8/8/7b/3q4/4K3 w - - 0 1";
 constexpr const char* MateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 
-// Generous: sanitizer builds search several times slower and the machine is
-// shared, but an answer that never comes or comes seconds late still fails.
-constexpr int64_t Slack = 1500;
-
-// Clock tests keep their budgets larger than the margin they allow: how late
-// an answer may come past its budget for the time checks every 20000 nodes,
-// the pipes and, on a loaded machine, the wait for a processor. The
-// sanitizers search several times slower, so clocks and margin are scaled.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int64_t ClockScale = 4;
-#else
-constexpr int64_t ClockScale = 1;
-#endif
-constexpr int64_t LateMs = 400 * ClockScale;
+// Time bounds (time_bounds.h): an answer may come LatencyMs late on a loaded
+// machine. The faults they guard answer far later or never: a search that
+// ignores "stop", its move time or its clock runs on until the test's wait
+// (a minute) is over.
 
 // The legal move of fen written as text, or 0.
 move_t legal_move(const std::string& fen, const std::string& text) {
@@ -68,12 +59,12 @@ TEST_F(ClassicSearchProgram, GoDepthPrintsIterationsLinesAndALegalMove) {
 }
 
 TEST_F(ClassicSearchProgram, GoMovetimeAnswersOnTime) {
-  const int64_t movetime = 500 * ClockScale;
+  const int64_t movetime = 500 * TimeScale;
   position(Midgame);
   const Answer a = engine.go("go movetime " + std::to_string(movetime));
   EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << a.bestmove;
   EXPECT_GE(a.ms, movetime - 50) << "the whole move time is used";
-  EXPECT_LT(a.ms, movetime + LateMs);
+  EXPECT_LT(a.ms, movetime + LatencyMs);
 }
 
 TEST_F(ClassicSearchProgram, ClockSearchesAnswerWellInsideTheBudget) {
@@ -82,11 +73,14 @@ TEST_F(ClassicSearchProgram, ClockSearchesAnswerWellInsideTheBudget) {
     int     movestogo;
     int64_t limit;
   };
-  const int64_t s      = ClockScale;
+  // The clocks are large enough that a hard limit plus the latency stays
+  // well inside them: an engine that overruns its budget by more than a busy
+  // machine's delays, or thinks on towards the end of its clock, fails.
+  const int64_t s      = TimeScale;
   const Row     rows[] = {
-        { 8000 * s, 0, 0, 8000 * s / 8 },    // sudden death: at most an eighth
-        { 4000 * s, 100, 0, 4000 * s / 4 },  // increment: at most a quarter
-        { 6000 * s, 0, 10, 6000 * s / 3 },   // moves to go: at most a third
+        { 16000 * s, 0, 0, 16000 * s / 8 },    // sudden death: at most an eighth
+        { 12000 * s, 100, 0, 12000 * s / 4 },  // increment: at most a quarter
+        { 12000 * s, 0, 10, 12000 * s / 3 },   // moves to go: at most a third
   };
   for (const Row& row : rows) {
     std::string go = "go wtime " + std::to_string(row.time) + " btime " + std::to_string(row.time);
@@ -97,7 +91,7 @@ TEST_F(ClassicSearchProgram, ClockSearchesAnswerWellInsideTheBudget) {
     position(Midgame);
     const Answer a = engine.go(go);
     EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << go;
-    EXPECT_LT(a.ms, row.limit + LateMs) << go;
+    EXPECT_LT(a.ms, row.limit + LatencyMs) << go;
   }
 }
 
@@ -109,7 +103,7 @@ TEST_F(ClassicSearchProgram, GoInfiniteRunsUntilStop) {
   engine.send("stop");
   const Answer a = engine.await_bestmove(stop);
   EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << a.bestmove;
-  EXPECT_LT(a.ms, Slack) << "at once";
+  EXPECT_LT(a.ms, LatencyMs) << "at once";
 }
 
 TEST_F(ClassicSearchProgram, GoPonderWaitsForPonderhitThenSearchesOnTheClock) {
@@ -120,7 +114,7 @@ TEST_F(ClassicSearchProgram, GoPonderWaitsForPonderhitThenSearchesOnTheClock) {
   engine.send("ponderhit");
   const Answer a = engine.await_bestmove(hit);
   EXPECT_TRUE(legal_move(Midgame, a.bestmove)) << a.bestmove;
-  EXPECT_LT(a.ms, 60000 / 8 + Slack) << "the timed search's hard limit";
+  EXPECT_LT(a.ms, 60000 / 8 + LatencyMs) << "the timed search's hard limit";
 }
 
 TEST_F(ClassicSearchProgram, GoNodes) {

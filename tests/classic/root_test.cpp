@@ -7,6 +7,7 @@
 #include "learn.h"
 #include "search_setup.h"
 #include "smp.h"
+#include "time_bounds.h"
 
 namespace {
 
@@ -395,25 +396,21 @@ TEST(ClassicTime, Budgets) {
 
 TEST(ClassicTime, AClockSearchAnswersWellInsideItsBudget) {
   // The budget itself is checked exactly above; here only that the search
-  // acts on it: it ends by the hard limit, late by no more than the margin
-  // for the time checks every 20000 nodes and the scheduling delays of a
-  // loaded machine, which the budget exceeds (the sanitizers search several
-  // times slower: clock and margin are scaled).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr int64_t Scale = 4;
-#else
-  constexpr int64_t Scale = 1;
-#endif
-  constexpr int64_t Clock = 8000 * Scale, LateMs = 400 * Scale;
+  // acts on it: it ends by the hard limit on its own clock (the engine's
+  // start-up in this process is not timed), late by no more than the time
+  // checks every 20000 nodes and the waits for a processor allow on a loaded
+  // machine (time_bounds.h; a starved search may poll a second apart), which
+  // the hard limit exceeds. A search that ignores the clock runs on through
+  // its iterations for minutes.
+  constexpr int64_t Clock = 24000 * TimeScale;
   GoLimits          limits;
   limits.wtime = limits.btime = Clock;
   const int64_t  hard         = time_budget(Clock, 0, 0, false).absolute_max_time;
-  const auto     start        = std::chrono::steady_clock::now();
   const GoResult r            = go(position_from(MidgameFen), limits);
-  const auto     ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const int64_t  ms           = get_time() - RSI.start_time;
   EXPECT_TRUE(is_legal(position_from(MidgameFen), r.bestmove));
-  EXPECT_GT(hard, LateMs);
-  EXPECT_LT(ms.count(), hard + LateMs) << "the search must answer by its hard limit";
+  EXPECT_GT(hard, LatencyMs);
+  EXPECT_LT(ms, hard + LatencyMs) << "the search must answer by its hard limit";
 }
 
 }  // namespace

@@ -6,15 +6,29 @@
 
 namespace {
 
-// The margin over the limit: the main thread looks at the count every
-// min(limit, 20000) nodes of all threads. A helper adds its nodes to the
-// count 1024 at a time, so each poll may come up to a batch late (m polls
-// for a limit of m x 20000), and each of three helpers may finish one more
-// batch in the few nodes it searches before it sees the stop. On one thread
-// the count ends at most one node past the limit (the root's node of the
-// iteration that notices the stop). With only the main thread's own nodes
-// counted towards its polls, four threads ran thousands of nodes past.
-uint64_t margin(int threads, uint64_t limit) { return threads == 1 ? 1 : ((limit + 19999) / 20000 + 3) * 1024; }
+// The margin over the limit. On one thread the count ends at most one node
+// past it (the root's node of the iteration that notices the stop).
+// With helpers, the main thread looks at the count every min(limit, 20000)
+// nodes of all threads. A helper adds its nodes to the count 1024 at a time,
+// so each of the m polls up to the limit (m = limit / 20000, rounded up) may
+// come up to a batch late, and each of three helpers may finish one more
+// batch in the few nodes it searches before it sees the stop. Beyond that,
+// on a loaded machine the helpers go on searching while the main thread
+// waits for a processor, and nothing polls meanwhile: one more poll interval
+// of their nodes is allowed for that, about three times the most seen with
+// two busy processes per core and other builds beside the tests (7124 nodes
+// at a limit of 60000). The fault guarded is a limit that does not hold with
+// helpers, which run on for many times the limit (or never stop); an engine
+// that counts only the main thread's nodes towards its polls overshoots by
+// about as much as a loaded machine does, which no count can tell apart.
+// The sanitizers slow every thread alike and so add no nodes to the margin.
+uint64_t margin(int threads, uint64_t limit) {
+  if (threads == 1)
+    return 1;
+  const uint64_t interval = std::min<uint64_t>(limit, 20000);
+  const uint64_t polls    = (limit + interval - 1) / interval;
+  return (polls + 3) * 1024 + interval;
+}
 
 TEST(ClassicSmpNodeLimit, GoNodesStopsNearTheLimitOnOneAndFourThreads) {
   struct Row {

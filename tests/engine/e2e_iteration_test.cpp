@@ -143,31 +143,38 @@ TEST(E2eIteration, TimedSearchStopsOnOneMoveOrTwoMateScoresInARow) {
   EXPECT_EQ(engine.quit(), 0);
 }
 
-// The time rules between iterations, on the engine's own clock (its last
-// "info nodes" line). White's clock of 640 s plans 16 s for the move: Nxh4
-// wins a queen and every other move loses far more, so from iteration 8 on
-// the easy move, holding nearly all of the nodes, ends the search as soon as
-// an iteration ends after a thirty-second (500 ms) or a sixteenth (1 s) of the
-// planned time, well before the five eighths (10 s) at which any search stops.
+// The time rules between iterations, on the engine's own clock (its "time"
+// fields). White's clock of 640 s plans 16 s for the move: Nxh4 wins a queen
+// and every other move loses far more, so from iteration 8 on the easy move,
+// holding nearly all of the nodes, ends the search as soon as an iteration
+// ends after a thirty-second (500 ms) or a sixteenth (1 s) of the planned
+// time, well before the five eighths (10 s) at which any search stops: an
+// engine without the easy-move rule reaches the bound of 10 s, a sound one
+// takes about a second, ten times less, on a busy machine too.
 // The pawn ending has no easy move and keeps its best move, so no extra time
 // is granted: its clock of 320 s plans 8 s, and the search stops after the
-// first iteration that ends past five eighths of that (5 s). Its iterations
-// grow by about a third each, so that one ends well before the planned 8 s,
-// from which on the poll would stop the search in the middle of an iteration.
+// first iteration that ends past five eighths of that (5 s). How long that
+// iteration runs on depends on how busy the machine is, so rather than a
+// bound on the end the rule itself is checked on the engine's own times: no
+// iteration begins after a line stamped past 5 s (an engine without the rule
+// goes on until its poll stops it at the planned 8 s or later, beginning new
+// iterations meanwhile), and the search ends past 5 s, not before (exact).
 TEST(E2eIteration, EasyMoveStopsEarlyAndOtherMovesUseFiveEighthsOfThePlannedTime) {
   struct Case {
     const char* name;
     const char* fen;
     const char* go;
     int         minMs;
-    int         maxMs;
+    int         maxMs;               // 0: none; the rule is checked instead
+    int         noIterationAfterMs;  // 0: no such check
     int         minIteration;
     const char* best;
   };
   const Case cases[] = {
     { "easy move", "rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go wtime 640000 btime 640000",
-      500 + 1, 10000, 8, "f3h4" },
-    { "no easy move", "8/8/4k3/8/2p5/8/3PK3/8 w - - 0 1", "go wtime 320000 btime 320000", 5000 + 1, 8000, 2, nullptr },
+      500 + 1, 10000, 0, 8, "f3h4" },
+    { "no easy move", "8/8/4k3/8/2p5/8/3PK3/8 w - - 0 1", "go wtime 320000 btime 320000", 5000 + 1, 0, 5000, 2,
+      nullptr },
   };
   Engine engine;
   ASSERT_TRUE(engine.ok);
@@ -179,7 +186,21 @@ TEST(E2eIteration, EasyMoveStopsEarlyAndOtherMovesUseFiveEighthsOfThePlannedTime
     ASSERT_TRUE(starts_with(summary, "info nodes ")) << c.name << ": " << summary;
     int ms = std::stoi(field(summary, "time"));
     EXPECT_GE(ms, c.minMs) << c.name << ": " << summary;
-    EXPECT_LT(ms, c.maxMs) << c.name << ": " << summary;
+    if (c.maxMs) {
+      EXPECT_LT(ms, c.maxMs) << c.name << ": " << summary;
+    }
+    if (c.noIterationAfterMs) {
+      std::string past;  // the first line stamped past the time
+      for (const std::string& l : lines) {
+        if (!past.empty() && starts_with(l, "info depth ") && words(l).size() == 3) {
+          ADD_FAILURE() << c.name << ": " << l << " begins after " << past;
+          break;
+        }
+        std::string t = field(l, "time");
+        if (past.empty() && !t.empty() && std::stoi(t) > c.noIterationAfterMs)
+          past = l;
+      }
+    }
     EXPECT_GE(iterations(lines).back(), c.minIteration) << c.name;
     if (c.best) {
       EXPECT_EQ(bestmove_of(lines), c.best) << c.name;

@@ -77,14 +77,17 @@ TEST(E2eSearch, TimeLimitsAreKept) {
 }
 
 // A clock whose increment is larger than what is left: the move is answered
-// within the time left (as the engine measures it, from "go" to its answer),
-// where the increment rules alone would think for 900 ms and more. One
-// thread, as a GUI's short games on a loaded machine would have it. The
-// engine plans to stop 50 ms and more before the clock runs out; on a loaded
-// machine the poll that sees it may come late, so the bound allows
-// SchedulingMarginMs past the clock, far less than the fault would take.
+// within the time left (as the engine measures it, from "go" to its answer).
+// The increment rules alone would plan 900 ms and more (pondering is on) and
+// stop after the first iteration that ends past five eighths of that (563 ms)
+// or at the hard limit (900 ms); with the 5000 ms increment, past 3062 ms or
+// at 4900 ms. One thread, as a GUI's short games on a loaded machine would
+// have it. The engine plans to stop 50 ms and more before the clock runs out;
+// on a loaded machine the poll that sees it may come late, so the bound allows
+// SchedulingMarginMs past the clock, which the first row's fault (from 563 ms)
+// and, with the larger margin under the sanitizers, the third row's (from
+// 3062 ms) still exceed.
 TEST(E2eSearch, ShortClockWithALargeIncrementIsNeverOverrun) {
-  constexpr int SchedulingMarginMs = 200 * TimeScale;
   struct Case {
     int time, inc;
   };
@@ -108,30 +111,34 @@ TEST(E2eSearch, ShortClockWithALargeIncrementIsNeverOverrun) {
 // A GUI waits for "readyok" after "setoption": the new table is allocated
 // then, and the next move's time is the search's alone. With the table made
 // inside "go", a gigabyte cost this move seconds (15 s on a loaded machine).
-// The engine's own time of the move is held to a small margin, the time seen
-// here to the latency of a loaded machine. ThreadSanitizer's shadow memory
-// would multiply a gigabyte, so it gets a smaller table.
+// On a busy machine the move's own time says little (a poll every 30000
+// nodes can come a second late), so the processor time the program spends
+// is compared: a table made inside "go" costs that move more than a second
+// of it (measured on a loaded machine: 1.4 s for the gigabyte), a sound
+// search no more than its move time and a poll. ThreadSanitizer's shadow
+// memory would multiply a gigabyte, so it gets a smaller table.
 TEST(E2eSearch, HashChangeIsPaidBeforeReadyok) {
 #if defined(__SANITIZE_THREAD__)
   const std::string hash = "256";
 #else
   const std::string hash = "1024";
 #endif
-  constexpr int MoveTime = 100, MarginMs = 400 * TimeScale;
+  constexpr int MoveTime = 100;
   Engine        engine;
   ASSERT_TRUE(engine.ok);
   engine.send("setoption name Threads value 1");
+  ASSERT_TRUE(engine.sync());
+  const int before = cpu_time_ms(engine.process.pid());
   engine.send("setoption name Hash value " + hash);
   engine.send("isready");
   ASSERT_TRUE(engine.process.read_until("readyok", nullptr, 120000));
   engine.send("position startpos");
-  auto start = Clock::now();
-  auto lines = engine.search({ "go movetime " + std::to_string(MoveTime) });
-  EXPECT_LE(elapsed_ms(start), MoveTime + LatencyMs);
-  ASSERT_GE(lines.size(), 2u);
-  const std::string& summary = lines[lines.size() - 2];
-  ASSERT_TRUE(starts_with(summary, "info nodes ")) << summary;
-  EXPECT_LE(std::stoi(field(summary, "time")), MoveTime + MarginMs) << summary;
+  ASSERT_TRUE(engine.sync());
+  const int made  = cpu_time_ms(engine.process.pid());
+  auto      lines = engine.search({ "go movetime " + std::to_string(MoveTime) });
+  const int moved = cpu_time_ms(engine.process.pid());
+  EXPECT_LE(moved - made, MoveTime + SchedulingMarginMs)
+      << "processor ms: " << made - before << " for the table, " << moved - made << " for the move";
   EXPECT_TRUE(contains(legal_moves(StartFen), bestmove_of(lines))) << lines.back();
   EXPECT_EQ(engine.quit(), 0);
 }

@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tarnwick_process.h"
+#include "time_bounds.h"
 #include "engine_setup.h"
 #include "move.h"
 #include "movegen.h"
@@ -68,22 +73,20 @@ inline bool starts_with(const std::string& s, const std::string& prefix) {
 
 using Clock = std::chrono::steady_clock;
 
-// Time bounds stretch under the sanitizers, which slow the engine down by an
-// order of magnitude: the search polls its input every 30000 nodes.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int TimeScale = 4;
-#else
-constexpr int TimeScale = 1;
-#endif
-
-// How late a correct engine may answer on a loaded machine: it looks at its
-// input and its clock only every 30000 nodes of the main thread, and with
-// eight test programs sharing two cores (and the sanitizers' slowdown) two
-// polls can lie a second or more apart.
-constexpr int LatencyMs = 2500 * TimeScale;
-
 inline int elapsed_ms(Clock::time_point since) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// Processor time (user and system) the process has used so far, in ms. What
+// a piece of work costs in processor time is the same on a busy machine.
+inline int cpu_time_ms(pid_t pid) {
+  std::ifstream            in("/proc/" + std::to_string(pid) + "/stat");
+  std::string              stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> w = words(stat.substr(stat.rfind(')') + 1));
+  if (w.size() < 13)
+    return -1;
+  long long ticks = std::stoll(w[11]) + std::stoll(w[12]);  // fields 14 and 15: utime, stime
+  return int(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 // A started engine, banner read.

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <unistd.h>
-
 #include "search_test_util.h"
 #include "test_data.h"
 
@@ -22,17 +19,6 @@ const char* const Fens[] = {
   "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
   "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
 };
-
-// Processor time (user and system) the process has used so far, in ms.
-int cpu_time_ms(pid_t pid) {
-  std::ifstream            in("/proc/" + std::to_string(pid) + "/stat");
-  std::string              stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> w = words(stat.substr(stat.rfind(')') + 1));
-  if (w.size() < 13)
-    return -1;
-  long long ticks = std::stoll(w[11]) + std::stoll(w[12]);  // fields 14 and 15: utime, stime
-  return int(ticks * 1000 / sysconf(_SC_CLK_TCK));
-}
 
 // The score of an "info" line as its two words, "cp 150" or "mate 2".
 std::string score_of(const std::string& line) {
