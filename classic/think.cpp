@@ -147,10 +147,12 @@ void init_engine_options(int side) {
     const int asked   = std::clamp(Options.threads.load(), 1, PAWN_HASH_THREADS);
     const int running = std::min(asked, StartedThreads.load());
     if (running < asked)
-      print_line("info string Cannot start %d search threads: searching with %d threads", asked, running);
+      print_line("info string Cannot start %d search threads: searching with %d thread%s", asked, running,
+                 running == 1 ? "" : "s");
     const int made = init_pawn_hash_table(running);
     if (made < running)
-      print_line("info string Not enough memory for %d pawn hash tables: searching with %d threads", running, made);
+      print_line("info string Not enough memory for %d pawn hash tables: searching with %d thread%s", running, made,
+                 made == 1 ? "" : "s");
     OldNumOfThreads = Options.threads;
   }
   // No thread searches that did not start, nor without its own pawn table.

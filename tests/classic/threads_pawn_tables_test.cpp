@@ -50,7 +50,7 @@ TEST_F(ClassicPawnTables, NoMoreThreadsSearchThanThereAreTables) {
     int         searching;
   };
   const Row rows[] = {
-    { "4", 0, "info string Not enough memory for 4 pawn hash tables: searching with 1 threads", 1 },
+    { "4", 0, "info string Not enough memory for 4 pawn hash tables: searching with 1 thread", 1 },
     { "4", 3, "", 1 },  // the same count again: not tried a second time
     { "3", 1, "info string Not enough memory for 3 pawn hash tables: searching with 2 threads", 2 },
     { "2", 0, "", 2 },

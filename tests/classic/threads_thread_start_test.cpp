@@ -96,8 +96,8 @@ TEST_F(ClassicThreadStart, TheFirstHelperRefusedEndsTheStartUpAndTheThreadsBefor
     }
 
     const Searched s = search_on("4");
-    EXPECT_EQ(info_strings(s.result.output),
-              "info string Cannot start 4 search threads: searching with " + std::to_string(refused) + " threads")
+    EXPECT_EQ(info_strings(s.result.output), "info string Cannot start 4 search threads: searching with "
+                                                 + std::to_string(refused) + (refused == 1 ? " thread" : " threads"))
         << row;
     EXPECT_EQ(Options.threads.load(), refused) << row;
     position_t                pos   = position_from(MidgameFen);
