@@ -115,11 +115,14 @@ void Test::divide_perft(Position& pos, int depth) {
   uint64_t total = 0;
   UndoInfo u;
   for (int i = 0; i < n; i++) {
+    // The move shows before its subtree is counted: a count that never ends
+    // names its move.
+    print_text(move_to_string(moves[i].move) + " ");
     pos.do_move(moves[i].move, u);
     uint64_t count = perft(pos, depth - 1);
     pos.undo_move(moves[i].move, u);
     total += count;
-    say(move_to_string(moves[i].move), " ", count, " ", total);
+    say(count, " ", total);
   }
 }
 
