@@ -95,7 +95,7 @@ move_t legal_reply(position_t* pos, move_t move, move_t pondermove) {
     return MOVE_END;
   undo_info_t u;
   make_move(pos, move, &u);
-  move_t reply = legal_move_matching(pos, pondermove, MOVE_ID);
+  move_t reply = legal_move_matching(pos, pondermove, MOVE_ID_AND_CASTLE);
   unmake_move(pos, move, &u);
   return reply ? reply : MOVE_END;
 }
@@ -146,7 +146,7 @@ int get_learning_data(position_t* pos, int depth, int ply, move_t* move, move_t*
   // The stored search must be at least one ply deeper than this one.
   if (depth > int(uint16_t(e.depth)) * ONE_PLY - ONE_PLY)
     return 0;
-  move_t m = legal_move_matching(pos, e.move, MOVE_ID);
+  move_t m = legal_move_matching(pos, e.move, MOVE_ID_AND_CASTLE);
   if (!m)
     return 0;
   *move       = m;
@@ -159,7 +159,7 @@ int get_learning_data_at_root(position_t* pos, int time, move_t* move, move_t* p
   const learn_entry_t& e = LearnTable[pos->key & SLOT_MASK];
   if (e.key != pos->key || time > e.time)
     return 0;
-  move_t m = legal_move_matching(pos, e.move, MOVE_ID);
+  move_t m = legal_move_matching(pos, e.move, MOVE_ID_AND_CASTLE);
   if (!m)
     return 0;
   *move       = m;

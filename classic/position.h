@@ -140,14 +140,17 @@ constexpr int castle_rights(int c) { return castle_right(c, true) | castle_right
 // set up (checkers found by a full scan).  Neither is ever generated.  A
 // castling move is the king's move to the g- or c-file of its first rank,
 // also in Chess960.  The low 17 bits identify a move wherever moves are
-// compared with stored ones.
+// compared with stored ones; a move read from outside is matched by its
+// identity and its castling flag, for in Chess960 a king next to its
+// castling square has a step and a castle with the same identity.
 using move_t = int32_t;
 
-constexpr move_t MOVE_NULL   = 0;
-constexpr move_t MOVE_END    = 1;
-constexpr move_t MOVE_EP     = 0x800000;
-constexpr move_t MOVE_CASTLE = 0x1000000;
-constexpr move_t MOVE_ID     = 0x1FFFF;
+constexpr move_t MOVE_NULL          = 0;
+constexpr move_t MOVE_END           = 1;
+constexpr move_t MOVE_EP            = 0x800000;
+constexpr move_t MOVE_CASTLE        = 0x1000000;
+constexpr move_t MOVE_ID            = 0x1FFFF;
+constexpr move_t MOVE_ID_AND_CASTLE = MOVE_ID | MOVE_CASTLE;
 
 constexpr int  move_to(move_t m) { return m & 0x7F; }
 constexpr int  move_from(move_t m) { return (m >> 7) & 0x7F; }

@@ -78,7 +78,7 @@ void hold_infinite_search() {
 // The legal evasion with the same squares and promotion as m, or 0.
 move_t matching_evasion(const move_stack_t* first, const move_stack_t* last, move_t m) {
   for (const move_stack_t* ms = first; ms < last; ms++)
-    if ((ms->move & MOVE_ID) == (m & MOVE_ID))
+    if ((ms->move & MOVE_ID_AND_CASTLE) == (m & MOVE_ID_AND_CASTLE))
       return ms->move;
   return MOVE_NULL;
 }

@@ -159,7 +159,7 @@ std::string san_line(const position_t* pos, const move_t* moves, int start_colum
   for (int i = 0; moves[i] != MOVE_END; i++) {
     move_t m = moves[i];
     if (m != MOVE_NULL) {
-      m = legal_move_matching(&p, m, MOVE_ID);
+      m = legal_move_matching(&p, m, MOVE_ID_AND_CASTLE);
       if (m == MOVE_NULL)
         break;  // not a move of this position
     } else if (p.check)

@@ -119,6 +119,20 @@ bool ep_square_is_usable(const position_t* pos, int ep) {
       && (pos->board(stepped + 1) == own_pawn || pos->board(stepped - 1) == own_pawn);
 }
 
+// The file of the outermost rook of colour c on the given wing of its king,
+// both on c's first rank; -1 when there is none.  GUIs write such a rook's
+// Chess960 castling right as "K", "Q", "k" or "q".
+int outermost_rook_file(const position_t* pos, int c, bool king_side) {
+  const int ksq = king_square(pos, c);
+  if (PawnRank[c][ksq] != 0)
+    return -1;
+  const int step = king_side ? -1 : 1;
+  for (int f = king_side ? 7 : 0; f != file_of(ksq); f += step)
+    if (pos->board(make_square(f, rank_of(ksq))) == make_piece(c, ROOK))
+      return f;
+  return -1;
+}
+
 void print_error() { print_line("Error!"); }
 
 }  // namespace
@@ -159,21 +173,26 @@ bool set_position(position_t* pos, const char* fen) {
   // Castling: from no right at all, every letter toggles one.  Chess960 letters
   // name the rook's file; the starting files are taken as files 0-7 whatever
   // square the king stands on, and castling itself checks that king and rook
-  // are at home.
-  int       ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
-  const int wk_file = file_of(king_square(&p, WHITE));
-  const int bk_file = file_of(king_square(&p, BLACK));
-  p.castle_flags    = NO_CASTLING;
+  // are at home.  "KQkq" name the e-file king and the h- and a-file rooks;
+  // in Chess960 mode they name the king where it stands and the outermost
+  // rook on that side of it (the two readings agree in standard chess), and
+  // a letter with no such rook leaves the files as they are.
+  int        ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
+  const int  wk_file  = file_of(king_square(&p, WHITE));
+  const int  bk_file  = file_of(king_square(&p, BLACK));
+  const bool chess960 = get_option_value_bool("UCI_Chess960");
+  p.castle_flags      = NO_CASTLING;
   for (; *s && !is_blank(*s); s++) {
     const char c = *s;
-    if (c == 'K' || c == 'k') {
-      p.castle_flags ^= c == 'K' ? WHITE_OO : BLACK_OO;
-      ksq  = 4;
-      krsq = 7;
-    } else if (c == 'Q' || c == 'q') {
-      p.castle_flags ^= c == 'Q' ? WHITE_OOO : BLACK_OOO;
-      ksq  = 4;
-      qrsq = 0;
+    if (c == 'K' || c == 'k' || c == 'Q' || c == 'q') {
+      const int  colour    = c == 'K' || c == 'Q' ? WHITE : BLACK;
+      const bool king_side = c == 'K' || c == 'k';
+      p.castle_flags ^= castle_right(colour, king_side);
+      const int rook = chess960 ? outermost_rook_file(&p, colour, king_side) : king_side ? 7 : 0;
+      if (rook >= 0) {
+        ksq                       = chess960 ? file_of(king_square(&p, colour)) : 4;
+        (king_side ? krsq : qrsq) = rook;
+      }
     } else if (c >= 'A' && c <= 'H') {
       const int f = c - 'A';
       ksq         = wk_file;
@@ -415,7 +434,7 @@ void handle_position_command(const char* args) {
     token[n] = '\0';
     move_t m = parse_move(&RootPosition, token);
     if (m)
-      m = legal_move_matching(&RootPosition, m, MOVE_ID);
+      m = legal_move_matching(&RootPosition, m, MOVE_ID_AND_CASTLE);
     if (m) {
       undo_info_t u;
       make_move(&RootPosition, m, &u);

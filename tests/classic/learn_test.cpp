@@ -185,12 +185,39 @@ TEST_F(ClassicLearnTest, OnlyLegalMovesAreTakenFromTheTable) {
     EXPECT_EQ(get_learning_data_at_root(&pos, 100, &m, &pm), 0) << std::hex << bad;
     EXPECT_EQ(get_learning_data(&pos, 60, 0, &m, &pm, &score), 0) << std::hex << bad;
   }
-  // The stored word is matched by its squares and promotion; what comes out
-  // is the engine's own word.  A bad reply becomes "no reply".
+  // The stored word is matched by its squares, promotion and castling flag;
+  // what comes out is the engine's own word.  A bad reply becomes "no reply".
   store_learning_data(pos.key, e4 & MOVE_ID, E2 << 7 | E4, 5000, 9, 0);
   ASSERT_EQ(get_learning_data_at_root(&pos, 100, &m, &pm), 1);
   EXPECT_EQ(m, e4);
   EXPECT_EQ(pm, MOVE_END);
+}
+
+// With the king next to its castling square (Chess960) a king step and a
+// castle share squares and promotion: each learned move and reply comes back
+// as itself.
+TEST_F(ClassicLearnTest, ACastleComesBackAsACastle) {
+  position_t   pos  = position_from("r4k1r/pppppppp/8/8/8/8/PPPPPPPP/R4K1R w HAha - 0 1");
+  const move_t step = text_move(pos, "f1g1"), castle = text_move(pos, "f1h1");
+  ASSERT_EQ(step & MOVE_ID, castle & MOVE_ID);
+  ASSERT_TRUE(move_is_castle(castle));
+  for (move_t move : { step, castle }) {
+    position_t  after = pos;
+    undo_info_t u;
+    make_move(&after, move, &u);
+    for (const char* reply_text : { "f8g8", "f8h8" }) {
+      const move_t reply = text_move(after, reply_text);
+      store_learning_data(pos.key, move, reply, 5000, 9, 0);
+      move_t m = 0, pm = 0;
+      int    score = 0;
+      ASSERT_EQ(get_learning_data_at_root(&pos, 100, &m, &pm), 1);
+      EXPECT_EQ(m, move);
+      EXPECT_EQ(pm, reply);
+      ASSERT_EQ(get_learning_data(&pos, 60, 0, &m, &pm, &score), 1);
+      EXPECT_EQ(m, move);
+      EXPECT_EQ(pm, reply);
+    }
+  }
 }
 
 // The file is replaced whole or not at all: a save that cannot be finished
