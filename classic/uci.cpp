@@ -82,9 +82,20 @@ bool read_board(position_t* pos, const char** text) {
   return true;
 }
 
+// The men of side that attack square, all of them.
+int count_attackers(const position_t* pos, int square, int side) {
+  int n = 0;
+  for (int sq = king_square(pos, side); sq != LIST_END; sq = pos->piece_list[sq].n)
+    if (sq <= 0x77 && piece_attacks(pos, pos->board(sq), sq, square))
+      n++;
+  return n;
+}
+
 // The men make a position this engine can play: one king a side, at most 16
-// men and 8 pawns a side, no pawn on the first or last rank, and the side
-// that has just moved not in check.
+// men and 8 pawns a side, no pawn on the first or last rank, the side that
+// has just moved not in check, and the side to move checked by at most two
+// men. No move gives more than a double check (the man moved and the line it
+// opened), and the checker squares the position keeps hold two.
 bool men_are_sound(const position_t* pos) {
   int men[2] = {}, pawns[2] = {}, kings[2] = {};
   for (int sq = 0; sq < 120; sq++) {
@@ -104,7 +115,8 @@ bool men_are_sound(const position_t* pos) {
   for (int c = WHITE; c <= BLACK; c++)
     if (kings[c] != 1 || men[c] > MAX_MEN || pawns[c] > MAX_PAWNS)
       return false;
-  return !is_attacked(pos, king_square(pos, pos->xside), pos->side);
+  return !is_attacked(pos, king_square(pos, pos->xside), pos->side)
+      && count_attackers(pos, king_square(pos, pos->side), pos->xside) <= 2;
 }
 
 // An en-passant square counts only when a pawn of the side to move can take

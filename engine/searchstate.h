@@ -9,6 +9,7 @@
 // header.
 
 #include <atomic>
+#include <string>
 
 #include "depth.h"
 #include "move.h"
@@ -145,5 +146,11 @@ inline bool root_score_dropped(Value rootValue) {
 }
 
 // The input poll and the current line (think.cpp), for the node searches.
-void poll();
-void print_current_line(SearchStack ss[], int ply, int threadID);
+// A thread's current line is read from its own stack, at a node of its own
+// search: the moves of plies 0 to ply - 1, up to the first ply without one
+// (ply 0 has none while the root's move list is scored). current_line is ""
+// when ply 0 has none, and print_current_line then prints nothing; either
+// way the turn passes to the next thread.
+void        poll();
+std::string current_line(const SearchStack ss[], int ply, int threadID);
+void        print_current_line(SearchStack ss[], int ply, int threadID);

@@ -768,16 +768,23 @@ void wait_for_stop_or_ponderhit() {
 }  // namespace
 
 
+std::string current_line(const SearchStack ss[], int ply, int threadID) {
+
+  std::string line;
+  for (int i = 0; i < ply && ss[i].currentMove != MOVE_NONE; i++)
+    line += ' ' + move_to_string(ss[i].currentMove);
+  return line.empty() ? line : "info currline " + std::to_string(threadID + 1) + line;
+}
+
+
 [[gnu::noinline]] void print_current_line(SearchStack ss[], int ply, int threadID) {
 
   if (!Pool.threads[threadID].idle) {
-    std::string line = "info currline " + std::to_string(threadID + 1);
-    for (int i = 0; i < ply; i++) {
-      line += ' ';
-      line += move_to_string(ss[i].currentMove);
+    std::string line = current_line(ss, ply, threadID);
+    if (!line.empty()) {
+      std::lock_guard<std::mutex> lk(Pool.ioLock);
+      print_line(line);
     }
-    std::lock_guard<std::mutex> lk(Pool.ioLock);
-    print_line(line);
   }
   Pool.threads[threadID].printCurrentLine = false;
   if (threadID + 1 < Run.activeThreads)

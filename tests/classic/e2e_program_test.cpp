@@ -132,6 +132,7 @@ TEST_F(ClassicProgram, PositionKeepsTheOldPositionOnBadInput) {
     { "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4", "Error!\n" },
     { "position fen QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/K6k w - - 0 1", "Error!\n" },
     { "position fen 8/8/8/8/8/8/8/K6k", "Error!\n" },
+    { "position fen 4k3/3P1P2/5N2/8/8/8/8/4K3 b - - 0 1 moves e8f7", "Error!\n" },  // three checkers
     { "position fen", "Error!\n" },
     { "position fen moves a8a7", "Error!\n" },
     { "position", "" },

@@ -23,6 +23,12 @@ TEST(ClassicFen, RejectedFensLeaveThePositionAlone) {
     "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",              // a pawn on the first rank
     "3pk3/8/8/8/8/8/8/4K3 w - - 0 1",              // ... and on the last
     "4k3/8/8/8/8/8/8/4K2r b - - 0 1",              // White, not to move, in check
+    // Three and four checkers: no move makes them.
+    "4k3/8/8/8/8/3n1n2/8/r3K3 w - - 0 1",     // two knights and a rook
+    "4k3/8/8/b7/8/3n1n2/8/r3K3 w - - 0 1",    // ... and a bishop
+    "4k3/3P1P2/5N2/8/8/8/8/4K3 b - - 0 1",    // two pawns and a knight
+    "4k3/3P1P2/3N1N2/8/8/8/8/4K3 b - - 0 1",  // ... and another knight
+    "k3q3/8/8/8/1b6/8/8/r3K2r w - - 0 1",     // sliders only
   };
   const position_t before = position_from("4k3/8/8/8/8/8/8/R3K3 b Q - 5 40");
   const int        ksq = InitialKSQ, krsq = InitialKRSQ, qrsq = InitialQRSQ;
@@ -35,6 +41,24 @@ TEST(ClassicFen, RejectedFensLeaveThePositionAlone) {
     EXPECT_EQ(InitialKSQ, ksq);
     EXPECT_EQ(InitialKRSQ, krsq);
     EXPECT_EQ(InitialQRSQ, qrsq);
+  }
+}
+
+// A double check is the most a move gives, and such a position is read; a
+// man behind a checker on its line is no third checker.
+TEST(ClassicFen, ADoubleCheckIsRead) {
+  init_classic_board();
+  for (const char* fen : {
+           "4k3/8/8/8/8/3n4/8/r3K3 w - - 0 1",   // knight and rook
+           "4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1",  // pawn and knight
+           "4k3/8/8/8/8/3n4/8/rr2K3 w - - 0 1",  // a rook behind the checking rook
+       }) {
+    position_t pos{};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(set_position(&pos, fen)) << fen;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << fen;
+    EXPECT_EQ(pos.check, 2) << fen;
+    EXPECT_TRUE(position_is_ok(&pos)) << fen;
   }
 }
 

@@ -200,10 +200,11 @@ TEST(ClassicKingSafety, SafetyTableByIndex) {
         << "index " << index;
 }
 
-// A king in the open against all the enemy pieces: the index runs past the
-// table and is held at its last entry, 650.
+// A king in the open against all the enemy pieces, every one of them aimed at
+// its zone and none giving check: the index runs past the table and is held
+// at its last entry, 650.
 TEST(ClassicKingSafety, IndexHeldAtTheLastEntry) {
-  position_t pos = eval_position("k7/8/2b1q2b/8/3rK1r1/2n3n1/8/8 w - - 0 1");
+  position_t pos = eval_position("kb1r1r2/8/3q3b/8/4K3/8/2n3n1/8 w - - 0 1");
   EXPECT_EQ(evaluate_king_safety(&pos, WHITE, 0, 0xFF), -(enemy_pieces(pos, WHITE) * 650) / 4096);
 }
 

@@ -1,5 +1,6 @@
 // The numbers a search derives from "go" and the options: time budget,
-// strength, slowdown per node and poll interval.
+// strength, slowdown per node and poll interval; and the current line a
+// thread reports.
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,31 @@ TEST(Search, StrengthSlowdownAndPollInterval) {
   // Under a clock the search looks at its clock every 1000 nodes, whatever the strength.
   EXPECT_EQ(nodes_between_polls(128, 0, true), 1000);
   EXPECT_EQ(nodes_between_polls(0, 0, true), 1000);
+}
+
+// A thread's current line lists the moves of its stack from the root up to
+// the first ply without one (a null move is a move, "0000"); with no move at
+// the root there is no line.
+TEST(Search, CurrentLine) {
+  const Move e2e4 = make_move(SQ_E2, SQ_E4), e7e5 = make_move(SQ_E7, SQ_E5), g1f3 = make_move(SQ_G1, SQ_F3);
+  struct Case {
+    Move        moves[3];
+    int         ply, threadID;
+    const char* line;
+  };
+  const Case cases[] = {
+    { { MOVE_NONE, MOVE_NONE, MOVE_NONE }, 3, 0, "" },
+    { { MOVE_NONE, e7e5, g1f3 }, 3, 0, "" },
+    { { e2e4, MOVE_NONE, g1f3 }, 3, 1, "info currline 2 e2e4" },
+    { { e2e4, e7e5, MOVE_NONE }, 3, 0, "info currline 1 e2e4 e7e5" },
+    { { e2e4, e7e5, g1f3 }, 3, 0, "info currline 1 e2e4 e7e5 g1f3" },
+    { { e2e4, e7e5, g1f3 }, 2, 7, "info currline 8 e2e4 e7e5" },  // plies from ply on are not read
+    { { e2e4, MOVE_NULL, g1f3 }, 3, 0, "info currline 1 e2e4 0000 g1f3" },
+  };
+  static SearchStack ss[PLY_MAX_PLUS_2];
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; i++)
+      ss[i].currentMove = c.moves[i];
+    EXPECT_EQ(current_line(ss, c.ply, c.threadID), c.line) << "case " << &c - cases;
+  }
 }
