@@ -49,8 +49,8 @@ void init() {
 
 void quit(int exit_code) {
   close_book(&Book);
-  if (LearningLoaded)
-    save_learning();
+  if (LearningLoaded && !save_learning())
+    std::fprintf(stderr, "Cannot save the position learning: %s is left as it was\n", LEARN_FILE_NAME);
   if (ThreadsStarted)
     stop_threads();
   destroy_split_point_stack();

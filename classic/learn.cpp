@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +55,12 @@ void encode_entry(const learn_entry_t* e, uint8_t* p) {
   std::memcpy(p + 28, e->pad, 4);
 }
 
+// The file passes through a buffer of this many records, on the stack: the
+// table is read and written without a heap allocation, so a save at "quit"
+// under a tight memory limit cannot be refused for the want of a buffer.
+constexpr int CHUNK_RECORDS = 128;
+static_assert(LEARN_TABLE_SIZE % CHUNK_RECORDS == 0, "whole chunks");
+
 bool write_all(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -70,22 +74,36 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Writes data to a new file beside file_name, flushes it to the disk and
-// renames it over file_name: readers see the old file or the new one, never
-// a part of either.  The new file is created as fopen would create it (mode
-// 0666 less the umask).
-bool replace_file(const char* file_name, const std::vector<uint8_t>& data) {
-  std::string temp = std::string(file_name) + "." + std::to_string(getpid()) + ".tmp";
-  unlink(temp.c_str());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+bool write_table(int fd) {
+  uint8_t chunk[CHUNK_RECORDS * LEARN_RECORD_SIZE];
+  for (int first = 0; first < LEARN_TABLE_SIZE; first += CHUNK_RECORDS) {
+    for (int i = 0; i < CHUNK_RECORDS; i++)
+      encode_entry(&LearnTable[first + i], &chunk[size_t(i) * LEARN_RECORD_SIZE]);
+    if (!write_all(fd, chunk, sizeof chunk))
+      return false;
+  }
+  return true;
+}
+
+// Writes the table to a new file beside file_name, flushes it to the disk
+// and renames it over file_name: readers see the old file or the new one,
+// never a part of either.  The new file is created as fopen would create it
+// (mode 0666 less the umask).
+bool replace_file(const char* file_name) {
+  char      temp[4096];
+  const int length = std::snprintf(temp, sizeof temp, "%s.%ld.tmp", file_name, long(getpid()));
+  if (length < 0 || size_t(length) >= sizeof temp)
+    return false;
+  unlink(temp);
+  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0)
     return false;
-  bool ok = write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
+  bool ok = write_table(fd) && fsync(fd) == 0;
   ok      = close(fd) == 0 && ok;
   if (ok)
-    ok = std::rename(temp.c_str(), file_name) == 0;
+    ok = std::rename(temp, file_name) == 0;
   if (!ok)
-    unlink(temp.c_str());
+    unlink(temp);
   return ok;
 }
 
@@ -107,20 +125,17 @@ void init_learning(const char* file_name) {
   FILE* f = open_regular_file(file_name);
   if (!f)
     return;
-  std::vector<uint8_t> bytes(LEARN_FILE_SIZE, 0xFF);
-  size_t               got = std::fread(bytes.data(), 1, bytes.size(), f);
-  (void)got;  // a short file leaves the 0xFF bytes
+  uint8_t chunk[CHUNK_RECORDS * LEARN_RECORD_SIZE];
+  for (int first = 0; first < LEARN_TABLE_SIZE; first += CHUNK_RECORDS) {
+    std::memset(chunk, 0xFF, sizeof chunk);  // a short file leaves the 0xFF bytes
+    (void)std::fread(chunk, 1, sizeof chunk, f);
+    for (int i = 0; i < CHUNK_RECORDS; i++)
+      decode_entry(&chunk[size_t(i) * LEARN_RECORD_SIZE], &LearnTable[first + i]);
+  }
   std::fclose(f);
-  for (int i = 0; i < LEARN_TABLE_SIZE; i++)
-    decode_entry(&bytes[size_t(i) * LEARN_RECORD_SIZE], &LearnTable[i]);
 }
 
-bool save_learning(const char* file_name) {
-  std::vector<uint8_t> bytes(LEARN_FILE_SIZE);
-  for (int i = 0; i < LEARN_TABLE_SIZE; i++)
-    encode_entry(&LearnTable[i], &bytes[size_t(i) * LEARN_RECORD_SIZE]);
-  return replace_file(file_name, bytes);
-}
+bool save_learning(const char* file_name) { return replace_file(file_name); }
 
 void clear_learning() { std::memset(LearnTable, 0, sizeof(LearnTable)); }
 

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <memory>
 #include <type_traits>
 
 #include "bitboard.h"
@@ -131,15 +131,17 @@ MaterialInfoTable::MaterialInfoTable(unsigned n) : numOfEntries(n) {
 
   assert(n > 0 && (n & (n - 1)) == 0);
 
-  entries = new (std::nothrow) MaterialInfo[n];
+  static_assert(std::is_trivially_destructible_v<MaterialInfo>, "freed without destroying");
+  entries = static_cast<MaterialInfo*>(allocate_large_table(std::size_t(n) * sizeof(MaterialInfo)));
   if (!entries)
     fatal("Failed to allocate " + std::to_string(std::size_t(n) * sizeof(MaterialInfo))
           + " bytes for material hash table.");
+  std::uninitialized_value_construct_n(entries, n);
   clear();
 }
 
 
-MaterialInfoTable::~MaterialInfoTable() { delete[] entries; }
+MaterialInfoTable::~MaterialInfoTable() { free_large_table(entries); }
 
 
 void MaterialInfoTable::clear() {

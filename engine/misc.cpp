@@ -159,7 +159,9 @@ void print_text(std::string_view text) {
   }
 }
 
-void* allocate_large_table(std::size_t bytes) {
+namespace {
+
+void* allocate_aligned_table(std::size_t bytes) {
   // aligned_alloc wants a multiple of the alignment.
   std::size_t alignment = bytes >= HugePageSize ? HugePageSize : CacheLineSize;
   std::size_t rounded   = (bytes + alignment - 1) / alignment * alignment;
@@ -171,5 +173,11 @@ void* allocate_large_table(std::size_t bytes) {
 #endif
   return table;
 }
+
+}  // namespace
+
+void* (*LargeTableAllocator)(std::size_t bytes) = allocate_aligned_table;
+
+void* allocate_large_table(std::size_t bytes) { return LargeTableAllocator(bytes); }
 
 void free_large_table(void* table) { std::free(table); }

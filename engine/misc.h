@@ -46,6 +46,10 @@ int cpu_count();
 void* allocate_large_table(std::size_t bytes);
 void  free_large_table(void* table);
 
+// What allocate_large_table calls; tests replace it to see how the engine
+// meets a lack of memory.
+extern void* (*LargeTableAllocator)(std::size_t bytes);
+
 std::string int_to_string(int n);
 
 // White space of command lines and option values: exactly blank, tab, line

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <memory>
+#include <type_traits>
 
 #include "misc.h"
 
@@ -170,14 +171,16 @@ void fill_entry(PawnInfo* e, const Bitboard pawns[2]) {
 }  // namespace
 
 PawnInfoTable::PawnInfoTable(unsigned entryCount) : numOfEntries(entryCount) {
-  entries = new (std::nothrow) PawnInfo[numOfEntries];
+  static_assert(std::is_trivially_destructible_v<PawnInfo>, "freed without destroying");
+  entries = static_cast<PawnInfo*>(allocate_large_table(size_t(numOfEntries) * sizeof(PawnInfo)));
   if (!entries)
     fatal("Failed to allocate " + std::to_string(size_t(numOfEntries) * sizeof(PawnInfo))
           + " bytes for pawn hash table.");
+  std::uninitialized_value_construct_n(entries, numOfEntries);
   clear();
 }
 
-PawnInfoTable::~PawnInfoTable() { delete[] entries; }
+PawnInfoTable::~PawnInfoTable() { free_large_table(entries); }
 
 void PawnInfoTable::clear() {
   std::memset(static_cast<void*>(entries), 0, numOfEntries * sizeof(PawnInfo));

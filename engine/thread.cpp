@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include <pthread.h>
+
 #include "evaluate.h"
 #include "misc.h"
 
@@ -21,6 +23,25 @@ namespace {
 constexpr int64_t WaitingPollMs = 2;  // thread 0 waiting at its split point polls this often
 
 void idle_loop(int threadID, SplitPoint* waitSp);
+
+// glibc gives a new thread a stack the size of the process's stack limit
+// ("ulimit -s"), all of it reserved in the address space whether used or
+// not: under a large stack limit and an address-space limit ("ulimit -v")
+// seven helpers' stacks would take the room of the tables. The search needs
+// far less: the helpers get the stack they have under the usual limit,
+// whatever the limit the program was started with.
+constexpr std::size_t HelperStackBytes = std::size_t(8) << 20;
+
+void set_helper_stack_size() {
+#if defined(__GLIBC__)
+  pthread_attr_t attr;
+  if (pthread_getattr_default_np(&attr) != 0)
+    return;
+  if (pthread_attr_setstacksize(&attr, HelperStackBytes) == 0)
+    pthread_setattr_default_np(&attr);
+  pthread_attr_destroy(&attr);
+#endif
+}
 
 }  // namespace
 
@@ -342,11 +363,14 @@ void init_threads() {
   }
 
   // Each helper gets its index by value, so no thread can read the next one's.
-  // A thread that cannot be created ends the program instead of being waited for.
+  // A thread that cannot be created (std::system_error), or whose start
+  // record cannot be allocated (std::bad_alloc), ends the program instead of
+  // being waited for.
+  set_helper_stack_size();
   for (int i = 1; i < THREAD_MAX; i++) {
     try {
       Pool.helperThreads[i] = std::thread([i] { idle_loop(i, nullptr); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       fatal("Failed to start search thread " + std::to_string(i));
     }
     while (!Pool.threads[i].running)

@@ -169,9 +169,17 @@ TEST(ClassicFrontProgramFiles, FilesThatAreNotRegularCountAsMissing) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << what;
     // A learning file that could not be read is written as for a missing
-    // one: a FIFO is replaced, a directory stays.
+    // one: a FIFO is replaced; a directory stays, and the save that could
+    // not replace it says so in one line.
     if (std::string(row.name) == "learn.bin" && row.fifo) {
       EXPECT_EQ(fs::file_size(path), 524288u) << what;
+    }
+    if (std::string(row.name) == "learn.bin" && !row.fifo) {
+      std::string error;
+      EXPECT_TRUE(engine.read_error_line(error)) << what;
+      EXPECT_EQ(error, "Cannot save the position learning: learn.bin is left as it was") << what;
+      EXPECT_TRUE(fs::is_directory(path)) << what;
+      EXPECT_FALSE(engine.read_error_line(error)) << what << ": one line, not " << error;
     }
   }
 }
