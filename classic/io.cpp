@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,17 +39,28 @@ size_t            InputEnd     = 0;
 bool              InputEnded   = false;  // end of input or a read error has been seen
 bool              DroppingLine = false;  // the rest of an overlong line is read and dropped
 
-// Reads what fd 0 has into the free room behind InputEnd, making room first;
-// blocks until data arrives.  False (and InputEnded) at end of input or on a
-// read error.
-bool fill_input_buffer() {
+// Room for one read behind InputEnd: the bytes are moved to the front, and
+// the buffer grows when that is not enough.  False when it cannot grow for
+// want of memory; the buffer is then as it was.
+bool make_room() {
   if (InputBuffer.size() - InputEnd < READ_CHUNK && InputStart > 0) {
     std::memmove(InputBuffer.data(), InputBuffer.data() + InputStart, InputEnd - InputStart);
     InputEnd -= InputStart;
     InputStart = 0;
   }
-  if (InputBuffer.size() - InputEnd < READ_CHUNK)
-    InputBuffer.resize(std::max(InputBuffer.size() * 2, InputEnd + READ_CHUNK));
+  if (InputBuffer.size() - InputEnd < READ_CHUNK) {
+    try {
+      InputBuffer.resize(std::max(InputBuffer.size() * 2, InputEnd + READ_CHUNK));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads what fd 0 has into the room make_room has made; blocks until data
+// arrives.  False (and InputEnded) at end of input or on a read error.
+bool fill_input_buffer() {
   for (;;) {
     ssize_t n = read(0, InputBuffer.data() + InputEnd, InputBuffer.size() - InputEnd);
     if (n > 0) {
@@ -71,6 +83,7 @@ bool fill_input_buffer() {
 void drop_input() { InputStart = InputEnd = 0; }
 
 void report_overlong_line() { print_line("info string Input line longer than %zu characters dropped", MAX_INPUT_LINE); }
+void report_line_without_memory() { print_line("info string Not enough memory for an input line: dropped"); }
 
 // Hands out the bytes from InputStart up to end as a line (without a carriage
 // return at its end) and drops skip more bytes (the line feed) with them.
@@ -80,11 +93,16 @@ bool take_input(std::string& line, size_t end, size_t skip) {
   size_t      length = end - InputStart;
   if (length > 0 && text[length - 1] == '\r')
     length--;
-  const bool fits = length <= MAX_INPUT_LINE;
-  if (fits)
-    line.assign(text, length);
-  else
+  bool fits = length <= MAX_INPUT_LINE;
+  if (!fits)
     report_overlong_line();
+  else
+    try {
+      line.assign(text, length);
+    } catch (const std::bad_alloc&) {
+      report_line_without_memory();
+      fits = false;
+    }
   InputStart = end + skip;
   if (InputStart == InputEnd)
     drop_input();
@@ -155,8 +173,12 @@ bool read_input_line(std::string& line) {
       report_overlong_line();
       DroppingLine = true;
     }
+    if (!DroppingLine && !InputEnded && !make_room()) {
+      report_line_without_memory();
+      DroppingLine = true;
+    }
     if (DroppingLine)
-      drop_input();
+      drop_input();  // the buffer never shrinks: an empty one has room for a read
     scanned = InputEnd - InputStart;
     if (InputEnded || !fill_input_buffer()) {
       DroppingLine = false;

@@ -34,8 +34,8 @@ int64_t get_time();
 //            input has ended (the read then meets the end at once).
 //   read_input_line: the next line into line, whole, without its line feed
 //            and a carriage return before it.  A line longer than
-//            MAX_INPUT_LINE characters is dropped whole, with one message,
-//            and the next line is read.  False at end of input (a last line
+//            MAX_INPUT_LINE characters, or one there is no memory to hold,
+//            is dropped whole, with one message, and the next line is read.  False at end of input (a last line
 //            without a line feed is still handed out first).
 constexpr size_t MAX_INPUT_LINE = size_t(1) << 20;
 int              Bioskey();

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <thread>
 
@@ -26,8 +28,35 @@ constexpr std::size_t HugePageSize  = std::size_t(2) << 20;
 constexpr std::size_t CacheLineSize = 64;
 
 // The input reader's state. Only the main thread reads input, so it needs no lock.
-std::string InputBuffer;         // bytes read from fd 0 but not yet handed out
-bool        InputEnded = false;  // end of input or a read error has been seen
+std::string InputBuffer;           // bytes read from fd 0 but not yet handed out
+bool        InputEnded   = false;  // end of input or a read error has been seen
+bool        DroppingLine = false;  // the rest of a line there was no memory for is read and dropped
+unsigned    DroppedLines = 0;      // counts the drops, which move the bytes of InputBuffer
+
+void report_line_without_memory() { print_line("info string Not enough memory for an input line: dropped"); }
+
+// Appends bytes read from fd 0 to InputBuffer, which holds no line feed
+// while it is filled. A line there is no memory for is dropped up to its
+// line feed, with one line of text, and the bytes after it are kept.
+void take_input(const char* bytes, std::size_t n) {
+  if (DroppingLine) {
+    const char* eol = static_cast<const char*>(std::memchr(bytes, '\n', n));
+    if (!eol)
+      return;
+    DroppingLine = false;
+    n -= std::size_t(eol + 1 - bytes);
+    bytes = eol + 1;
+  }
+  try {
+    InputBuffer.append(bytes, n);
+  } catch (const std::bad_alloc&) {
+    report_line_without_memory();
+    std::string().swap(InputBuffer);
+    DroppingLine = true;
+    DroppedLines++;
+    take_input(bytes, n);
+  }
+}
 
 // Reads one chunk from fd 0 into InputBuffer; blocks until data arrives.
 // Returns false (and sets InputEnded) at end of input or on a read error.
@@ -36,7 +65,7 @@ bool fill_input_buffer() {
   for (;;) {
     ssize_t n = read(0, chunk, sizeof chunk);
     if (n > 0) {
-      InputBuffer.append(chunk, static_cast<size_t>(n));
+      take_input(chunk, static_cast<size_t>(n));
       return true;
     }
     if (n < 0 && errno == EINTR)
@@ -95,22 +124,34 @@ bool Bioskey() {
 }
 
 bool read_input_line(std::string& line) {
-  size_t scanned = 0;  // bytes known to hold no line feed: long lines stay linear
-  size_t eol;
-  while ((eol = InputBuffer.find('\n', scanned)) == std::string::npos) {
-    scanned = InputBuffer.size();
-    if (InputEnded || !fill_input_buffer()) {
-      if (InputBuffer.empty())
-        return false;
-      eol = InputBuffer.size();  // a last line without a line feed
-      break;
+  for (;;) {
+    size_t scanned = 0;  // bytes known to hold no line feed: long lines stay linear
+    size_t eol;
+    while ((eol = InputBuffer.find('\n', scanned)) == std::string::npos) {
+      const unsigned drops = DroppedLines;
+      scanned              = InputBuffer.size();
+      if (InputEnded || !fill_input_buffer()) {
+        DroppingLine = false;
+        if (InputBuffer.empty())
+          return false;
+        eol = InputBuffer.size();  // a last line without a line feed
+        break;
+      }
+      if (DroppedLines != drops)
+        scanned = 0;  // what is left is new
     }
+    try {
+      line.assign(InputBuffer, 0, eol);
+    } catch (const std::bad_alloc&) {
+      report_line_without_memory();
+      InputBuffer.erase(0, std::min(eol + 1, InputBuffer.size()));
+      continue;
+    }
+    InputBuffer.erase(0, std::min(eol + 1, InputBuffer.size()));
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    return true;
   }
-  line.assign(InputBuffer, 0, eol);
-  InputBuffer.erase(0, std::min(eol + 1, InputBuffer.size()));
-  if (!line.empty() && line.back() == '\r')
-    line.pop_back();
-  return true;
 }
 
 int cpu_count() {

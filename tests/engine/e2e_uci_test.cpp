@@ -298,3 +298,29 @@ TEST(E2eUci, GarbageLinesNeverBreakTheLoop) {
   engine.read_all();
   EXPECT_EQ(engine.wait_exit(), 0);
 }
+
+// Address-space limits and the sanitizers' shadow memory do not mix: the
+// release and debug builds run this.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A line the memory cannot hold (here 160 MB of moves where the limit leaves
+// the engine less than that beside its tables) is dropped with one line, and
+// the lines after it are read as ever.
+TEST(E2eUci, ALineThereIsNoMemoryForIsDroppedWithOneLine) {
+  EngineProcess engine("/bin/sh", { "-c", std::string("ulimit -v 256000 && exec ") + TARNWICK_BINARY });
+  expect_banner(engine);
+  std::string moves;
+  for (int i = 0; i < 16000000; i++)
+    moves += " e2e4 e7e5";
+  ASSERT_TRUE(engine.send("position startpos moves" + moves));
+  std::string().swap(moves);
+  std::vector<std::string> lines;
+  engine.send("isready");
+  ASSERT_TRUE(engine.read_until("readyok", &lines, 60000));
+  EXPECT_EQ(lines, (std::vector<std::string>{ "info string Not enough memory for an input line: dropped", "readyok" }));
+  EXPECT_EQ(reply_to(engine, "position startpos moves e2e4"), std::vector<std::string>{});
+  engine.send("go depth 1");
+  EXPECT_TRUE(engine.read_until("bestmove", nullptr, 60000));
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+#endif
