@@ -12,6 +12,7 @@
 // No king stands on the a- or h-file while king safety counts.
 
 #include "eval_setup.h"
+#include "fen_placement.h"
 
 namespace {
 
@@ -317,24 +318,10 @@ std::string with_piece(const std::string& fen, char piece, int sq) {
     else if (fen[i] != '/')
       board += fen[i];
   board[size_t(8 * (7 - rank_of(sq)) + file_of(sq))] = piece;
-  std::string placement;
-  for (int r = 0; r < 8; r++) {
-    int empty = 0;
-    for (int f = 0; f < 8; f++) {
-      char c = board[size_t(8 * r + f)];
-      if (c == '.') {
-        empty++;
-        continue;
-      }
-      if (empty)
-        placement += char('0' + empty), empty = 0;
-      placement += c;
-    }
-    if (empty)
-      placement += char('0' + empty);
-    if (r < 7)
-      placement += '/';
-  }
+  const std::string placement                        = fen_placement([&](int file, int rank) {
+    const char c = board[size_t(8 * (7 - rank) + file)];
+    return c == '.' ? '\0' : c;
+  });
   return placement + fen.substr(i);
 }
 

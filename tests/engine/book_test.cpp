@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_setup.h"
+#include "fen_placement.h"
 #include "test_data.h"
 #include "mersenne.h"
 #include "movegen.h"
@@ -117,25 +118,11 @@ TEST_F(BookKey, EveryPieceEntryMatchesThePublishedTable) {
 
   const std::string letters = "pPnNbBrRqQkK";  // PolyGlot kinds 0..11
   auto              fen_of  = [](const char board[64], char side) {
-    std::string fen;
-    for (int r = 7; r >= 0; r--) {
-      int empty = 0;
-      for (int f = 0; f < 8; f++) {
-        char c = board[8 * r + f];
-        if (c == ' ') {
-          empty++;
-          continue;
-        }
-        if (empty)
-          fen += char('0' + empty), empty = 0;
-        fen += c;
-      }
-      if (empty)
-        fen += char('0' + empty);
-      if (r)
-        fen += '/';
-    }
-    return fen + " " + side + " - - 0 1";
+    const std::string placement = fen_placement([&](int file, int rank) {
+      const char c = board[8 * rank + file];
+      return c == ' ' ? '\0' : c;
+    });
+    return placement + " " + side + " - - 0 1";
   };
 
   for (int kind = 0; kind < 12; kind++)
