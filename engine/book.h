@@ -35,7 +35,7 @@ public:
   void             close();
   bool             is_open() const;
   std::string_view file_name() const;
-  Move        get_move(const Position& pos) const;
+  Move             get_move(const Position& pos) const;
 
   // All records of `key` in file order; empty when the book is closed or
   // the key is absent.

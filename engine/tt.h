@@ -151,5 +151,5 @@ private:
 // The one table shared by all search threads. It holds no memory before main:
 // the start-up (init_tables) makes it TTStartSizeMB, where a failure can be
 // reported, and "setoption" or a search resizes it from "Hash". Defined in tt.cpp.
-constexpr unsigned TTStartSizeMB = 32;
+constexpr unsigned        TTStartSizeMB = 32;
 extern TranspositionTable TT;

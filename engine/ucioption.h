@@ -36,12 +36,13 @@ void init_uci_options(int cpuCount);
 void print_uci_options();
 
 // Lookups by exact, case-sensitive name. An unknown name reads as "", 0, false.
-// The first word of the value, a view into the registry: valid until the
-// option is set again. A long value is never copied to be read.
+// get_option_value_string gives the first word of the value as a view into
+// the registry, valid until the option is set again: a long value is never
+// copied to be read.
 std::string_view get_option_value_string(const std::string& name);
-int         get_option_value_int(const std::string& name);     // leading decimal number, else 0
-bool        get_option_value_bool(const std::string& name);    // value is exactly "true"
-int         get_option_value_spin(const std::string& name);    // as _int, clamped to the announced range
+int              get_option_value_int(const std::string& name);   // leading decimal number, else 0
+bool             get_option_value_bool(const std::string& name);  // value is exactly "true"
+int              get_option_value_spin(const std::string& name);  // as _int, clamped to the announced range
 
 void set_option_value(const std::string& name, const std::string& value);
 void push_button(const std::string& name);
