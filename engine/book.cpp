@@ -315,17 +315,17 @@ Book::Book() : fileName(), bookFile(-1), bookSize(0) {}
 // A name that cannot be opened, or that is not a regular file (a directory,
 // FIFO or device, which could block or never end), leaves the book closed
 // without a word: the GUI may name any file.
-void Book::open(const std::string& name) {
+void Book::open(std::string_view name) {
   close();
-  fileName = name;
-  int fd   = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open_file(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return;
 
+  fileName = name;
   struct stat st;
   if (fstat(fd, &st) != 0) {
     ::close(fd);
-    fatal("Failed to open book file " + name);
+    fatal("Failed to open book file " + fileName);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -347,7 +347,7 @@ void Book::close() {
 
 bool Book::is_open() const { return bookFile >= 0 && bookSize != 0; }
 
-std::string Book::file_name() const { return is_open() ? fileName : std::string(); }
+std::string_view Book::file_name() const { return is_open() ? std::string_view(fileName) : std::string_view(); }
 
 // Reads one whole record. The file's length was taken at open, so a read
 // that comes up short means the file changed under us: the book can no

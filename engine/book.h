@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "position.h"
@@ -30,11 +31,11 @@ public:
   Book(const Book&)            = delete;
   Book& operator=(const Book&) = delete;
 
-  void        open(const std::string& name);
-  void        close();
-  bool        is_open() const;
-  std::string file_name() const;
-  Move        get_move(const Position& pos) const;
+  void             open(std::string_view name);
+  void             close();
+  bool             is_open() const;
+  std::string_view file_name() const;
+  Move             get_move(const Position& pos) const;
 
   // All records of `key` in file order; empty when the book is closed or
   // the key is absent.

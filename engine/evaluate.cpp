@@ -276,11 +276,11 @@ void read_king_safety_parameters() {
   // The seven check bonuses have no registered options either: they are
   // constants.
 
-  const double      a     = get_option_value_spin("King Safety Coefficient") / 100.0;
-  const double      b     = get_option_value_spin("King Safety X Intercept");
-  const int         m     = get_option_value_spin("King Safety Max Slope");
-  const int         cap   = get_option_value_spin("King Safety Max Value") * 256 / 100;
-  const std::string curve = get_option_value_string("King Safety Curve");
+  const double           a     = get_option_value_spin("King Safety Coefficient") / 100.0;
+  const double           b     = get_option_value_spin("King Safety X Intercept");
+  const int              m     = get_option_value_spin("King Safety Max Slope");
+  const int              cap   = get_option_value_spin("King Safety Max Value") * 256 / 100;
+  const std::string_view curve = get_option_value_string("King Safety Curve");
 
   int* t = KingSafetyTable;
   for (int i = 0; i < 100; i++) {

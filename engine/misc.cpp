@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -32,8 +34,6 @@ std::string InputBuffer;           // bytes read from fd 0 but not yet handed ou
 bool        InputEnded   = false;  // end of input or a read error has been seen
 bool        DroppingLine = false;  // the rest of a line there was no memory for is read and dropped
 unsigned    DroppedLines = 0;      // counts the drops, which move the bytes of InputBuffer
-
-void report_line_without_memory() { print_line("info string Not enough memory for an input line: dropped"); }
 
 // Appends bytes read from fd 0 to InputBuffer, which holds no line feed
 // while it is filled. A line there is no memory for is dropped up to its
@@ -154,6 +154,14 @@ bool read_input_line(std::string& line) {
   }
 }
 
+int open_file(std::string_view name, int flags, unsigned mode) {
+  if (name.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return ::open(std::string(name).c_str(), flags, mode);
+}
+
 int cpu_count() {
   unsigned n = std::thread::hardware_concurrency();
   return std::clamp(static_cast<int>(std::min(n, 1024u)), 1, MaxCpus);
@@ -176,6 +184,8 @@ std::string_view first_word(std::string_view text) {
     end++;
   return text.substr(begin, end - begin);
 }
+
+void report_line_without_memory() { print_line("info string Not enough memory for an input line: dropped"); }
 
 void fatal(const std::string& message) {
   std::cerr << message << std::endl;

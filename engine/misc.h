@@ -35,6 +35,16 @@ int64_t get_system_time();
 bool Bioskey();
 bool read_input_line(std::string& line);
 
+// The one line for an input line dropped for want of memory: by the reader,
+// when there is no room to hold the line, and by the command loop, when a
+// command runs out of memory while it is handled.
+void report_line_without_memory();
+
+// open(2) of a file named by a view: the name is copied to end it with a NUL,
+// unless it is too long to be a path name (PATH_MAX bytes or more), which
+// open refuses anyway (ENAMETOOLONG): a name of megabytes costs no copy.
+int open_file(std::string_view name, int flags, unsigned mode = 0);
+
 // Number of processors of this machine, at least 1 and at most 8.
 int cpu_count();
 

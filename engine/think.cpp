@@ -66,11 +66,11 @@ constexpr int MinNodesBetweenPolls = 1000;
 class SearchLog {
 public:
   ~SearchLog() { close(); }
-  void open(const std::string& name) {
+  void open(std::string_view name) {
     close();
     if (name.empty())
       return;
-    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    int fd = open_file(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
       return;
     struct stat st;
@@ -229,11 +229,11 @@ void read_search_parameters() {
 }
 
 
-void think(const Position& pos, const SearchLimits& limits) {
+void think(const Position& pos, const SearchLimits& limits) noexcept {
 
   // Step 1. Book: only a timed search that is not pondering asks the book.
   if (!limits.infinite && !limits.ponder && get_option_value_bool("OwnBook")) {
-    std::string bookFile = get_option_value_string("Book File");
+    std::string_view bookFile = get_option_value_string("Book File");
     if (OpeningBook.file_name() != bookFile) {
       OpeningBook.close();
       OpeningBook.open(bookFile);

@@ -36,7 +36,7 @@ struct SearchLimits {
 // the search ends the process with exit code 0. A search with untilStop (a
 // GUI's "go infinite", with or without other limits) answers only after
 // "stop", a ponder search only after "ponderhit" or "stop".
-void think(const Position& pos, const SearchLimits& limits);
+void think(const Position& pos, const SearchLimits& limits) noexcept;
 
 // Copies the search parameters from the options (what every search does
 // first). The rules of search.h that read a parameter see the last copy.

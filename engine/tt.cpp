@@ -9,7 +9,7 @@
 #include "movegen.h"
 #include "position.h"
 
-TranspositionTable TT(32);
+TranspositionTable TT;
 
 namespace {
 

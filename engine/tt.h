@@ -101,9 +101,10 @@ static_assert(sizeof(TTCluster) == 64, "cluster layout changed");
 // where the system has them.
 //
 // set_size, clear and new_search run on the main thread while no other thread
-// searches.
+// searches. A table made without a size has no clusters until set_size.
 class TranspositionTable {
 public:
+  TranspositionTable() = default;
   explicit TranspositionTable(unsigned mbSize);
   ~TranspositionTable();
   TranspositionTable(const TranspositionTable&)            = delete;
@@ -147,6 +148,8 @@ private:
   WriteCounter         writes[WriteCounters];  // each on its own line, apart from what every probe reads
 };
 
-// The one table shared by all search threads; 32 MB until "setoption" or a
-// search resizes it from "Hash". Defined in tt.cpp.
+// The one table shared by all search threads. It holds no memory before main:
+// the start-up (init_tables) makes it TTStartSizeMB, where a failure can be
+// reported, and "setoption" or a search resizes it from "Hash". Defined in tt.cpp.
+constexpr unsigned        TTStartSizeMB = 32;
 extern TranspositionTable TT;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "bitboard.h"
 #include "direction.h"
@@ -78,17 +79,23 @@ void divide_command(UCIInputParser& parser) {
     Test::divide_perft(RootPosition, depth);
 }
 
-// Unknown command: the whole line, then each further token on a line of its own.
+// Unknown command: the whole line, then each further token on a line of its
+// own. The echo is put together before any of it is printed, so a line too
+// long to echo prints nothing of it.
 void echo_unknown(const std::string& line, UCIInputParser& parser) {
-  print_line("Unknown command: " + line);
+  std::string echo = "Unknown command: " + line + "\n";
   while (!parser.at_end_of_line())
-    print_line(parser.get_next_token());
+    echo += parser.get_next_token() + "\n";
+  print_text(echo);
 }
 
 }  // namespace
 
 
 void init_tables(int cpuCount) {
+  // The transposition table first, here and not in a constructor before main:
+  // a table the memory cannot hold is then reported as any other failure.
+  TT.set_size(TTStartSizeMB);
   // No step between init_mersenne and init_zobrist draws a number, so the
   // Zobrist keys are the same in every run.
   init_mersenne();
@@ -138,7 +145,9 @@ void uci_main_loop() {
   }
 }
 
-void uci_handle_command(const std::string& line) {
+namespace {
+
+void dispatch_command(const std::string& line) {
   UCIInputParser parser(line);
   std::string    command = parser.get_next_token();
 
@@ -185,46 +194,66 @@ void uci_handle_command(const std::string& line) {
     echo_unknown(line, parser);
 }
 
+}  // namespace
+
+// A command that runs out of memory while it is handled (a long line's
+// tokens, FEN, option value or echo are copies of it) is dropped with one
+// line, and the loop reads on. Every handler changes the engine's state only
+// once nothing can fail any more, so a dropped command leaves it as it was.
+// think is noexcept: a search that ran out of memory would end the program
+// rather than be unwound here while helper threads work in it.
+void uci_handle_command(const std::string& line) {
+  try {
+    dispatch_command(line);
+  } catch (const std::bad_alloc&) {
+    report_line_without_memory();
+  }
+}
+
 // "position [startpos | fen <fen>] [moves <move>...]". A FEN that fails
 // validation leaves the root position as it was and its moves are not
 // played. Each move must be legal where it is made: at the first text that
 // is not, one line names it and the rest of the list is ignored, so the root
-// position is never one the GUI did not mean.
+// position is never one the GUI did not mean. The position is built on a
+// copy and put in place at the end: a command dropped half-way for want of
+// memory changes nothing.
 void uci_set_position(UCIInputParser& parser) {
+  Position    pos(RootPosition);
   std::string token = parser.get_next_token();
 
   if (token == "startpos")
-    RootPosition.from_fen(StartPosition);
+    pos.from_fen(StartPosition);
   else if (token == "fen") {
     std::string fen;
     while (token != "moves" && !parser.at_end_of_line()) {
       token = parser.get_next_token();
       fen += token + " ";
     }
-    if (!RootPosition.from_fen(fen))
+    if (!pos.from_fen(fen))
       return;
   }
 
-  if (parser.at_end_of_line())
-    return;
-  if (token != "moves")
+  if (!parser.at_end_of_line() && token != "moves")
     token = parser.get_next_token();
-  if (token != "moves")
-    return;
 
-  UndoInfo u;
-  while (!parser.at_end_of_line()) {
-    std::string text = parser.get_next_token();
-    Move        m    = legal_move_from_string(RootPosition, text);
-    if (m == MOVE_NONE) {
-      print_line("Illegal move: " + text);
-      return;
+  if (token == "moves") {
+    UndoInfo u;
+    while (!parser.at_end_of_line()) {
+      std::string text = parser.get_next_token();
+      Move        m    = legal_move_from_string(pos, text);
+      if (m == MOVE_NONE) {
+        std::string illegal = "Illegal move: " + text;
+        RootPosition        = pos;
+        print_line(illegal);
+        return;
+      }
+      pos.do_move(m, u);
+      // The repetition history restarts at every irreversible move.
+      if (pos.rule_50_counter() == 0)
+        pos.reset_game_ply();
     }
-    RootPosition.do_move(m, u);
-    // The repetition history restarts at every irreversible move.
-    if (RootPosition.rule_50_counter() == 0)
-      RootPosition.reset_game_ply();
   }
+  RootPosition = pos;
 }
 
 // "setoption name <words> [value <text>]": the name's words are joined by one

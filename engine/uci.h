@@ -8,8 +8,9 @@
 #include "move.h"
 #include "position.h"
 
-// Builds every table the engine reads, in dependency order, with the options'
-// defaults for cpuCount processors. The program calls it once before anything
+// Builds every table the engine reads, the transposition table at its start
+// size first, in dependency order, with the options' defaults for cpuCount
+// processors. The program calls it once before anything
 // else and then starts the search threads with init_threads(); tests and
 // benchmarks that use the engine in their own process call it the same way.
 void init_tables(int cpuCount);
@@ -54,7 +55,8 @@ extern Position RootPosition;
 
 [[noreturn]] void uci_main_loop();
 
-// Handles one command line as the loop does ("quit" ends the process).
+// Handles one command line as the loop does ("quit" ends the process). A
+// command that runs out of memory is dropped with one line and changes nothing.
 void uci_handle_command(const std::string& line);
 
 // "position": the parser stands behind the command word.

@@ -118,11 +118,9 @@ void print_uci_options() {
   }
 }
 
-std::string get_option_value_string(const std::string& name) {
+std::string_view get_option_value_string(const std::string& name) {
   const UCIOption* o = option_with_name(name);
-  if (!o)
-    return "";
-  return std::string(first_word(o->currentValue));
+  return o ? first_word(o->currentValue) : std::string_view();
 }
 
 // The leading decimal number of the value; 0 when there is no digit or the

@@ -5,6 +5,7 @@
 // each consumer clamps a value to its range where it uses it.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum UCIOptionType { SPIN, COMBO, CHECK, STRING, BUTTON };
@@ -35,10 +36,13 @@ void init_uci_options(int cpuCount);
 void print_uci_options();
 
 // Lookups by exact, case-sensitive name. An unknown name reads as "", 0, false.
-std::string get_option_value_string(const std::string& name);  // first word of the value
-int         get_option_value_int(const std::string& name);     // leading decimal number, else 0
-bool        get_option_value_bool(const std::string& name);    // value is exactly "true"
-int         get_option_value_spin(const std::string& name);    // as _int, clamped to the announced range
+// get_option_value_string gives the first word of the value as a view into
+// the registry, valid until the option is set again: a long value is never
+// copied to be read.
+std::string_view get_option_value_string(const std::string& name);
+int              get_option_value_int(const std::string& name);   // leading decimal number, else 0
+bool             get_option_value_bool(const std::string& name);  // value is exactly "true"
+int              get_option_value_spin(const std::string& name);  // as _int, clamped to the announced range
 
 void set_option_value(const std::string& name, const std::string& value);
 void push_button(const std::string& name);

@@ -323,4 +323,53 @@ TEST(E2eUci, ALineThereIsNoMemoryForIsDroppedWithOneLine) {
   engine.send("quit");
   EXPECT_EQ(engine.wait_exit(), 0);
 }
+
+// Start-up under an address-space limit, from the lowest limit at which the
+// system can load the program (the dynamic loader alone maps it and its
+// libraries) up to the first at which it plays, in steps of 2 MB: each run
+// ends with exit 1 after one line on standard error naming what could not be
+// had, or plays; never with a signal. The transposition table, the first
+// large allocation, is made in main: made before main, a failure to have it
+// was reported before the output streams existed, and crashed the program.
+TEST(E2eUci, StartUpUnderAnAddressSpaceLimitEndsWithOneLineOrPlays) {
+  auto under_limit = [](int mb, const std::string& command) {
+    return std::vector<std::string>{ "-c", "ulimit -v " + std::to_string(mb * 1024) + " && " + command };
+  };
+  int lowest = 0;
+  for (int mb = 8; mb <= 256 && lowest == 0; mb++) {
+    EngineProcess loader("/bin/sh", under_limit(mb, std::string("LD_TRACE_LOADED_OBJECTS=1 exec ") + TARNWICK_BINARY));
+    loader.read_all();
+    if (loader.wait_exit() == 0)
+      lowest = mb;
+  }
+  ASSERT_NE(lowest, 0) << "the program loads under no limit up to 256 MB";
+
+  bool                     played = false;
+  std::vector<std::string> reasons;
+  for (int mb = lowest; mb <= lowest + 512 && !played; mb += 2) {
+    EngineProcess engine("/bin/sh", under_limit(mb, std::string("exec ") + TARNWICK_BINARY));
+    engine.send("isready");
+    engine.send("quit");
+    const std::vector<std::string> out  = engine.read_all();
+    const int                      code = engine.wait_exit();
+    std::vector<std::string>       err;
+    for (std::string line; engine.read_error_line(line);)
+      err.push_back(line);
+    if (code == 0) {
+      played = true;
+      EXPECT_EQ(out.size(), 2u) << mb << " MB";
+      EXPECT_EQ(out.empty() ? "" : out.back(), "readyok") << mb << " MB";
+      EXPECT_TRUE(err.empty()) << mb << " MB: " << err.front();
+      continue;
+    }
+    EXPECT_EQ(code, 1) << mb << " MB";
+    EXPECT_TRUE(out.empty()) << mb << " MB: " << out.front();
+    ASSERT_EQ(err.size(), 1u) << mb << " MB";
+    if (reasons.empty() || reasons.back() != err.front())
+      reasons.push_back(err.front());
+  }
+  EXPECT_TRUE(played) << "the program never started";
+  ASSERT_FALSE(reasons.empty()) << "the program started at the lowest limit it loads at";
+  EXPECT_EQ(reasons.front(), "Failed to allocate 32 MB for transposition table.");
+}
 #endif

@@ -167,13 +167,8 @@ protected:
   // suite, stopped at its end (SearchRun shares these), so that no suite
   // finds them stopped by another or leaves them running for the next.
   static void SetUpTestSuite() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-      int fds[2];
-      ASSERT_EQ(pipe(fds), 0);
-      ASSERT_EQ(dup2(fds[0], 0), 0);
-      init_engine_tables();
-    });
+    silence_standard_input();
+    init_engine_tables();
     init_threads();
   }
   // The tables stay: they are the process's (engine_setup.h).

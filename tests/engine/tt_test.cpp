@@ -191,7 +191,8 @@ TEST(TranspositionTable, ClusterCountsForSizes) {
     EXPECT_EQ(TranspositionTable::clusters_for(c.mb), c.clusters) << c.mb << " MB";
   TranspositionTable tt(4);
   EXPECT_EQ(tt.cluster_count(), 65536u);
-  EXPECT_EQ(TT.cluster_count(), 524288u);  // the global table starts at 32 MB
+  init_engine_tables();
+  EXPECT_EQ(TT.cluster_count(), 524288u);  // the start-up makes the global table 32 MB
 }
 
 TEST(TranspositionTable, ResizeKeepsContentsOnlyWhenTheCountIsUnchanged) {
