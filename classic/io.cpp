@@ -1,6 +1,7 @@
 #include "io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -330,3 +332,44 @@ void* (*TableMemoryAllocator)(size_t bytes) = allocate_huge_pages;
 void* allocate_table_memory(size_t bytes) { return TableMemoryAllocator(bytes); }
 
 void free_table_memory(void* p) { std::free(p); }
+
+// ---------------------------------------------------------------------------
+// The exit when memory runs out
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::terminate_handler DefaultTerminate = nullptr;
+std::atomic_flag       MemoryExitTaken  = ATOMIC_FLAG_INIT;
+
+// std::terminate's handler.  The line is written and the process ended
+// without allocating and without the exit handlers (the thread that runs out
+// may be a search helper those would wait for); a second thread out of
+// memory waits for the first one's exit.
+[[noreturn]] void terminate_on_bad_alloc() {
+  bool out_of_memory = false;
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    } catch (...) {
+    }
+  }
+  if (!out_of_memory) {
+    if (DefaultTerminate)
+      DefaultTerminate();
+    std::abort();
+  }
+  if (!MemoryExitTaken.test_and_set()) {
+    static const char              message[] = "Cannot allocate memory\n";
+    [[maybe_unused]] const ssize_t written   = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(1);
+  }
+  for (;;)
+    pause();
+}
+
+}  // namespace
+
+void exit_on_uncaught_bad_alloc() { DefaultTerminate = std::set_terminate(terminate_on_bad_alloc); }

@@ -1,8 +1,9 @@
 // The classic engine's platform layer: the clock, the one reader of standard
-// input, regular files, command-word matching and move text, and the output
-// lock every line the engine writes to standard output passes. It reads no
-// search record: the poll of a running search (polling.h) and the lines that
-// report a search (info.h) sit above the records.
+// input, table memory and the exit when memory runs out, regular files,
+// command-word matching and move text, and the output lock every line the
+// engine writes to standard output passes. It reads no search record: the
+// poll of a running search (polling.h) and the lines that report a search
+// (info.h) sit above the records.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +57,13 @@ void  free_table_memory(void* p);
 // What allocate_table_memory calls; tests replace it to see how the engine
 // lives when the memory cannot be had.
 extern void* (*TableMemoryAllocator)(size_t bytes);
+
+// The last net under a lack of memory, set first thing in main: from then on
+// a std::bad_alloc that nothing catches, on any thread, ends the program with
+// exit code 1 after the one line "Cannot allocate memory" on standard error,
+// not with an abort.  Any other exception nothing catches still aborts: it
+// is a bug.
+void exit_on_uncaught_bad_alloc();
 
 // ---------------------------------------------------------------------------
 // Files

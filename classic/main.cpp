@@ -10,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  exit_on_uncaught_bad_alloc();
   // The benchmark's arguments are checked before anything starts, so that a
   // bad one ends the program with nothing to undo.
   const bool   benchmark = argc > 1 && win32_strncasecmp(argv[1], "bench", 5) == 0;

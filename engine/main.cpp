@@ -23,6 +23,7 @@ int main(int argc, char* argv[]) {
   // Every output line leaves the process as soon as it is written.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::cout.setf(std::ios::unitbuf);
+  init_memory();
 
   // The tables (in the order init_tables gives), then the search threads,
   // which start once every table exists.

@@ -1,11 +1,13 @@
 #include "misc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -14,6 +16,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -34,6 +39,10 @@ std::string InputBuffer;           // bytes read from fd 0 but not yet handed ou
 bool        InputEnded   = false;  // end of input or a read error has been seen
 bool        DroppingLine = false;  // the rest of a line there was no memory for is read and dropped
 unsigned    DroppedLines = 0;      // counts the drops, which move the bytes of InputBuffer
+
+// Room InputBuffer keeps between lines. It fills in chunks of 4 KB and only
+// while it holds no whole line, so only a long line grows it beyond this.
+constexpr std::size_t KeptInputCapacity = 64 * 1024;
 
 // Appends bytes read from fd 0 to InputBuffer, which holds no line feed
 // while it is filled. A line there is no memory for is dropped up to its
@@ -56,6 +65,15 @@ void take_input(const char* bytes, std::size_t n) {
     DroppedLines++;
     take_input(bytes, n);
   }
+}
+
+// Takes the line that ends at eol, with its line feed, out of InputBuffer.
+// A buffer grown for a long line gives that memory back; when there is no
+// memory for the smaller copy, it stays as it is.
+void take_line_out(size_t eol) {
+  InputBuffer.erase(0, std::min(eol + 1, InputBuffer.size()));
+  if (InputBuffer.capacity() > KeptInputCapacity)
+    InputBuffer.shrink_to_fit();
 }
 
 // Reads one chunk from fd 0 into InputBuffer; blocks until data arrives.
@@ -144,10 +162,10 @@ bool read_input_line(std::string& line) {
       line.assign(InputBuffer, 0, eol);
     } catch (const std::bad_alloc&) {
       report_line_without_memory();
-      InputBuffer.erase(0, std::min(eol + 1, InputBuffer.size()));
+      take_line_out(eol);
       continue;
     }
-    InputBuffer.erase(0, std::min(eol + 1, InputBuffer.size()));
+    take_line_out(eol);
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
     return true;
@@ -160,6 +178,53 @@ int open_file(std::string_view name, int flags, unsigned mode) {
     return -1;
   }
   return ::open(std::string(name).c_str(), flags, mode);
+}
+
+namespace {
+
+std::terminate_handler UncaughtException = nullptr;  // what std::terminate did before
+std::atomic_flag       OutOfMemoryExit   = ATOMIC_FLAG_INIT;
+
+bool handling_bad_alloc() {
+  std::exception_ptr e = std::current_exception();
+  if (!e)
+    return false;
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Called by std::terminate. The line is written without allocating, and the
+// process ends without the exit handlers, which would join the search
+// threads this one may be among. Of several threads out of memory at once,
+// the first ends the process and the others wait for it.
+[[noreturn]] void terminate_handler() {
+  if (!handling_bad_alloc()) {
+    if (UncaughtException)
+      UncaughtException();
+    std::abort();
+  }
+  if (!OutOfMemoryExit.test_and_set()) {
+    static constexpr char    Line[] = "Failed to allocate memory.\n";
+    [[maybe_unused]] ssize_t n      = write(2, Line, sizeof Line - 1);
+    _exit(1);
+  }
+  for (;;)
+    pause();
+}
+
+}  // namespace
+
+void init_memory() {
+#if defined(__GLIBC__)
+  // The library's default size; setting it at all turns its raising off.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+  UncaughtException = std::set_terminate(terminate_handler);
 }
 
 int cpu_count() {

@@ -45,6 +45,18 @@ void report_line_without_memory();
 // open refuses anyway (ENAMETOOLONG): a name of megabytes costs no copy.
 int open_file(std::string_view name, int flags, unsigned mode = 0);
 
+// How the process uses memory, set first thing in main:
+//  - A block of 128 KB or more is mapped on its own and unmapped when it is
+//    freed, so the memory of a long input line goes back to the system once
+//    the line is handled or dropped. (The C library would otherwise raise
+//    that size after freeing such a block and keep later ones on its heap.)
+//  - The last net under a lack of memory: a std::bad_alloc that nothing
+//    catches, on any thread (a search cannot be unwound), ends the program
+//    with exit code 1 after the one line "Failed to allocate memory." on
+//    standard error, never with an abort. Any other exception that nothing
+//    catches is a bug and still aborts.
+void init_memory();
+
 // Number of processors of this machine, at least 1 and at most 8.
 int cpu_count();
 

@@ -119,6 +119,7 @@ struct RootMove {
 
 class RootMoveList {
 public:
+  RootMoveList() = default;
   RootMoveList(Position& pos, const Move searchMoves[]);
 
   int      move_count() const { return count; }
@@ -140,6 +141,11 @@ private:
   RootMove moves[MAX_ROOT_MOVES];
   int      count = 0;
 };
+
+// The list of the running search, about 200 KB. It is kept from one search
+// to the next and each search builds it anew in place: a search that had to
+// allocate it could meet a lack of memory where none can be reported.
+RootMoveList RootMoves;
 
 void              id_loop(const Position& pos, const Move searchMoves[]);
 Value             root_search(Position& pos, SearchStack ss[], RootMoveList& rml);
@@ -356,7 +362,7 @@ void id_loop(const Position& pos, const Move searchMoves[]) {
   Run.rootMoveNumber     = 1;
   Limits.extraSearchTime = 0;
 
-  auto rml = std::make_unique<RootMoveList>(p, searchMoves);
+  RootMoveList* rml = std::construct_at(&RootMoves, p, searchMoves);
 
   TT.new_search();
   H.clear();
@@ -752,8 +758,8 @@ bool time_is_up(int64_t t) {
 // or, unless "go" said "infinite", "ponderhit"; it answers "isready", and
 // "quit" or the end of input ends the process.
 void wait_for_stop_or_ponderhit() {
-  std::string line;
   while (true) {
+    std::string line;
     if (!read_input_line(line) || line == "quit")
       quit_process();
     if (line == "stop" || (line == "ponderhit" && !Limits.waitsForStop))

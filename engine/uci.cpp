@@ -137,8 +137,8 @@ bool UCIInputParser::at_end_of_line() const { return cursor == lineLength; }
 
 void uci_main_loop() {
   RootPosition.from_fen(StartPosition);
-  std::string line;
   for (;;) {
+    std::string line;  // lives for one command: a long line's memory goes back when it is handled
     if (!read_input_line(line))
       line = "quit";  // end of input or a read error
     uci_handle_command(line);
@@ -200,8 +200,9 @@ void dispatch_command(const std::string& line) {
 // tokens, FEN, option value or echo are copies of it) is dropped with one
 // line, and the loop reads on. Every handler changes the engine's state only
 // once nothing can fail any more, so a dropped command leaves it as it was.
-// think is noexcept: a search that ran out of memory would end the program
-// rather than be unwound here while helper threads work in it.
+// think is noexcept: a search is never unwound here while helper threads
+// work in it; one that runs out of memory ends the program with one line
+// (init_memory).
 void uci_handle_command(const std::string& line) {
   try {
     dispatch_command(line);

@@ -1,9 +1,14 @@
-// Move text, the protocol's info lines and command-word matching.
+// Move text, the protocol's info lines, command-word matching, and the exit
+// when memory runs out.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "front_setup.h"
 #include "info.h"
@@ -230,6 +235,27 @@ TEST(ClassicCommandWords, CaseInsensitivePrefixes) {
     EXPECT_EQ(win32_strncasecmp(row.a, row.b, row.n) == 0, row.equal) << '"' << row.a << "\" vs \"" << row.b << '"';
   EXPECT_LT(win32_strncasecmp("a", "B", 1), 0);
   EXPECT_GT(win32_strncasecmp("c", "B", 1), 0);
+}
+
+// A std::bad_alloc that nothing catches, here on a thread of its own as in a
+// search, ends the program with one line and exit code 1; any other uncaught
+// exception is a bug and still aborts.
+TEST(ClassicMemoryExit, OnlyAnUncaughtBadAllocEndsTheProgramWithOneLine) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        exit_on_uncaught_bad_alloc();
+        std::thread([] { throw std::bad_alloc(); }).join();
+      },
+      testing::ExitedWithCode(1), "^Cannot allocate memory\n$");
+  EXPECT_EXIT(
+      {
+        exit_on_uncaught_bad_alloc();
+        std::thread([] { throw std::runtime_error("a bug"); }).join();
+      },
+      testing::KilledBySignal(SIGABRT), "a bug");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

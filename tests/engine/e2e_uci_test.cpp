@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "tarnwick_process.h"
 #include "misc.h"
@@ -371,5 +374,57 @@ TEST(E2eUci, StartUpUnderAnAddressSpaceLimitEndsWithOneLineOrPlays) {
   EXPECT_TRUE(played) << "the program never started";
   ASSERT_FALSE(reasons.empty()) << "the program started at the lowest limit it loads at";
   EXPECT_EQ(reasons.front(), "Failed to allocate 32 MB for transposition table.");
+}
+
+namespace {
+
+// The address space of a running process in KB (VmSize), 0 when unknown.
+long address_space_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0)
+      return std::stol(line.substr(7));
+  return 0;
+}
+
+// The engine's address space once it has answered every line before.
+long settled_address_space_kb(EngineProcess& engine, std::vector<std::string>* seen = nullptr) {
+  engine.send("isready");
+  EXPECT_TRUE(engine.read_until("readyok", seen, 60000));
+  return address_space_kb(engine.pid());
+}
+
+}  // namespace
+
+// A long line, handled or dropped for want of memory, gives its memory back:
+// the line's copies and the input buffer it grew are freed, and the memory
+// goes back to the system (the C library would otherwise keep blocks of
+// that size on its heap for good). The next search then fits under the same
+// limit as before the line.
+TEST(E2eUci, ALongLineGivesItsMemoryBack) {
+  constexpr long    Margin = 1024;  // KB
+  const std::string Long(10 << 20, 'a');
+  TarnwickProcess   engine;
+  expect_banner(engine);
+  const long before = settled_address_space_kb(engine);
+  ASSERT_GT(before, 0) << "no VmSize in /proc";
+
+  for (const std::string& line : { Long, "position fen " + Long }) {
+    engine.send(line);
+    EXPECT_LE(settled_address_space_kb(engine), before + Margin) << line.substr(0, 20);
+  }
+
+  // Dropped: the limit leaves less than the line's buffer needs to grow to
+  // hold it, and more than the first search's tables.
+  const rlimit limit{ rlim_t(before + 6144) * 1024, rlim_t(before + 6144) * 1024 };
+  ASSERT_EQ(prlimit(engine.pid(), RLIMIT_AS, &limit, nullptr), 0);
+  engine.send(Long);
+  std::vector<std::string> seen;
+  EXPECT_LE(settled_address_space_kb(engine, &seen), before + Margin);
+  EXPECT_EQ(seen, (std::vector<std::string>{ "info string Not enough memory for an input line: dropped", "readyok" }));
+  engine.send("go depth 1");
+  EXPECT_TRUE(engine.read_until("bestmove", nullptr, 60000));
+  engine.send("quit");
+  EXPECT_EQ(engine.wait_exit(), 0);
 }
 #endif
